@@ -1,0 +1,32 @@
+#pragma once
+// File and path functions. Paths use the host's directory separator ('/' here).
+
+namespace kest
+{
+namespace file
+{
+const char PATH_SEPARATOR = '/';
+
+// True if the file system can report on the path.
+bool exists(const char* szPath);
+
+// True for a path starting with a separator or with a drive letter ("c:"); false for an empty path.
+bool absolute(const char* szPath);
+
+// Size in bytes, or -1 if the file cannot be opened for reading.
+long file_size(const char* szPath);
+
+// Reads at most iCount bytes from iOffset in binary mode; the number read, or -1 if it cannot be opened.
+long file_read(const char* szPath, void* pBuffer, long iCount, long iOffset);
+
+// Creates every folder named by a prefix of the path that ends in a separator, from the root down;
+// existing folders are fine. The text after the last separator is not created. False if one fails.
+bool make_folders(const char* szPath);
+
+// Removes a file; false if it did not go.
+bool remove(const char* szPath);
+
+// Replaces szTo by szFrom in one step (both in the same folder); false on failure.
+bool rename(const char* szFrom, const char* szTo);
+} // namespace file
+} // namespace kest

@@ -1,0 +1,75 @@
+#include "kest/file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace kest
+{
+namespace file
+{
+bool exists(const char* szPath)
+{
+    struct stat st;
+    return szPath && stat(szPath, &st) == 0;
+}
+
+bool absolute(const char* szPath)
+{
+    if (szPath == nullptr || szPath[0] == 0)
+        return false;
+    return szPath[0] == PATH_SEPARATOR || szPath[1] == ':';
+}
+
+long file_size(const char* szPath)
+{
+    FILE* f = std::fopen(szPath, "rb");
+    if (f == nullptr)
+        return -1;
+    long iSize = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        iSize = std::ftell(f);
+    std::fclose(f);
+    return iSize;
+}
+
+long file_read(const char* szPath, void* pBuffer, long iCount, long iOffset)
+{
+    FILE* f = std::fopen(szPath, "rb");
+    if (f == nullptr)
+        return -1;
+    long iRead = 0;
+    if (iCount > 0 && std::fseek(f, iOffset, SEEK_SET) == 0)
+        iRead = (long)std::fread(pBuffer, 1, (size_t)iCount, f);
+    std::fclose(f);
+    return iRead;
+}
+
+bool make_folders(const char* szPath)
+{
+    if (szPath == nullptr)
+        return false;
+    size_t iLen = std::strlen(szPath);
+    char szPart[4096];
+    if (iLen >= sizeof(szPart))
+        return false;
+    bool bOk = true;
+    for (size_t i = 1; i < iLen; ++i)
+    {
+        if (szPath[i] != PATH_SEPARATOR)
+            continue;
+        std::memcpy(szPart, szPath, i);
+        szPart[i] = 0;
+        if (mkdir(szPart, 0755) != 0 && errno != EEXIST)
+            bOk = false;
+    }
+    return bOk;
+}
+
+bool remove(const char* szPath) { return szPath && std::remove(szPath) == 0; }
+
+bool rename(const char* szFrom, const char* szTo) { return szFrom && szTo && std::rename(szFrom, szTo) == 0; }
+} // namespace file
+} // namespace kest

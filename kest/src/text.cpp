@@ -1,0 +1,99 @@
+#include "kest/text.h"
+
+namespace kest
+{
+namespace
+{
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+} // namespace
+
+void split(const string& sText, vector<string>& aOut, char cSeparator, bool bTrim)
+{
+    const char* s = sText.c_str();
+    int iLen = sText.size();
+    int iStart = 0;
+    for (int i = 0; i <= iLen; ++i)
+    {
+        if (i == iLen || s[i] == cSeparator)
+        {
+            string sPiece(s + iStart, i - iStart, true);
+            if (bTrim)
+                trim(sPiece);
+            aOut.push_back(std::move(sPiece));
+            iStart = i + 1;
+        }
+    }
+}
+
+void trim(string& sText)
+{
+    const char* s = sText.c_str();
+    int iLen = sText.size();
+    int iBegin = 0, iEnd = iLen;
+    while (iBegin < iEnd && is_blank(s[iBegin]))
+        ++iBegin;
+    while (iEnd > iBegin && is_blank(s[iEnd - 1]))
+        --iEnd;
+    if (iBegin == 0 && iEnd == iLen)
+        return;
+    if (sText.owns())
+        sText.erase(iEnd), sText.erase(0, iBegin);
+    else
+        sText = string(s + iBegin, iEnd - iBegin, true);
+}
+
+void escape(string& sText)
+{
+    if (sText.find('\\') == string::npos)
+        return;
+    char* p = sText.data();
+    int iLen = sText.size();
+    int iOut = 0;
+    for (int i = 0; i < iLen; ++i)
+    {
+        char c = p[i];
+        if (c == '\\' && i + 1 < iLen)
+        {
+            char n = p[++i];
+            switch (n)
+            {
+            case '0': c = '\0'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            case 't': c = '\t'; break;
+            default: c = n; break;
+            }
+        }
+        p[iOut++] = c;
+    }
+    if (iOut < iLen)
+        sText.erase(iOut);
+}
+
+void lower_case(string& sText)
+{
+    const char* s = sText.c_str();
+    int iLen = sText.size();
+    int i = 0;
+    while (i < iLen && !(s[i] >= 'A' && s[i] <= 'Z'))
+        ++i;
+    if (i == iLen)
+        return;
+    char* p = sText.data();
+    for (; i < iLen; ++i)
+        if (p[i] >= 'A' && p[i] <= 'Z')
+            p[i] = (char)(p[i] - 'A' + 'a');
+}
+
+bool starts_with(const string& sText, const char* szPrefix)
+{
+    int iLen = string::length_of(szPrefix);
+    return iLen <= sText.size() && std::memcmp(sText.c_str(), szPrefix, iLen) == 0;
+}
+
+bool ends_with(const string& sText, const char* szSuffix)
+{
+    int iLen = string::length_of(szSuffix);
+    return iLen <= sText.size() && std::memcmp(sText.c_str() + sText.size() - iLen, szSuffix, iLen) == 0;
+}
+} // namespace kest

@@ -1,0 +1,4 @@
+#include "types.h"
+
+char szMainBuffer[iBufferSize];
+char szLogBuffer[iBufferSize];
