@@ -53,6 +53,8 @@ string flags_text(int iFlags, const string* aTable, int iCount)
     {
         if ((uFlags & (1u << i)) == 0)
             continue;
+        if (sbText.size() >= iBufferSize - 1)
+            break; // already cut at the end of the buffer
         if (!sbText.empty())
             sbText.append(' ');
         sbText.append(aTable[i]);
