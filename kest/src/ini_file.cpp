@@ -1,0 +1,416 @@
+#include "kest/ini_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "kest/assert.h"
+#include "kest/file.h"
+
+namespace kest
+{
+namespace
+{
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A string referring to [pBegin, pEnd) of the load buffer, trimmed when asked. A zero is written at the
+// end of a non-empty piece; an empty piece writes nothing, so it never cuts a neighbour.
+string piece(char* pBegin, char* pEnd, bool bTrim)
+{
+    if (bTrim)
+    {
+        while (pBegin < pEnd && is_blank(*pBegin))
+            ++pBegin;
+        while (pEnd > pBegin && is_blank(pEnd[-1]))
+            --pEnd;
+    }
+    if (pEnd <= pBegin)
+        return string();
+    *pEnd = 0;
+    return string(pBegin, (int)(pEnd - pBegin), false);
+}
+
+// Output of save(): remembers failures and the last byte written.
+class writer
+{
+public:
+    explicit writer(FILE* pFile) : m_pFile(pFile), m_bOk(true), m_cLast('\n') {}
+
+    void put(const char* p, int iCount)
+    {
+        if (iCount <= 0)
+            return;
+        if (std::fwrite(p, 1, (size_t)iCount, m_pFile) != (size_t)iCount)
+            m_bOk = false;
+        m_cLast = p[iCount - 1];
+    }
+    void put(const string& s) { put(s.c_str(), s.size()); }
+    void put(const char* sz) { put(sz, (int)std::strlen(sz)); }
+
+    // Text added after loading must not be glued to a last line that had no line end.
+    void start_line()
+    {
+        if (m_cLast != '\n')
+            put("\n", 1);
+    }
+
+    bool ok() const { return m_bOk; }
+
+private:
+    FILE* m_pFile;
+    bool m_bOk;
+    char m_cLast;
+};
+} // namespace
+
+ini_section::iterator ini_section::find(const string& sKey)
+{
+    for (iterator it = configs.begin(); it != configs.end(); ++it)
+        if (it->key == sKey)
+            return it;
+    return configs.end();
+}
+
+ini_section::const_iterator ini_section::find(const string& sKey) const
+{
+    for (const_iterator it = configs.begin(); it != configs.end(); ++it)
+        if (it->key == sKey)
+            return it;
+    return configs.end();
+}
+
+string& ini_section::operator[](const string& sKey)
+{
+    iterator it = find(sKey);
+    if (it != configs.end())
+        return it->value;
+    config& c = configs.emplace_back();
+    c.key = sKey.duplicate();
+    return c.value;
+}
+
+void ini_section::set(const string& sKey, const string& sValue) { (*this)[sKey] = sValue.duplicate(); }
+
+ini_file::iterator ini_file::find(const string& sName)
+{
+    for (iterator it = sections.begin(); it != sections.end(); ++it)
+        if (it->name == sName)
+            return it;
+    return sections.end();
+}
+
+ini_file::const_iterator ini_file::find(const string& sName) const
+{
+    for (const_iterator it = sections.begin(); it != sections.end(); ++it)
+        if (it->name == sName)
+            return it;
+    return sections.end();
+}
+
+ini_section& ini_file::operator[](const string& sName)
+{
+    iterator it = find(sName);
+    if (it != sections.end())
+        return *it;
+    ini_section& s = sections.emplace_back();
+    s.name = sName.duplicate();
+    return s;
+}
+
+void ini_file::clear()
+{
+    sections.clear();
+    leading.clear();
+    std::free(m_szBuffer);
+    m_szBuffer = nullptr;
+    m_iBufferSize = 0;
+}
+
+bool ini_file::in_buffer(const string& s) const
+{
+    const char* p = s.c_str();
+    return m_szBuffer != nullptr && p >= m_szBuffer && p <= m_szBuffer + m_iBufferSize;
+}
+
+int ini_file::load()
+{
+    long fsize = file::file_size(name.c_str());
+    if (fsize < 0)
+        return EIniCannotOpen;
+    if (fsize > iMaxSize)
+        return EIniCannotRead;
+
+    // Read into a new buffer first, so that a failed read leaves the previous model intact.
+    char* pText = (char*)std::malloc((size_t)fsize + 1);
+    if (pText == nullptr)
+        return EIniCannotRead;
+    long read = fsize > 0 ? file::file_read(name.c_str(), pText, fsize, 0) : 0;
+    KEST_CHECK(fsize == read, std::free(pText); return EIniCannotRead);
+    pText[fsize] = 0;
+
+    clear();
+    m_szBuffer = pText;
+    m_iBufferSize = fsize;
+
+    char* const pEnd = pText + fsize;
+    const bool bTrim = m_bTrimSpaces;
+    bool bErrors = false;
+
+    int iLine = 1;
+    char* pLineStart = pText;
+    bool bInComment = false;
+    char* pHeader = nullptr; // after the '[' of an open section header
+    int iDepth = 0;
+    char* pKey = nullptr; // line start of the pending key
+    char* pKeyEnd = nullptr;
+    char* pValue = nullptr;
+    char* pValueEnd = nullptr;
+    char* pTrailing = nullptr; // start of the pending key's trailing text, null until it starts
+    bool bSameLine = false;
+    char* pSectionTrailing = nullptr;
+    char* pLeadingEnd = pText;
+
+    auto report = [&](const char* p, const char* szReason) {
+        std::printf("Invalid ini file %s at line %d, column %d: ", name.c_str(), iLine, (int)(p - pLineStart) + 1);
+        std::fputs(szReason, stdout);
+        std::fflush(stdout);
+        bErrors = true;
+    };
+    auto store_key = [&](char* pTrailingEnd, bool bNewLine) {
+        if (sections.empty())
+        {
+            sections.emplace_back();
+            leading = piece(pText, pLeadingEnd, false);
+        }
+        ini_section::config& c = sections.back().configs.emplace_back();
+        c.key = piece(pKey, pKeyEnd, bTrim);
+        c.value = piece(pValue, pValueEnd, bTrim);
+        if (pTrailing)
+        {
+            c.trailing = piece(pTrailing, pTrailingEnd, false);
+            if (bSameLine)
+                c.flags |= ini_section::config::FTrailingSameLine;
+        }
+        if (bNewLine)
+            c.flags |= ini_section::config::FTrailingNewLine;
+        pKey = pKeyEnd = pValue = pValueEnd = pTrailing = nullptr;
+        bSameLine = false;
+    };
+    auto start_key = [&](char* pSeparator) {
+        pKey = pLineStart;
+        pKeyEnd = pSeparator;
+        pValue = pSeparator + 1;
+        pValueEnd = nullptr;
+        pTrailing = nullptr;
+        bSameLine = false;
+    };
+
+    for (char* p = pText; p < pEnd; ++p)
+    {
+        char c = *p;
+        if (bInComment && c != '\n')
+            continue;
+        switch (c)
+        {
+        case '\n':
+            ++iLine;
+            bInComment = false;
+            pHeader = nullptr;
+            iDepth = 0;
+            pLineStart = p + 1;
+            if (pKey && !pTrailing)
+            {
+                pValueEnd = p;
+                pTrailing = p + 1;
+                bSameLine = false;
+            }
+            break;
+
+        case '\\':
+            // The next byte is plain text (a CR LF pair counts as one byte); the backslash stays.
+            if (p + 1 < pEnd)
+            {
+                ++p;
+                if (*p == '\r' && p + 1 < pEnd)
+                    ++p;
+            }
+            break;
+
+        case ';':
+            if (pHeader)
+            {
+                report(p, "no ']', end of section character.\n");
+                pHeader = nullptr;
+                iDepth = 0;
+            }
+            else if (pKey && !pTrailing)
+            {
+                pValueEnd = p;
+                pTrailing = p + 1;
+                bSameLine = true;
+            }
+            bInComment = true;
+            break;
+
+        case '[':
+            if (!pHeader && pKey != pLineStart)
+            {
+                pHeader = p + 1;
+                iDepth = 1;
+            }
+            else
+            {
+                report(p, "'[' character in section name or value.\n");
+                if (pHeader)
+                    ++iDepth;
+            }
+            break;
+
+        case ']':
+            if (!pHeader)
+            {
+                report(p, "'[' character in section name or value.\n");
+                break;
+            }
+            if (--iDepth > 0)
+                break;
+            {
+                char* pOpen = pHeader - 1;
+                if (pSectionTrailing)
+                {
+                    sections.back().trailing = piece(pSectionTrailing, pOpen, false);
+                    sections.back().trailing_newline = false;
+                    pSectionTrailing = nullptr;
+                }
+                else if (pKey)
+                    store_key(pOpen, false);
+                string sName = piece(pHeader, p, bTrim);
+                if (sections.empty())
+                    leading = piece(pText, pOpen, false);
+                sections.emplace_back().name = sName;
+                pSectionTrailing = p + 1;
+                pHeader = nullptr;
+                iDepth = 0;
+                bInComment = true;
+            }
+            break;
+
+        case '=':
+            if (pHeader)
+            {
+                report(p, "key-value separator at section name.\n");
+                break;
+            }
+            {
+                char* pBefore = pLineStart > pText ? pLineStart - 1 : pText;
+                if (!pKey)
+                {
+                    if (pSectionTrailing)
+                    {
+                        sections.back().trailing = piece(pSectionTrailing, pBefore, false);
+                        sections.back().trailing_newline = true;
+                        pSectionTrailing = nullptr;
+                    }
+                    else if (sections.empty())
+                        pLeadingEnd = pBefore;
+                    start_key(p);
+                }
+                else if (pKey == pLineStart)
+                    report(p, "key-value separator in value.\n");
+                else
+                {
+                    store_key(pBefore, true);
+                    start_key(p);
+                }
+            }
+            break;
+
+        default:
+            break;
+        }
+    }
+
+    if (pSectionTrailing)
+    {
+        sections.back().trailing = piece(pSectionTrailing, pEnd, false);
+        sections.back().trailing_newline = false;
+    }
+    else if (pKey)
+    {
+        if (!pTrailing)
+            pValueEnd = pEnd;
+        store_key(pEnd, false);
+    }
+    else if (sections.empty())
+        leading = piece(pText, pEnd, false); // no section and no key: keep the whole text
+
+    return bErrors ? EIniSyntaxError : EIniSuccess;
+}
+
+int ini_file::save() const
+{
+    if (name.empty())
+        return EIniCannotOpen;
+    string_buffer sTemp;
+    sTemp.append(name);
+    sTemp.append(".tmp");
+
+    FILE* pFile = std::fopen(sTemp.c_str(), "wb");
+    if (pFile == nullptr)
+        return EIniCannotOpen;
+
+    writer w(pFile);
+    w.put(leading);
+    for (const ini_section& s : sections)
+    {
+        if (!s.name.empty())
+        {
+            if (!in_buffer(s.name))
+                w.start_line();
+            w.put("[");
+            w.put(s.name);
+            w.put("]");
+        }
+        if (!s.trailing.empty())
+        {
+            w.put(s.trailing);
+            if (s.trailing_newline)
+                w.put("\n");
+        }
+        else
+            w.put("\n");
+
+        for (const ini_section::config& c : s.configs)
+        {
+            w.start_line();
+            w.put(c.key);
+            w.put(m_bTrimSpaces ? " = " : "=");
+            w.put(c.value);
+            if (c.trailing.empty())
+                w.put("\n");
+            else
+            {
+                if (c.flags & ini_section::config::FTrailingSameLine)
+                    w.put(m_bTrimSpaces ? " ;" : ";");
+                else
+                    w.put("\n");
+                w.put(c.trailing);
+                if (c.flags & ini_section::config::FTrailingNewLine)
+                    w.put("\n");
+            }
+        }
+    }
+
+    bool bOk = w.ok();
+    bOk = std::fflush(pFile) == 0 && bOk;
+    bOk = fsync(fileno(pFile)) == 0 && bOk;
+    bOk = std::fclose(pFile) == 0 && bOk;
+    if (!bOk || !file::rename(sTemp.c_str(), name.c_str()))
+    {
+        file::remove(sTemp.c_str());
+        return EIniCannotOpen;
+    }
+    return EIniSuccess;
+}
+} // namespace kest
