@@ -1,0 +1,95 @@
+#include "entities/entity.h"
+
+#include <cstring>
+
+#include "world/geometry.h"
+
+CBaseEntity::CBaseEntity(const std::string& sClassName) : m_sClassName(sClassName)
+{
+	m_cPVSInfo.m_nHeadNode = 0;
+	m_cPVSInfo.m_nClusterCount = 0;
+	m_cPVSInfo.m_pClusters = nullptr;
+	m_cPVSInfo.m_nAreaNum = 0;
+	m_cPVSInfo.m_nAreaNum2 = 0;
+}
+
+CBaseEntity::~CBaseEntity() {}
+
+bool CBaseEntity::GetKeyValue(const char* key, char* value, int maxlen)
+{
+	if (value && maxlen > 0)
+		value[0] = 0;
+	if (!key || !value || maxlen <= 0)
+		return false;
+	std::string s;
+	std::string k(key);
+	if (k == "effects")
+		s = std::to_string(m_iEffects);
+	else if (k == "health")
+		s = std::to_string(m_iHealth);
+	else if (k == "model")
+		s = m_sModel;
+	else if (k == "classname")
+		s = m_sClassName;
+	else if (k == "origin")
+	{
+		char buf[96];
+		std::snprintf(buf, sizeof(buf), "%g %g %g", m_vOrigin.x, m_vOrigin.y, m_vOrigin.z);
+		s = buf;
+	}
+	else
+	{
+		auto it = m_aKeyValues.find(k);
+		if (it == m_aKeyValues.end())
+			return false;
+		s = it->second;
+	}
+	std::strncpy(value, s.c_str(), maxlen - 1);
+	value[maxlen - 1] = 0;
+	return true;
+}
+
+PVSInfo_t* CBaseEntity::GetPVSInfo()
+{
+	Vector lo, hi;
+	AbsBounds(lo, hi);
+	m_cPVSInfo.m_vCenter = (lo + hi) * 0.5f;
+	return &m_cPVSInfo;
+}
+
+void CBaseEntity::WorldSpaceSurroundingBounds(Vector* pVecMins, Vector* pVecMaxs)
+{
+	Vector lo, hi;
+	AbsBounds(lo, hi);
+	if (pVecMins)
+		*pVecMins = lo;
+	if (pVecMaxs)
+		*pVecMaxs = hi;
+}
+
+void CBaseEntity::AbsBounds(Vector& vMins, Vector& vMaxs) const
+{
+	sim::RotatedBounds(m_vOrigin, m_aAngles, m_vMins, m_vMaxs, vMins, vMaxs);
+}
+
+void CBaseEntity::SetKeyValue(const std::string& sKey, const std::string& sValue)
+{
+	if (sKey == "effects")
+		m_iEffects = std::atoi(sValue.c_str());
+	else if (sKey == "health")
+		m_iHealth = std::atoi(sValue.c_str());
+	else if (sKey == "model")
+		m_sModel = sValue;
+	else
+		m_aKeyValues[sKey] = sValue;
+}
+
+std::string CBaseEntity::KeyValue(const std::string& sKey) const
+{
+	char buf[512];
+	if (!const_cast<CBaseEntity*>(this)->GetKeyValue(sKey.c_str(), buf, sizeof(buf)))
+		return std::string();
+	return buf;
+}
+
+void CBaseEntity::SetEffects(int iEffects) { m_iEffects = iEffects; }

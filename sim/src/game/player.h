@@ -1,0 +1,141 @@
+// A connected player (human or bot): the entity, its player information and its bot controller.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "entities/entity.h"
+
+namespace sim
+{
+
+class CPlayer;
+
+class CPlayerInfo : public IPlayerInfo
+{
+public:
+	explicit CPlayerInfo(CPlayer& player) : m_cPlayer(player) {}
+	const char* GetName() override;
+	int GetUserID() override;
+	const char* GetNetworkIDString() override;
+	int GetTeamIndex() override;
+	void ChangeTeam(int iTeamNum) override;
+	int GetFragCount() override;
+	int GetDeathCount() override;
+	bool IsConnected() override;
+	int GetArmorValue() override;
+	bool IsHLTV() override { return false; }
+	bool IsPlayer() override { return true; }
+	bool IsFakeClient() override;
+	bool IsDead() override;
+	bool IsInAVehicle() override { return false; }
+	bool IsObserver() override;
+	const Vector GetAbsOrigin() override;
+	const QAngle GetAbsAngles() override;
+	const Vector GetPlayerMins() override;
+	const Vector GetPlayerMaxs() override;
+	const char* GetWeaponName() override;
+	const char* GetModelName() override;
+	int GetHealth() override;
+	int GetMaxHealth() override;
+	CBotCmd GetLastUserCommand() override;
+
+private:
+	CPlayer& m_cPlayer;
+};
+
+class CBotControl : public IBotController
+{
+public:
+	explicit CBotControl(CPlayer& player) : m_cPlayer(player) {}
+	void SetAbsOrigin(Vector& vec) override;
+	void SetAbsAngles(QAngle& ang) override;
+	void SetLocalOrigin(const Vector& origin) override;
+	const Vector GetLocalOrigin() override;
+	void SetLocalAngles(const QAngle& angles) override;
+	const QAngle GetLocalAngles() override;
+	void RemoveAllItems(bool removeSuit) override;
+	void SetActiveWeapon(const char* WeaponName) override;
+	bool IsEFlagSet(int) override { return false; }
+	void RunPlayerMove(CBotCmd* ucmd) override;
+
+private:
+	CPlayer& m_cPlayer;
+};
+
+// Ammunition and clip of one owned weapon.
+struct COwnedWeapon
+{
+	int m_iClip = 0;
+	int m_iReserve = 0;
+};
+
+// Player hull sizes and eye heights.
+struct CHull
+{
+	static constexpr float fHalfWidth = 16.0f;
+	static constexpr float fHeight = 72.0f;
+	static constexpr float fDuckHeight = 36.0f;
+	static constexpr float fEye = 64.0f;
+	static constexpr float fDuckEye = 28.0f;
+};
+
+class CPlayer : public CBaseEntity
+{
+public:
+	CPlayer(const std::string& sName, const std::string& sNetworkId, int iUserId, bool bBot);
+
+	bool IsPlayerEntity() const { return true; }
+	Vector Mins() const { return Vector(-CHull::fHalfWidth, -CHull::fHalfWidth, 0); }
+	Vector Maxs() const
+	{
+		return Vector(CHull::fHalfWidth, CHull::fHalfWidth, m_bDucked ? CHull::fDuckHeight : CHull::fHeight);
+	}
+	Vector Eye() const { return m_vOrigin + Vector(0, 0, m_bDucked ? CHull::fDuckEye : CHull::fEye); }
+	void SetDucked(bool bDucked);
+	bool Owns(const std::string& sWeapon) const { return m_aWeapons.count(sWeapon) != 0; }
+
+	CPlayerInfo m_cInfo;
+	CBotControl m_cController;
+
+	std::string m_sName;
+	std::string m_sNetworkId;
+	int m_iUserId;
+	bool m_bBot;
+	bool m_bConnected = true;
+	bool m_bActive = false; // ClientActive done
+	int m_iTeam = 0;
+	int m_iFrags = 0;
+	int m_iDeaths = 0;
+	int m_iArmor = 0;
+	int m_iMaxHealth = 100;
+	bool m_bDead = false;
+	float m_fRespawnAt = -1.0f;
+
+	// Movement state.
+	Vector m_vVelocity;
+	bool m_bOnGround = false;
+	bool m_bDucked = false;
+	bool m_bInWater = false;
+	bool m_bOnLadder = false;
+	int m_iOldButtons = 0;
+	CBotCmd m_cCmd;           // last command received (applied every tick)
+	bool m_bHasCmd = false;   // a command was received
+	float m_fFallSpeed = 0.0f;
+
+	// Scripted walking of humans: target point, active flag.
+	bool m_bWalking = false;
+	Vector m_vWalkTarget;
+
+	// Weapons by class name, the one in hand ("" none), next shot time.
+	std::map<std::string, COwnedWeapon> m_aWeapons;
+	std::string m_sActiveWeapon;
+	float m_fNextAttack = 0.0f;
+
+	std::string m_sClientOutput;      // ClientPrintf text and replies
+	std::vector<Vector> m_aTrail;     // positions sampled for the picture
+	std::map<std::string, std::string> m_aConVars; // SetFakeClientConVarValue
+};
+
+} // namespace sim

@@ -1,0 +1,438 @@
+#include "game/rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "world/geometry.h"
+
+namespace sim
+{
+
+namespace
+{
+const CWeaponFigures g_aWeapons[] = {
+    {"weapon_crowbar", 25, 1, 0.4f, -1, 0, 75.0f, nullptr, nullptr, 0, 0},
+    {"weapon_stunstick", 40, 1, 0.8f, -1, 0, 75.0f, nullptr, nullptr, 0, 0},
+    {"weapon_physcannon", 0, 0, 0.5f, -1, 0, 0.0f, nullptr, nullptr, 0, 0},
+    {"weapon_pistol", 8, 1, 0.1f, 18, 150, 4096.0f, "item_ammo_pistol", "item_ammo_pistol_large", 20, 100},
+    {"weapon_357", 75, 1, 0.75f, 6, 12, 4096.0f, "item_ammo_357", "item_ammo_357_large", 6, 20},
+    {"weapon_smg1", 5, 1, 0.075f, 45, 225, 4096.0f, "item_ammo_smg1", "item_ammo_smg1_large", 45, 225},
+    {"weapon_ar2", 11, 1, 0.1f, 30, 60, 4096.0f, "item_ammo_ar2", "item_ammo_ar2_large", 20, 60},
+    {"weapon_shotgun", 9, 7, 0.7f, 6, 30, 2048.0f, "item_box_buckshot", nullptr, 20, 0},
+    {"weapon_crossbow", 100, 1, 1.5f, 1, 10, 8192.0f, "item_ammo_crossbow", nullptr, 6, 0},
+    {"weapon_rpg", 150, 1, 2.0f, -1, 3, 8192.0f, "item_rpg_round", nullptr, 1, 0},
+    {"weapon_frag", 150, 1, 1.0f, -1, 5, 512.0f, nullptr, nullptr, 0, 0},
+    {"weapon_slam", 150, 1, 1.0f, -1, 5, 256.0f, nullptr, nullptr, 0, 0},
+};
+
+bool StartsWith(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
+
+class CSkip : public CTraceFilter
+{
+public:
+	explicit CSkip(IHandleEntity* p) : m_pSkip(p) {}
+	bool ShouldHitEntity(IHandleEntity* e, int) override { return e != m_pSkip; }
+	IHandleEntity* m_pSkip;
+};
+} // namespace
+
+CGameRules::CGameRules(CMap& map, CEdicts& edicts, CEngineTrace& trace, CGameEventManager& events,
+                       std::function<float()> fnTime, unsigned iSeed)
+    : m_cMovement(trace), m_cMap(map), m_cEdicts(edicts), m_cTrace(trace), m_cEvents(events),
+      m_fnTime(std::move(fnTime)), m_cRandom(iSeed)
+{
+}
+
+const CWeaponFigures* CGameRules::Weapon(const std::string& sClass)
+{
+	for (const CWeaponFigures& w : g_aWeapons)
+		if (sClass == w.m_szClass)
+			return &w;
+	return nullptr;
+}
+
+float CGameRules::DefaultRespawn(const std::string& sClass)
+{
+	if (StartsWith(sClass, "weapon_"))
+		return 20.0f;
+	if (StartsWith(sClass, "item_"))
+		return 30.0f;
+	return -1.0f;
+}
+
+int CGameRules::DefaultContents(const std::string& sClass)
+{
+	if (StartsWith(sClass, "func_door") || StartsWith(sClass, "func_button") || StartsWith(sClass, "prop_") ||
+	    StartsWith(sClass, "func_breakable") || StartsWith(sClass, "func_physbox"))
+		return CONTENTS_SOLID;
+	if (StartsWith(sClass, "item_") || StartsWith(sClass, "weapon_"))
+		return CONTENTS_DEBRIS;
+	return 0;
+}
+
+CPlayer* CGameRules::PlayerAt(int i)
+{
+	if (i < 1 || i > m_cEdicts.MaxClients())
+		return nullptr;
+	return static_cast<CPlayer*>(m_cEdicts.Entity(i));
+}
+
+void CGameRules::Raise(const char* szName, const std::vector<std::pair<const char*, std::string>>& aKeys)
+{
+	IGameEvent* e = m_cEvents.CreateEvent(szName);
+	if (!e)
+		return;
+	for (const auto& kv : aKeys)
+		e->SetString(kv.first, kv.second.c_str());
+	m_cEvents.FireEvent(e);
+}
+
+void CGameRules::GiveWeapon(CPlayer& p, const std::string& sClass, bool bFull)
+{
+	const CWeaponFigures* w = Weapon(sClass);
+	COwnedWeapon& o = p.m_aWeapons[sClass];
+	if (!w)
+		return;
+	if (w->m_iClip > 0)
+	{
+		o.m_iClip = w->m_iClip;
+		o.m_iReserve = std::min(w->m_iMaxReserve, bFull ? w->m_iClip : o.m_iReserve + w->m_iClip);
+	}
+	else if (w->m_iMaxReserve > 0)
+		o.m_iReserve = std::min(w->m_iMaxReserve, o.m_iReserve + 1);
+}
+
+void CGameRules::Spawn(CPlayer& p)
+{
+	std::vector<const CSpawnPoint*> aFree;
+	for (const CSpawnPoint& sp : m_cMap.m_aSpawns)
+		if (m_cMovement.Fits(p, sp.m_vOrigin, false))
+			aFree.push_back(&sp);
+	p.SetDucked(false);
+	if (!aFree.empty())
+	{
+		const CSpawnPoint* sp = aFree[m_cRandom() % aFree.size()];
+		p.m_vOrigin = sp->m_vOrigin;
+		p.m_aAngles = sp->m_aAngles;
+	}
+	else if (!m_cMap.m_aSpawns.empty())
+	{
+		const CSpawnPoint& sp = m_cMap.m_aSpawns[m_cRandom() % m_cMap.m_aSpawns.size()];
+		p.m_vOrigin = sp.m_vOrigin;
+		p.m_aAngles = sp.m_aAngles;
+	}
+	p.m_cCmd.viewangles = p.m_aAngles;
+	p.m_vVelocity.Init();
+	p.m_bDead = false;
+	p.m_fRespawnAt = -1.0f;
+	p.m_iHealth = 100;
+	p.m_iArmor = 0;
+	p.m_iContents = CONTENTS_MONSTER;
+	p.SetEffects(0);
+	p.m_aWeapons.clear();
+	for (const char* w : {"weapon_crowbar", "weapon_physcannon", "weapon_pistol", "weapon_smg1", "weapon_frag"})
+		GiveWeapon(p, w, true);
+	auto cv = p.m_aConVars.find("cl_defaultweapon");
+	p.m_sActiveWeapon = (cv != p.m_aConVars.end() && p.Owns(cv->second)) ? cv->second : "weapon_smg1";
+	p.m_fNextAttack = m_fnTime();
+	m_cMovement.DropToFloor(p);
+	Raise("player_spawn", {{"userid", std::to_string(p.m_iUserId)}});
+}
+
+void CGameRules::Damage(CPlayer& victim, int iAmount, CPlayer* pAttacker, const std::string& sWeapon)
+{
+	if (victim.m_bDead || iAmount <= 0)
+		return;
+	// Armour takes 80% of the damage, one point of armour per point absorbed.
+	int iToArmor = std::min(victim.m_iArmor, iAmount - (int)std::floor(iAmount * 0.2f));
+	int iToHealth = iAmount - iToArmor;
+	victim.m_iArmor -= iToArmor;
+	victim.m_iHealth = std::max(0, victim.m_iHealth - iToHealth);
+	int iAttacker = pAttacker ? pAttacker->m_iUserId : 0;
+	Raise("player_hurt", {{"userid", std::to_string(victim.m_iUserId)},
+	                      {"attacker", std::to_string(iAttacker)},
+	                      {"health", std::to_string(victim.m_iHealth)},
+	                      {"armor", std::to_string(victim.m_iArmor)},
+	                      {"weapon", sWeapon},
+	                      {"dmg_health", std::to_string(iToHealth)},
+	                      {"dmg_armor", std::to_string(iToArmor)},
+	                      {"hitgroup", "0"}});
+	if (victim.m_iHealth <= 0)
+		Kill(victim, pAttacker, sWeapon);
+}
+
+void CGameRules::Kill(CPlayer& victim, CPlayer* pAttacker, const std::string& sWeapon)
+{
+	if (victim.m_bDead)
+		return;
+	victim.m_iHealth = 0;
+	victim.m_bDead = true;
+	victim.m_iDeaths++;
+	victim.m_iContents = 0;
+	victim.m_vVelocity.Init();
+	victim.m_fRespawnAt = m_fnTime();
+	victim.m_aWeapons.clear();
+	victim.m_sActiveWeapon.clear();
+	if (pAttacker && pAttacker != &victim)
+		pAttacker->m_iFrags++;
+	else
+		victim.m_iFrags--;
+	Raise("player_death", {{"userid", std::to_string(victim.m_iUserId)},
+	                       {"attacker", std::to_string(pAttacker ? pAttacker->m_iUserId : 0)},
+	                       {"weapon", sWeapon.empty() ? std::string("world") : sWeapon}});
+}
+
+void CGameRules::ChangeTeam(CPlayer& p, int iTeam, bool bDisconnect)
+{
+	int iOld = p.m_iTeam;
+	p.m_iTeam = iTeam;
+	Raise("player_team", {{"userid", std::to_string(p.m_iUserId)},
+	                      {"team", std::to_string(iTeam)},
+	                      {"oldteam", std::to_string(iOld)},
+	                      {"disconnect", bDisconnect ? "1" : "0"}});
+}
+
+void CGameRules::Say(CPlayer& p, const std::string& sText, bool bTeamOnly)
+{
+	Raise("player_say", {{"userid", std::to_string(p.m_iUserId)}, {"text", sText}, {"teamonly", bTeamOnly ? "1" : "0"}});
+}
+
+bool CGameRules::TryPickup(CPlayer& p, CBaseEntity& e)
+{
+	const std::string& c = e.m_sClassName;
+	if (c == "item_healthkit" || c == "item_healthvial")
+	{
+		if (p.m_iHealth >= p.m_iMaxHealth)
+			return false;
+		p.m_iHealth = std::min(p.m_iMaxHealth, p.m_iHealth + (c == "item_healthkit" ? 25 : 10));
+		return true;
+	}
+	if (c == "item_battery")
+	{
+		if (p.m_iArmor >= 100)
+			return false;
+		p.m_iArmor = std::min(100, p.m_iArmor + 15);
+		return true;
+	}
+	if (StartsWith(c, "weapon_"))
+	{
+		const CWeaponFigures* w = Weapon(c);
+		if (!w)
+			return false;
+		if (!p.Owns(c))
+		{
+			GiveWeapon(p, c, true);
+			return true;
+		}
+		COwnedWeapon& o = p.m_aWeapons[c];
+		if (o.m_iReserve >= w->m_iMaxReserve)
+			return false;
+		GiveWeapon(p, c, false);
+		return true;
+	}
+	for (const CWeaponFigures& w : g_aWeapons)
+	{
+		bool bSmall = w.m_szAmmoItem && c == w.m_szAmmoItem;
+		bool bLarge = w.m_szAmmoItemLarge && c == w.m_szAmmoItemLarge;
+		if (!bSmall && !bLarge)
+			continue;
+		COwnedWeapon& o = p.m_aWeapons.count(w.m_szClass) ? p.m_aWeapons[w.m_szClass] : p.m_aWeapons[w.m_szClass];
+		// Ammo for a weapon not owned is kept for when it is picked up (the entry is created here).
+		if (!p.Owns(w.m_szClass))
+			return false;
+		if (o.m_iReserve >= w.m_iMaxReserve)
+			return false;
+		o.m_iReserve = std::min(w.m_iMaxReserve, o.m_iReserve + (bLarge ? w.m_iAmmoGiveLarge : w.m_iAmmoGive));
+		return true;
+	}
+	return false;
+}
+
+void CGameRules::Pickups(CPlayer& p)
+{
+	Vector lo = p.m_vOrigin + p.Mins(), hi = p.m_vOrigin + p.Maxs();
+	int n = m_cEdicts.Count();
+	for (int i = m_cEdicts.MaxClients() + 1; i < n; ++i)
+	{
+		CBaseEntity* e = m_cEdicts.Entity(i);
+		if (!e || e->IsHidden() || (e->Effects() & EF_BONEMERGE) || e->m_iOwner)
+			continue;
+		if (!StartsWith(e->m_sClassName, "item_") && !StartsWith(e->m_sClassName, "weapon_"))
+			continue;
+		Vector elo, ehi;
+		e->AbsBounds(elo, ehi);
+		if (elo == ehi)
+		{
+			elo -= Vector(8, 8, 0);
+			ehi += Vector(8, 8, 16);
+		}
+		if (!BoxesOverlap(lo, hi, elo - Vector(1, 1, 1), ehi + Vector(1, 1, 1)))
+			continue;
+		if (!TryPickup(p, *e))
+			continue;
+		e->SetEffects(e->Effects() | EF_NODRAW);
+		float fDelay = e->m_fRespawnTime >= 0 ? e->m_fRespawnTime
+		               : StartsWith(e->m_sClassName, "weapon_") ? m_fWeaponRespawn
+		                                                        : m_fItemRespawn;
+		e->m_fRespawnAt = m_fnTime() + fDelay;
+	}
+}
+
+void CGameRules::Fire(CPlayer& p)
+{
+	float now = m_fnTime();
+	if (p.m_sActiveWeapon.empty() || now < p.m_fNextAttack)
+		return;
+	const CWeaponFigures* w = Weapon(p.m_sActiveWeapon);
+	if (!w || w->m_iPellets == 0)
+		return;
+	COwnedWeapon& o = p.m_aWeapons[p.m_sActiveWeapon];
+	if (w->m_iClip > 0)
+	{
+		if (o.m_iClip <= 0)
+		{
+			if (o.m_iReserve > 0)
+			{
+				int n = std::min(w->m_iClip, o.m_iReserve);
+				o.m_iClip = n;
+				o.m_iReserve -= n;
+				p.m_fNextAttack = now + 1.5f; // reload
+			}
+			return;
+		}
+		o.m_iClip--;
+	}
+	else if (w->m_iMaxReserve > 0)
+	{
+		if (o.m_iReserve <= 0)
+			return;
+		o.m_iReserve--;
+	}
+	p.m_fNextAttack = now + w->m_fDelay;
+	Vector fwd;
+	AngleVectors(p.m_aAngles, &fwd);
+	Vector start = p.Eye(), end = start + fwd * w->m_fRange;
+	Ray_t ray;
+	ray.Init(start, end);
+	CSkip filter(p.GetEntityHandle());
+	trace_t tr;
+	m_cTrace.TraceRay(ray, MASK_SHOT, &filter, &tr);
+	if (tr.m_pEnt && tr.m_pEnt != m_cEdicts.Entity(0))
+	{
+		CBaseEntity* hit = tr.m_pEnt;
+		int idx = hit->Index();
+		if (idx >= 1 && idx <= m_cEdicts.MaxClients())
+			Damage(*static_cast<CPlayer*>(hit), w->m_iDamage * w->m_iPellets, &p, p.m_sActiveWeapon);
+	}
+}
+
+void CGameRules::TickPlayer(CPlayer& p, float dt)
+{
+	float now = m_fnTime();
+	if (p.m_bDead)
+	{
+		int pressed = p.m_cCmd.buttons & ~p.m_iOldButtons;
+		p.m_iOldButtons = p.m_cCmd.buttons;
+		if ((pressed && now - p.m_fRespawnAt >= m_fRespawnDelay) || now - p.m_fRespawnAt >= m_fForceRespawn)
+			Spawn(p);
+		return;
+	}
+	// Scripted walking: head for the target at running speed.
+	if (p.m_bWalking)
+	{
+		Vector d = p.m_vWalkTarget - p.m_vOrigin;
+		d.z = 0;
+		if (d.Length() < 8.0f)
+		{
+			p.m_bWalking = false;
+			p.m_cCmd.forwardmove = 0;
+		}
+		else
+		{
+			QAngle a;
+			VectorAngles(d, a);
+			p.m_cCmd.viewangles.y = a.y;
+			p.m_cCmd.forwardmove = std::min(190.0f, d.Length() / dt);
+			p.m_cCmd.sidemove = 0;
+		}
+	}
+	float fLanding = m_cMovement.Run(p, dt);
+	if (fLanding > 526.5f)
+		Damage(p, (int)((fLanding - 526.5f) * 100.0f / (922.5f - 526.5f)), nullptr, "world");
+	if (p.m_bDead)
+		return;
+	if (p.m_cCmd.buttons & IN_ATTACK)
+		Fire(p);
+	Pickups(p);
+	if (p.m_aTrail.empty() || p.m_aTrail.back().DistTo(p.m_vOrigin) >= 16.0f)
+		p.m_aTrail.push_back(p.m_vOrigin);
+	// Falling out of the world kills.
+	if (p.m_vOrigin.z < -16384.0f)
+		Kill(p, nullptr, "world");
+}
+
+void CGameRules::TickEntities()
+{
+	float now = m_fnTime();
+	int n = m_cEdicts.Count();
+	for (int i = m_cEdicts.MaxClients() + 1; i < n; ++i)
+	{
+		CBaseEntity* e = m_cEdicts.Entity(i);
+		if (!e)
+			continue;
+		if (e->IsHidden() && e->m_fRespawnAt >= 0 && now >= e->m_fRespawnAt)
+		{
+			e->SetEffects(e->Effects() & ~EF_NODRAW);
+			e->m_fRespawnAt = -1.0f;
+		}
+	}
+	// Doors: open while a live player is near or a button targeting them was used, for "wait" seconds.
+	for (int i = m_cEdicts.MaxClients() + 1; i < n; ++i)
+	{
+		CBaseEntity* e = m_cEdicts.Entity(i);
+		if (!e || !StartsWith(e->m_sClassName, "func_button"))
+			continue;
+		Vector c = (e->m_vOrigin + (e->m_vMins + e->m_vMaxs) * 0.5f);
+		for (int pi = 1; pi <= m_cEdicts.MaxClients(); ++pi)
+		{
+			CPlayer* p = PlayerAt(pi);
+			if (!p || p->m_bDead || !(p->m_cCmd.buttons & IN_USE) || p->Eye().DistTo(c) > 96.0f)
+				continue;
+			std::string target = e->KeyValue("target");
+			for (int j = m_cEdicts.MaxClients() + 1; j < n; ++j)
+			{
+				CBaseEntity* d = m_cEdicts.Entity(j);
+				if (d && StartsWith(d->m_sClassName, "func_door") && !target.empty() && d->KeyValue("targetname") == target)
+					d->m_fRespawnAt = now + std::max(1.0f, (float)std::atof(d->KeyValue("wait").c_str()));
+			}
+		}
+	}
+	for (int i = m_cEdicts.MaxClients() + 1; i < n; ++i)
+	{
+		CBaseEntity* d = m_cEdicts.Entity(i);
+		if (!d || !StartsWith(d->m_sClassName, "func_door"))
+			continue;
+		bool bOpen = d->m_fRespawnAt >= now;
+		float fHeight = d->m_vMaxs.z - d->m_vMins.z - 4.0f;
+		bool bIsOpen = d->KeyValue("sim_open") == "1";
+		if (bOpen != bIsOpen)
+		{
+			d->m_vOrigin.z += bOpen ? fHeight : -fHeight;
+			d->SetKeyValue("sim_open", bOpen ? "1" : "0");
+		}
+	}
+}
+
+void CGameRules::Tick(float dt)
+{
+	for (int i = 1; i <= m_cEdicts.MaxClients(); ++i)
+	{
+		CPlayer* p = PlayerAt(i);
+		if (p && p->m_bActive)
+			TickPlayer(*p, dt);
+	}
+	TickEntities();
+}
+
+} // namespace sim

@@ -1,0 +1,80 @@
+// Deathmatch game rules: spawning, items and weapons, shooting, damage, death, doors and buttons.
+#pragma once
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "entities/trace.h"
+#include "events/events.h"
+#include "game/movement.h"
+#include "game/player.h"
+#include "world/map.h"
+
+namespace sim
+{
+
+struct CWeaponFigures
+{
+	const char* m_szClass;
+	int m_iDamage;    // per bullet
+	int m_iPellets;   // bullets per shot
+	float m_fDelay;   // seconds between shots
+	int m_iClip;      // -1: no clip (melee, grenades use reserve only)
+	int m_iMaxReserve;
+	float m_fRange;
+	const char* m_szAmmoItem;      // item that refills it
+	const char* m_szAmmoItemLarge;
+	int m_iAmmoGive;
+	int m_iAmmoGiveLarge;
+};
+
+class CGameRules
+{
+public:
+	CGameRules(CMap& map, CEdicts& edicts, CEngineTrace& trace, CGameEventManager& events,
+	           std::function<float()> fnTime, unsigned iSeed);
+
+	static const CWeaponFigures* Weapon(const std::string& sClass);
+	// Default respawn delay of a map entity class: 20 s weapons, 30 s items, -1 others.
+	static float DefaultRespawn(const std::string& sClass);
+	// Content bits a map entity of that class shows to traces by default.
+	static int DefaultContents(const std::string& sClass);
+
+	// Spawns (or respawns) the player at a free spawn point with full health and the start weapons.
+	void Spawn(CPlayer& player);
+	// Damage from an attacker (0 or null: the world). Armour absorbs as in HL2. Raises player_hurt / player_death.
+	void Damage(CPlayer& victim, int iAmount, CPlayer* pAttacker, const std::string& sWeapon);
+	void Kill(CPlayer& victim, CPlayer* pAttacker, const std::string& sWeapon);
+	void ChangeTeam(CPlayer& player, int iTeam, bool bDisconnect = false);
+	void Say(CPlayer& player, const std::string& sText, bool bTeamOnly);
+	// One simulation step for every player and map entity.
+	void Tick(float dt);
+
+	// Raises an event with integer and text keys when somebody listens.
+	void Raise(const char* szName, const std::vector<std::pair<const char*, std::string>>& aKeys);
+
+	CMovement m_cMovement;
+	float m_fItemRespawn = 30.0f;
+	float m_fWeaponRespawn = 20.0f;
+	float m_fRespawnDelay = 1.0f;  // a dead player may respawn by pressing a button after this
+	float m_fForceRespawn = 5.0f;  // and is respawned anyway after this
+
+private:
+	CPlayer* PlayerAt(int i);
+	void TickPlayer(CPlayer& p, float dt);
+	void Pickups(CPlayer& p);
+	bool TryPickup(CPlayer& p, CBaseEntity& e);
+	void Fire(CPlayer& p);
+	void TickEntities();
+	void GiveWeapon(CPlayer& p, const std::string& sClass, bool bFull);
+
+	CMap& m_cMap;
+	CEdicts& m_cEdicts;
+	CEngineTrace& m_cTrace;
+	CGameEventManager& m_cEvents;
+	std::function<float()> m_fnTime;
+	std::mt19937 m_cRandom;
+};
+
+} // namespace sim
