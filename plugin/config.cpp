@@ -26,17 +26,40 @@ const kest::string* FindValue(const kest::ini_section& cSection, const kest::str
     return it == cSection.configs.end() ? nullptr : &it->value;
 }
 
-// Splits a list value at commas into trimmed owning pieces. Escapes are resolved and letters lowered on a
-// referring view of the value: the text functions copy it before writing, so the INI model keeps the
+// Splits a list value at commas into trimmed owning pieces, lower-cased when asked. An unescaped list
+// splits only at commas without a backslash before them and then resolves the escapes of each piece, so
+// "Be\,ta" gives the one item "Be,ta". The value itself is never written: the INI model keeps the
 // admin's text for the next save.
 void SplitList(const kest::string& sValue, kest::vector<kest::string>& aOut, bool bUnescape, bool bLowerCase)
 {
-    kest::string sText(sValue.c_str(), sValue.size(), false);
-    if (bUnescape)
-        kest::escape(sText);
-    if (bLowerCase)
-        kest::lower_case(sText);
-    kest::split(sText, aOut, ',', true);
+    if (!bUnescape)
+    {
+        kest::string sText(sValue.c_str(), sValue.size(), false);
+        if (bLowerCase)
+            kest::lower_case(sText); // copies before writing
+        kest::split(sText, aOut, ',', true);
+        return;
+    }
+    const char* s = sValue.c_str();
+    int iLen = sValue.size();
+    int iStart = 0;
+    for (int i = 0; i <= iLen; ++i)
+    {
+        if (i + 1 < iLen && s[i] == '\\')
+        {
+            ++i; // the next character is taken as it is
+            continue;
+        }
+        if (i < iLen && s[i] != ',')
+            continue;
+        kest::string sPiece(s + iStart, i - iStart, true);
+        kest::trim(sPiece);
+        kest::escape(sPiece);
+        if (bLowerCase)
+            kest::lower_case(sPiece);
+        aOut.push_back(std::move(sPiece));
+        iStart = i + 1;
+    }
 }
 
 // A key the INI syntax keeps as written: not empty, no blanks at its ends (they are trimmed on reading)
