@@ -320,7 +320,12 @@ int ini_file::load()
                     report(p, "key-value separator in value.\n");
                 else
                 {
-                    store_key(pBefore, true);
+                    // Ending the trailing text at the line feed before this line would make one empty
+                    // line between two keys vanish; it is kept as a trailing text of one line end.
+                    bool bEmptyLine = pTrailing == pBefore && !bSameLine;
+                    store_key(pBefore, !bEmptyLine);
+                    if (bEmptyLine)
+                        sections.back().configs.back().trailing = "\n";
                     start_key(p);
                 }
             }
