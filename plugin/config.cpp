@@ -234,13 +234,12 @@ void LoadTeamsAndModels(kest::ini_file& cIni)
         SplitList(*pTeams, aTeams, true, false);
         TVX_LOG(ELogLevelDebug, nullptr, "Team names:");
         LogList(aTeams);
-        for (int i = 0; i < aTeams.size(); ++i)
-        {
-            if (aTeams[i] == "unassigned")
-                CMod::iUnassignedTeam = i;
-            else if (aTeams[i] == "spectators")
-                CMod::iSpectatorTeam = i;
-        }
+        int iUnassigned = aTeams.find(kest::string("unassigned"));
+        if (iUnassigned >= 0)
+            CMod::iUnassignedTeam = iUnassigned;
+        int iSpectators = aTeams.find(kest::string("spectators"));
+        if (iSpectators >= 0)
+            CMod::iSpectatorTeam = iSpectators;
     }
 
     for (int i = 0; i < aTeams.size(); ++i)
