@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
 #include "console/console.h"
 #include "debug/drawing.h"
 #include "entities/edicts.h"
