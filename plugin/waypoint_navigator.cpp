@@ -1,0 +1,71 @@
+#include "waypoint_navigator.h"
+
+#include "mod.h"
+#include "server_plugin.h"
+#include "source_engine.h"
+
+int CWaypointNavigator::iPathDrawFlags = FPathDrawNone;
+
+bool CWaypointNavigator::SearchSetup(int iFrom, int iTo, const kest::vector<TAreaId>* pAvoidAreas, int iMaxSteps)
+{
+    TVX_ASSERT(CWaypoint::IsValid(iFrom) && CWaypoint::IsValid(iTo));
+    m_cAStar.set_graph(CWaypoints::GetGraph());
+    m_cAStar.setup(iFrom, iTo, CCanUseWaypoint(pAvoidAreas), iMaxSteps);
+    m_bSearchStarted = true;
+    m_bSearchEnded = false;
+    m_iPathIndex = -1;
+    return true;
+}
+
+bool CWaypointNavigator::SearchStep()
+{
+    // An ended search stays ended: stepping again would not find more and could lose the route.
+    if (!m_bSearchStarted || m_bSearchEnded)
+        return m_bSearchEnded;
+    m_bSearchEnded = m_cAStar.step();
+    if (m_bSearchEnded)
+        m_iPathIndex = 0;
+    return m_bSearchEnded;
+}
+
+void CWaypointNavigator::GetNextWaypoints(int& iCurrent, int& iNext)
+{
+    const kest::vector<int>& path = m_cAStar.path();
+    if (m_iPathIndex < 0 || m_iPathIndex >= path.size())
+    {
+        TVX_ASSERT(0 <= m_iPathIndex && m_iPathIndex < path.size());
+        iCurrent = iNext = -1;
+        return;
+    }
+    iCurrent = path[m_iPathIndex];
+    ++m_iPathIndex;
+    iNext = m_iPathIndex < path.size() ? path[m_iPathIndex] : -1;
+}
+
+void CWaypointNavigator::DrawPath(unsigned char r, unsigned char g, unsigned char b, const Vector& vFrom)
+{
+    if (iPathDrawFlags == FPathDrawNone || CTarvexPlugin::fTime < m_fNextDrawTime || !PathFound() ||
+        m_iPathIndex == 0)
+        return;
+    const kest::vector<int>& path = m_cAStar.path();
+    if (m_iPathIndex > path.size() || m_iPathIndex < 0)
+        return;
+
+    const float fDuration = 0.1f;
+    m_fNextDrawTime = CTarvexPlugin::fTime + fDuration;
+    const Vector vLower(0, 0, CMod::iPlayerEye / 4);
+
+    Vector vStart = vFrom - vLower;
+    for (int j = m_iPathIndex - 1; j < path.size(); ++j)
+    {
+        // The route is read against the graph it was found in; a changed graph ends the drawing.
+        if (!CWaypoints::IsValid(path[j]))
+            return;
+        Vector vEnd = CWaypoints::Get(path[j]).vOrigin - vLower;
+        if (iPathDrawFlags & FPathDrawBeam)
+            CUtil::DrawBeam(vStart, vEnd, 4, fDuration, r, g, b);
+        if (iPathDrawFlags & FPathDrawLine)
+            CUtil::DrawLine(vStart, vEnd, fDuration, r, g, b);
+        vStart = vEnd;
+    }
+}

@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kest/file.h"
+#include "server_plugin.h"
+#include "waypoint.h"
+
+namespace
+{
+std::string sLog;
+void CaptureLine(TLogLevel, const CClient*, const char* szLine) { sLog += szLine; }
+
+// Little-endian byte builder for hand-made files.
+struct CBytes
+{
+    std::string s;
+    CBytes& I32(int v)
+    {
+        for (int i = 0; i < 4; ++i)
+            s += (char)(((unsigned)v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    CBytes& U16(unsigned v)
+    {
+        s += (char)(v & 0xFF);
+        s += (char)((v >> 8) & 0xFF);
+        return *this;
+    }
+    CBytes& U8(unsigned v)
+    {
+        s += (char)v;
+        return *this;
+    }
+    CBytes& F32(float f)
+    {
+        int v;
+        std::memcpy(&v, &f, 4);
+        return I32(v);
+    }
+    CBytes& Raw(const std::string& t)
+    {
+        s += t;
+        return *this;
+    }
+    CBytes& Header(const char* szMagic, const char* szMap, int iVersion, int iNum, int iFlags)
+    {
+        s.append(szMagic, 4);
+        std::string sName(szMap);
+        sName.resize(64, '\0');
+        s += sName;
+        return I32(iVersion).I32(iNum).I32(iFlags);
+    }
+    CBytes& Waypoint(float x, float y, float z, unsigned iFlags, unsigned iArea, int iArg)
+    {
+        return F32(x).F32(y).F32(z).U16(iFlags).U8(iArea).I32(iArg);
+    }
+    CBytes& Path(int iTo, unsigned iFlags, unsigned iArg) { return I32(iTo).U16(iFlags).U16(iArg); }
+    CBytes& Name(const std::string& sName) { return I32((int)sName.size()).Raw(sName).U8(0); }
+};
+
+std::string ReadAll(const std::string& sPath)
+{
+    std::string s;
+    FILE* f = std::fopen(sPath.c_str(), "rb");
+    if (!f)
+        return s;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+void WriteAll(const std::string& sPath, const std::string& s)
+{
+    FILE* f = std::fopen(sPath.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    size_t iWritten = s.empty() ? 0 : std::fwrite(s.data(), 1, s.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(s.size(), iWritten);
+}
+
+// A valid file of map "dm_test": 3 waypoints, areas "default" and "roof".
+//   0 (0,0,0) stop, area 1, arg 7: paths to 1 (jump, 0x0203) and 2
+//   1 (300,0,0): path to 0
+//   2 (0,400,0) area 0: none
+CBytes ValidFile()
+{
+    CBytes b;
+    b.Header("TvxW", "dm_test", 1, 3, 2);
+    b.Waypoint(0, 0, 0, FWaypointStop, 1, 7).Waypoint(300, 0, 0, 0, 0, 0).Waypoint(0, 400, 0, 0, 0, -5);
+    b.I32(2).Path(1, FPathJump, 0x0203).Path(2, 0, 0);
+    b.I32(1).Path(0, 0, 0);
+    b.I32(0);
+    b.I32(1).Name("roof");
+    return b;
+}
+
+class WaypointFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string sTemplate = testing::TempDir() + "wpfileXXXXXX";
+        char* szDir = mkdtemp(&sTemplate[0]);
+        ASSERT_NE(nullptr, szDir);
+        m_sDir = szDir;
+        m_sFile = m_sDir + "/dm_test.way";
+        m_pOldWriter = CLogger::pConsoleWriter;
+        m_iOldLevel = CLogger::iConsoleLevel;
+        CLogger::pConsoleWriter = CaptureLine;
+        CLogger::iConsoleLevel = ELogLevelTrace;
+        sLog.clear();
+        CWaypoints::Clear();
+    }
+    void TearDown() override
+    {
+        CWaypoints::Clear();
+        CLogger::pConsoleWriter = m_pOldWriter;
+        CLogger::iConsoleLevel = m_iOldLevel;
+        std::string sCmd = "rm -rf '" + m_sDir + "'";
+        EXPECT_EQ(0, std::system(sCmd.c_str()));
+    }
+
+    bool LoadBytes(const std::string& s, const char* szMap = "dm_test")
+    {
+        WriteAll(m_sFile, s);
+        sLog.clear();
+        return CWaypoints::Load(m_sFile.c_str(), szMap);
+    }
+    static void ExpectEmptyGraph()
+    {
+        EXPECT_EQ(0, CWaypoints::Size());
+        ASSERT_EQ(1, CWaypoints::GetAreas().size());
+        EXPECT_TRUE(CWaypoints::GetAreaName(0) == "default");
+        EXPECT_EQ(-1, CWaypoints::GetNearestWaypoint(Vector(0, 0, 0), nullptr, false, 256));
+    }
+
+    std::string m_sDir, m_sFile;
+    TConsoleWriter m_pOldWriter = nullptr;
+    TLogLevel m_iOldLevel = ELogLevelInfo;
+};
+
+TEST_F(WaypointFileTest, LoadsAHandMadeFile)
+{
+    ASSERT_TRUE(LoadBytes(ValidFile().s)) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("Waypoints loaded for map dm_test.")) << sLog;
+    ASSERT_EQ(3, CWaypoints::Size());
+    EXPECT_EQ(FWaypointStop, CWaypoints::Get(0).iFlags);
+    EXPECT_EQ(1, CWaypoints::Get(0).iAreaId);
+    EXPECT_EQ(7, CWaypoints::Get(0).iArgument);
+    EXPECT_EQ(-5, CWaypoints::Get(2).iArgument);
+    EXPECT_FLOAT_EQ(400.0f, CWaypoints::Get(2).vOrigin.y);
+    ASSERT_EQ(2, CWaypoints::GetPaths(0).size());
+    EXPECT_EQ(1, CWaypoints::GetPaths(0)[0].target);
+    EXPECT_EQ(2, CWaypoints::GetPaths(0)[1].target);
+    EXPECT_EQ(FPathJump, CWaypoints::GetPaths(0)[0].edge.iFlags);
+    EXPECT_EQ(0x0203, CWaypoints::GetPaths(0)[0].edge.iArgument);
+    EXPECT_FLOAT_EQ(300.0f, CWaypoints::GetPaths(0)[0].edge.fLength);
+    EXPECT_FLOAT_EQ(400.0f, CWaypoints::GetPaths(0)[1].edge.fLength);
+    ASSERT_EQ(2, CWaypoints::GetAreas().size());
+    EXPECT_TRUE(CWaypoints::GetAreaName(1) == "roof");
+    EXPECT_EQ(0, CWaypoints::GetNearestWaypoint(Vector(1, 1, 1), nullptr, false, 256));
+}
+
+TEST_F(WaypointFileTest, SavesTheExactBytes)
+{
+    ASSERT_TRUE(LoadBytes(ValidFile().s));
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+    EXPECT_EQ(ValidFile().s, ReadAll(m_sFile));
+    EXPECT_FALSE(kest::file::exists((m_sFile + ".tmp").c_str()));
+}
+
+TEST_F(WaypointFileTest, EmptyGraphIsHeaderPlusZeroAreaCount)
+{
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+    CBytes b;
+    b.Header("TvxW", "dm_test", 1, 0, 0).I32(0);
+    EXPECT_EQ(84u, b.s.size());
+    EXPECT_EQ(b.s, ReadAll(m_sFile));
+    EXPECT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test"));
+    ExpectEmptyGraph();
+}
+
+TEST_F(WaypointFileTest, HeaderFlagZeroPutsEveryWaypointInDefault)
+{
+    CBytes b;
+    b.Header("TvxW", "dm_test", 1, 2, 0).Waypoint(0, 0, 0, 0, 9, 0).Waypoint(10, 0, 0, 0, 200, 0);
+    b.I32(0).I32(0).I32(0);
+    ASSERT_TRUE(LoadBytes(b.s)) << sLog;
+    EXPECT_EQ(0, CWaypoints::Get(0).iAreaId);
+    EXPECT_EQ(0, CWaypoints::Get(1).iAreaId);
+    EXPECT_EQ(1, CWaypoints::GetAreas().size());
+
+    // Saved back with only "default": header flags 0.
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+    std::string s = ReadAll(m_sFile);
+    ASSERT_GE(s.size(), 80u);
+    EXPECT_EQ(0, s[76] | s[77] | s[78] | s[79]);
+}
+
+TEST_F(WaypointFileTest, RoundTripKeepsEverythingAndRecomputesLengths)
+{
+    CWaypoints::AddAreaName("hall");
+    CWaypoints::AddAreaName("cellar");
+    CWaypoints::Add(Vector(1.5f, -2.25f, 64), FWaypointCamper | FWaypointStop, (int)0xDEADBEEF, 2);
+    CWaypoints::Add(Vector(100, 200, 300), FWaypointAll, -1, 1);
+    CWaypoints::Add(Vector(-500, 0, 64), FWaypointNone, 0, 0);
+    CWaypoints::CreatePath(0, 2, 1.0f, FPathDoor);
+    CWaypoints::CreatePath(0, 1, 1.0f, FPathDemo | 5);
+    CWaypoints::CreatePath(2, 0);
+    CWaypoints::GetPath(0, 2)->iArgument = 0xFFFF;
+    CWaypoints::Move(1, Vector(110, 200, 300)); // lengths come back from the positions
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << sLog;
+
+    ASSERT_EQ(3, CWaypoints::Size());
+    EXPECT_EQ(Vector(1.5f, -2.25f, 64), CWaypoints::Get(0).vOrigin);
+    EXPECT_EQ(FWaypointCamper | FWaypointStop, CWaypoints::Get(0).iFlags);
+    EXPECT_EQ((int)0xDEADBEEF, CWaypoints::Get(0).iArgument);
+    EXPECT_EQ(2, CWaypoints::Get(0).iAreaId);
+    EXPECT_EQ(Vector(110, 200, 300), CWaypoints::Get(1).vOrigin);
+    EXPECT_EQ(FWaypointAll, CWaypoints::Get(1).iFlags);
+    EXPECT_EQ(-1, CWaypoints::Get(1).iArgument);
+    EXPECT_EQ(1, CWaypoints::Get(1).iAreaId);
+    ASSERT_EQ(3, CWaypoints::GetAreas().size());
+    EXPECT_TRUE(CWaypoints::GetAreaName(1) == "hall");
+    EXPECT_TRUE(CWaypoints::GetAreaName(2) == "cellar");
+
+    const TWaypointGraph::arcs_t& arcs = CWaypoints::GetPaths(0);
+    ASSERT_EQ(2, arcs.size());
+    EXPECT_EQ(2, arcs[0].target);
+    EXPECT_EQ(FPathDoor, arcs[0].edge.iFlags);
+    EXPECT_EQ(0xFFFF, arcs[0].edge.iArgument);
+    EXPECT_FLOAT_EQ(CWaypoints::Get(0).vOrigin.DistTo(CWaypoints::Get(2).vOrigin), arcs[0].edge.fLength);
+    EXPECT_EQ(1, arcs[1].target);
+    EXPECT_EQ(FPathDemo | 5, arcs[1].edge.iFlags);
+    EXPECT_FLOAT_EQ(CWaypoints::Get(0).vOrigin.DistTo(CWaypoints::Get(1).vOrigin), arcs[1].edge.fLength);
+    EXPECT_EQ(0, CWaypoints::GetPaths(1).size());
+    ASSERT_EQ(1, CWaypoints::GetPaths(2).size());
+    EXPECT_EQ(0, CWaypoints::GetPaths(2)[0].target);
+    EXPECT_EQ(0, CWaypoints::GetNearestWaypoint(Vector(0, 0, 64), nullptr, false, 256));
+}
+
+TEST_F(WaypointFileTest, TwentyThousandWaypointsSaveTheSameBytesTwice)
+{
+    unsigned iSeed = 99;
+    auto next = [&iSeed]() {
+        iSeed = iSeed * 1664525u + 1013904223u;
+        return iSeed >> 8;
+    };
+    for (int i = 1; i <= 20; ++i)
+        CWaypoints::AddAreaName(kest::string(("area" + std::to_string(i)).c_str()));
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        CWaypoints::Add(Vector((float)(next() % 30000) - 15000.0f, (float)(next() % 30000) - 15000.0f,
+                               (float)(next() % 2000)),
+                        (TWaypointFlags)(next() % 2048), (int)next(), (TAreaId)(next() % 21));
+    for (int i = 0; i < n; ++i)
+        for (int k = 0, m = next() % 5; k < m; ++k)
+            CWaypoints::CreatePath(i, next() % n, 0.0f, (TPathFlags)(next() % 1024));
+    std::string sSecond = m_sDir + "/second.way";
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << sLog;
+    ASSERT_EQ(n, CWaypoints::Size());
+    ASSERT_TRUE(CWaypoints::Save(sSecond.c_str(), "dm_test"));
+    std::string a = ReadAll(m_sFile), b = ReadAll(sSecond);
+    EXPECT_GT(a.size(), 80u + 19u * n);
+    EXPECT_TRUE(a == b);
+}
+
+TEST_F(WaypointFileTest, LongMapNamesCompareTheirFirstSixtyFourBytes)
+{
+    std::string sMap(70, 'm');
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), sMap.c_str()));
+    std::string s = ReadAll(m_sFile);
+    EXPECT_EQ(std::string(64, 'm'), s.substr(4, 64));
+    EXPECT_TRUE(CWaypoints::Load(m_sFile.c_str(), sMap.c_str())) << sLog;
+    std::string sOther = std::string(63, 'm') + "x";
+    EXPECT_FALSE(CWaypoints::Load(m_sFile.c_str(), sOther.c_str()));
+    EXPECT_NE(std::string::npos, sLog.find("Error loading waypoints: map name mismatch.s"));
+}
+
+TEST_F(WaypointFileTest, MissingFileWarnsAndLeavesDefault)
+{
+    CWaypoints::Add(Vector(0, 0, 0));
+    CWaypoints::AddAreaName("x");
+    std::string sMissing = m_sDir + "/nope.way";
+    EXPECT_FALSE(CWaypoints::Load(sMissing.c_str(), "nope"));
+    EXPECT_NE(std::string::npos, sLog.find("No waypoints for map nope:\n"));
+    EXPECT_NE(std::string::npos, sLog.find("    file '" + sMissing + "' doesn't exists.")) << sLog;
+    ExpectEmptyGraph();
+}
+
+TEST_F(WaypointFileTest, SaveCreatesTheFolder)
+{
+    std::string sFile = m_sDir + "/plugin/waypoints/dm_test.way";
+    ASSERT_TRUE(CWaypoints::Save(sFile.c_str(), "dm_test"));
+    EXPECT_TRUE(kest::file::exists(sFile.c_str()));
+}
+
+TEST_F(WaypointFileTest, FailedSaveKeepsTheOldFile)
+{
+    ASSERT_TRUE(LoadBytes(ValidFile().s));
+    CWaypoints::Add(Vector(5, 5, 5));
+    // The temporary file cannot be created: a folder has its name.
+    ASSERT_EQ(0, mkdir((m_sFile + ".tmp").c_str(), 0700));
+    EXPECT_FALSE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+    EXPECT_EQ(ValidFile().s, ReadAll(m_sFile));
+    rmdir((m_sFile + ".tmp").c_str());
+
+    // The old file cannot be replaced (a non-empty folder is in the way): the temporary file goes away.
+    std::string sBlocked = m_sDir + "/blocked.way";
+    ASSERT_EQ(0, mkdir(sBlocked.c_str(), 0700));
+    WriteAll(sBlocked + "/keep", "x");
+    EXPECT_FALSE(CWaypoints::Save(sBlocked.c_str(), "dm_test"));
+    EXPECT_FALSE(kest::file::exists((sBlocked + ".tmp").c_str()));
+    EXPECT_EQ("x", ReadAll(sBlocked + "/keep"));
+}
+
+TEST_F(WaypointFileTest, SaveReportsAFullDisk)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    // The temporary file of "<dir>/full.way" is a link to a device where every write fails.
+    std::string sFile = m_sDir + "/full.way";
+    ASSERT_EQ(0, symlink("/dev/full", (sFile + ".tmp").c_str()));
+    WriteAll(sFile, "old");
+    for (int i = 0; i < 2000; ++i)
+        CWaypoints::Add(Vector((float)i, 0, 0));
+    EXPECT_FALSE(CWaypoints::Save(sFile.c_str(), "dm_test"));
+    EXPECT_EQ("old", ReadAll(sFile));
+}
+
+// Corrupt files: each is refused with its message and leaves an empty graph.
+struct CCorruptCase
+{
+    const char* szName;
+    std::string sBytes;
+    const char* szMessage;
+};
+
+std::string Cut(const std::string& s, size_t n) { return s.substr(0, n); }
+
+std::vector<CCorruptCase> CorruptCases()
+{
+    const std::string sValid = ValidFile().s;
+    // Offsets in the valid file: header 80, waypoints 3 x 19 = 57, paths at 137.
+    const size_t iWaypoints = 80, iPaths = 80 + 57;
+    const size_t iPaths1 = iPaths + 4 + 16, iPaths2 = iPaths1 + 4 + 8, iAreas = iPaths2 + 4;
+    std::vector<CCorruptCase> v;
+    auto add = [&v](const char* szName, const std::string& s, const char* szMessage) { v.push_back({szName, s, szMessage}); };
+
+    add("wrong magic", CBytes().Header("TvxV", "dm_test", 1, 0, 0).I32(0).s, "Error loading waypoints: invalid file.");
+    add("version 0", CBytes().Header("TvxW", "dm_test", 0, 0, 0).I32(0).s, "Error loading waypoints: version mismatch.");
+    add("version 2", CBytes().Header("TvxW", "dm_test", 2, 0, 0).I32(0).s, "Error loading waypoints: version mismatch.");
+    add("map name case", CBytes().Header("TvxW", "DM_test", 1, 0, 0).I32(0).s,
+        "Error loading waypoints: map name mismatch.s");
+    add("empty file", "", "Assert failed: (iRead == sizeof(struct waypoint_header)); in CWaypoints::Load(), file ");
+    add("truncated header", Cut(sValid, 79), "Assert failed: (iRead == sizeof(struct waypoint_header)); in CWaypoints::Load()");
+    add("cut in origin", Cut(sValid, iWaypoints + 19 + 11), "Assert failed: (iRead == sizeof(Vector)); in CWaypoints::Load()");
+    add("cut in flags", Cut(sValid, iWaypoints + 13), "Assert failed: (iRead == sizeof(TWaypointFlags)); in CWaypoints::Load()");
+    add("cut before area", Cut(sValid, iWaypoints + 14), "Assert failed: (iRead == sizeof(TAreaId)); in CWaypoints::Load()");
+    add("cut in argument", Cut(sValid, iWaypoints + 17), "Assert failed: (iRead == sizeof(int)); in CWaypoints::Load()");
+    add("cut in path count", Cut(sValid, iPaths + 2),
+        "Assert failed: ((iRead == sizeof(int)) && (0 <= iNumPaths) && (iNumPaths < header.iNumWaypoints)); in CWaypoints::Load()");
+    add("cut in path target", Cut(sValid, iPaths + 4 + 8 + 3),
+        "Assert failed: ((iRead == sizeof(int)) && (0 <= iPathTo) && (iPathTo < header.iNumWaypoints)); in CWaypoints::Load()");
+    add("cut in path flags", Cut(sValid, iPaths + 4 + 5), "Assert failed: (iRead == sizeof(TPathFlags)); in CWaypoints::Load()");
+    add("cut in path argument", Cut(sValid, iPaths + 4 + 7),
+        "Assert failed: (iRead == sizeof(unsigned short)); in CWaypoints::Load()");
+    add("cut in area count", Cut(sValid, iAreas + 3), "Assert failed: (iRead == sizeof(int)); in CWaypoints::Load()");
+    add("cut in name length", Cut(sValid, iAreas + 4 + 2), "Assert failed: (iRead == sizeof(int)); in CWaypoints::Load()");
+    add("cut in name", Cut(sValid, iAreas + 8 + 4), "Assert failed: (iRead == iStrSize+1); in CWaypoints::Load()");
+
+    {
+        std::string s = sValid;
+        std::string sCount = CBytes().I32(3).s; // equal to the number of waypoints
+        s.replace(iPaths2, 4, sCount);
+        add("path count equal to waypoint count", s,
+            "Assert failed: ((iRead == sizeof(int)) && (0 <= iNumPaths) && (iNumPaths < header.iNumWaypoints))");
+    }
+    {
+        std::string s = sValid;
+        s.replace(iPaths + 4, 4, CBytes().I32(-1).s);
+        add("negative path target", s, "Assert failed: ((iRead == sizeof(int)) && (0 <= iPathTo) && (iPathTo < header.iNumWaypoints))");
+    }
+    {
+        std::string s = sValid;
+        s.replace(iPaths1 + 4, 4, CBytes().I32(3).s);
+        add("path target equal to waypoint count", s,
+            "Assert failed: ((iRead == sizeof(int)) && (0 <= iPathTo) && (iPathTo < header.iNumWaypoints))");
+    }
+    {
+        std::string s = Cut(sValid, iAreas) + CBytes().I32(1).I32(0).U8(0).s;
+        add("area name length 0", s, "Assert failed: (0 < iStrSize && iStrSize < iMainBufferSize)");
+    }
+    {
+        std::string s = Cut(sValid, iAreas) + CBytes().I32(1).Name(std::string(2048, 'a')).s;
+        add("area name length 2048", s, "Assert failed: (0 < iStrSize && iStrSize < iMainBufferSize)");
+    }
+    {
+        std::string s = Cut(sValid, iAreas) + CBytes().I32(-1).s;
+        add("negative area count", s, "Error loading waypoints: invalid number of areas -1.");
+    }
+    {
+        std::string s = Cut(sValid, iAreas) + CBytes().I32(4).Name("a").Name("b").Name("c").Name("d").s;
+        add("area count above waypoint count", s, "Error loading waypoints: invalid number of areas 4.");
+    }
+    {
+        std::string s = sValid;
+        s[iWaypoints + 19 + 14] = 2; // waypoint 1 in area 2, the table has 2 entries
+        add("area id beyond the table", s, "Error loading waypoints: waypoint 1 has invalid area 2.");
+    }
+    {
+        std::string s = sValid;
+        s[iWaypoints + 2 * 19 + 14] = (char)255;
+        add("area id 255", s, "Error loading waypoints: waypoint 2 has invalid area 255.");
+    }
+    add("2^31-1 waypoints in a tiny file",
+        CBytes().Header("TvxW", "dm_test", 1, 0x7FFFFFFF, 2).Waypoint(0, 0, 0, 0, 0, 0).s,
+        "Assert failed: (iRead == sizeof(Vector)); in CWaypoints::Load()");
+    add("negative waypoint count", CBytes().Header("TvxW", "dm_test", 1, -1, 0).I32(0).s,
+        "Assert failed: (header.iNumWaypoints >= 0); in CWaypoints::Load()");
+    return v;
+}
+
+TEST_F(WaypointFileTest, CorruptFilesAreRefusedAndLeaveAnEmptyGraph)
+{
+    for (const CCorruptCase& c : CorruptCases())
+    {
+        SCOPED_TRACE(c.szName);
+        // Something loaded before must not survive a failed load either.
+        CWaypoints::Add(Vector(0, 0, 0));
+        CWaypoints::AddAreaName("stale");
+        EXPECT_FALSE(LoadBytes(c.sBytes));
+        EXPECT_NE(std::string::npos, sLog.find(c.szMessage)) << sLog;
+        EXPECT_EQ(std::string::npos, sLog.find("Waypoints loaded")) << sLog;
+        ExpectEmptyGraph();
+    }
+}
+
+TEST_F(WaypointFileTest, AreaNameOf2047CharactersIsAccepted)
+{
+    std::string sName(2047, 'z');
+    std::string s = ValidFile().s;
+    s = s.substr(0, s.size() - (4 + 4 + 4 + 1)) + CBytes().I32(1).Name(sName).s;
+    ASSERT_TRUE(LoadBytes(s)) << sLog;
+    EXPECT_EQ(sName, CWaypoints::GetAreaName(1).c_str());
+}
+
+TEST_F(WaypointFileTest, SaveAndLoadUseTheMapFileOfThePluginFolder)
+{
+    kest::string sOldFolder = CTarvexPlugin::instance->sPluginFolder.duplicate();
+    kest::string sOldMap = CTarvexPlugin::instance->sMapName.duplicate();
+    CTarvexPlugin::instance->sPluginFolder = kest::string(m_sDir.c_str(), true);
+    CTarvexPlugin::instance->sMapName = kest::string("dm_lockdown", true);
+    CWaypoints::Add(Vector(1, 2, 3));
+    EXPECT_TRUE(CWaypoints::Save());
+    EXPECT_TRUE(kest::file::exists((m_sDir + "/waypoints/dm_lockdown.way").c_str()));
+    EXPECT_TRUE(CWaypoints::Load());
+    EXPECT_EQ(1, CWaypoints::Size());
+    CTarvexPlugin::instance->sPluginFolder = sOldFolder;
+    CTarvexPlugin::instance->sMapName = sOldMap;
+}
+} // namespace
