@@ -13,6 +13,15 @@ void CEngineTrace::Begin(const Ray_t& ray, trace_t* pTrace)
 	pTrace->fraction = 1.0f;
 	pTrace->startpos = ray.m_Start + ray.m_StartOffset;
 	pTrace->surface.name = "**empty**";
+	m_iHitAxis = -1;
+}
+
+void CEngineTrace::Take(const CSweepHit& h, trace_t* pTrace)
+{
+	pTrace->fraction = h.m_fFraction;
+	pTrace->plane.normal = h.m_vNormal;
+	m_iHitAxis = h.m_bStartSolid ? -1 : h.m_iAxis;
+	m_fHitContact = h.m_fContact;
 }
 
 void CEngineTrace::Finish(const Ray_t& ray, trace_t* pTrace)
@@ -21,7 +30,12 @@ void CEngineTrace::Finish(const Ray_t& ray, trace_t* pTrace)
 	if (pTrace->fraction >= 1.0f)
 		pTrace->endpos = vStart + ray.m_Delta;
 	else
+	{
 		pTrace->endpos = vStart + ray.m_Delta * pTrace->fraction;
+		// Exactly on the face that was hit, so the next move does not start inside it.
+		if (m_iHitAxis >= 0)
+			pTrace->endpos[m_iHitAxis] = m_fHitContact + ray.m_StartOffset[m_iHitAxis];
+	}
 	if (pTrace->fraction < 1.0f || pTrace->startsolid)
 		pTrace->surface.name = "sim";
 }
@@ -78,8 +92,7 @@ void CEngineTrace::ClipToEntity(const Ray_t& ray, unsigned int fMask, CBaseEntit
 		return;
 	if (h.m_fFraction < pTrace->fraction || (h.m_bStartSolid && !pTrace->startsolid))
 	{
-		pTrace->fraction = h.m_fFraction;
-		pTrace->plane.normal = h.m_vNormal;
+		Take(h, pTrace);
 		pTrace->contents = pEnt->TraceContents();
 		pTrace->m_pEnt = pEnt;
 		pTrace->startsolid = pTrace->startsolid || h.m_bStartSolid;
@@ -121,8 +134,7 @@ void CEngineTrace::TraceRay(const Ray_t& ray, unsigned int fMask, ITraceFilter* 
 				continue;
 			if (h.m_fFraction < pTrace->fraction || (h.m_bStartSolid && !pTrace->startsolid))
 			{
-				pTrace->fraction = h.m_fFraction;
-				pTrace->plane.normal = h.m_vNormal;
+				Take(h, pTrace);
 				pTrace->contents = b.m_iContents;
 				pTrace->m_pEnt = m_cEdicts.Entity(0);
 			}

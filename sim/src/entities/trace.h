@@ -2,6 +2,7 @@
 #pragma once
 
 #include "entities/edicts.h"
+#include "world/geometry.h"
 #include "world/map.h"
 
 namespace sim
@@ -25,6 +26,10 @@ private:
 	void Begin(const Ray_t& ray, trace_t* pTrace);
 	void Finish(const Ray_t& ray, trace_t* pTrace);
 	void ClipToEntity(const Ray_t& ray, unsigned int fMask, CBaseEntity* pEnt, trace_t* pTrace);
+	void Take(const CSweepHit& h, trace_t* pTrace);
+
+	int m_iHitAxis = -1;       // axis of the nearest hit face during one trace
+	float m_fHitContact = 0.0f;
 
 	const CMap& m_cMap;
 	CEdicts& m_cEdicts;

@@ -10,7 +10,6 @@ namespace sim
 namespace
 {
 const unsigned int MASK_MOVE = MASK_PLAYERSOLID;
-const float fBackOff = 0.03125f;
 
 class CSkipSelf : public CTraceFilter
 {
@@ -38,13 +37,6 @@ trace_t CMovement::Hull(CPlayer& player, const Vector& from, const Vector& to)
 	CSkipSelf filter(player.GetEntityHandle());
 	trace_t tr;
 	m_cTrace.TraceRay(ray, MASK_MOVE, &filter, &tr);
-	// Stop a little short of the surface so the next move does not start inside it.
-	if (tr.fraction < 1.0f && !tr.startsolid)
-	{
-		float len = (to - from).Length();
-		float f = len > 0 ? std::max(0.0f, tr.fraction - fBackOff / len) : 0.0f;
-		tr.endpos = from + (to - from) * f;
-	}
 	return tr;
 }
 
@@ -139,6 +131,14 @@ void CMovement::Categorize(CPlayer& player, float& fLanding)
 	player.m_bOnGround = false;
 }
 
+void CMovement::CheckGround(CPlayer& player)
+{
+	trace_t tr = Hull(player, player.m_vOrigin, player.m_vOrigin - Vector(0, 0, 2));
+	player.m_bOnGround = !tr.startsolid && tr.fraction < 1.0f && tr.plane.normal.z >= 0.7f;
+	if (player.m_bOnGround)
+		player.m_vOrigin = tr.endpos;
+}
+
 void CMovement::DropToFloor(CPlayer& player)
 {
 	trace_t tr = Hull(player, player.m_vOrigin, player.m_vOrigin - Vector(0, 0, 64));
@@ -212,7 +212,8 @@ float CMovement::Run(CPlayer& player, float dt)
 		Vector o = player.m_vOrigin, v = player.m_vVelocity;
 		SlideMove(player, o, v, dt);
 		player.m_vOrigin = o;
-		player.m_vVelocity = Vector(0, 0, 0);
+		// Keep the horizontal part so that leaving the top carries the player onto the ledge.
+		player.m_vVelocity = Vector(v.x, v.y, 0);
 		player.m_bOnGround = false;
 		trace_t tr = Hull(player, player.m_vOrigin, player.m_vOrigin - Vector(0, 0, 2));
 		player.m_bOnGround = !tr.startsolid && tr.fraction < 1.0f && tr.plane.normal.z >= 0.7f;

@@ -34,6 +34,8 @@ public:
 	bool Fits(CPlayer& player, const Vector& vOrigin, bool bDucked);
 	// Puts the player on the floor below (up to 64 units) when it is in the air at rest.
 	void DropToFloor(CPlayer& player);
+	// Sets the ground flag from the floor within 2 units below (and stands on it).
+	void CheckGround(CPlayer& player);
 
 private:
 	trace_t Hull(CPlayer& player, const Vector& from, const Vector& to);

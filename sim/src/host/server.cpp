@@ -746,9 +746,9 @@ void CServer::Teleport(CPlayer& p, const Vector& v)
 {
 	p.m_vOrigin = v;
 	p.m_vVelocity.Init();
-	p.m_bOnGround = false;
 	p.m_bWalking = false;
-	p.m_aTrail.push_back(v);
+	m_pRules->m_cMovement.CheckGround(p);
+	p.m_aTrail.push_back(p.m_vOrigin);
 }
 
 void CServer::SetAngles(CPlayer& p, const QAngle& a)

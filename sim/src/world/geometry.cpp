@@ -59,6 +59,8 @@ CSweepHit SweepBox(const Vector& vStart, const Vector& vDelta, const Vector& vEx
 	hit.m_fFraction = (float)tEnter;
 	hit.m_vNormal.Init();
 	hit.m_vNormal[iAxis] = (float)fSign;
+	hit.m_iAxis = iAxis;
+	hit.m_fContact = fSign < 0 ? mins[iAxis] : maxs[iAxis];
 	return hit;
 }
 

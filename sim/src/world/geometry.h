@@ -14,6 +14,8 @@ struct CSweepHit
 	bool m_bAllSolid = false;   // started and ended inside
 	float m_fFraction = 1.0f;   // where the box entered, 0..1
 	Vector m_vNormal;           // face entered
+	int m_iAxis = -1;           // axis of that face
+	float m_fContact = 0.0f;    // box centre coordinate on that axis at contact (exact)
 };
 
 // Touching faces do not count as inside: a box resting on a floor is not in it.
