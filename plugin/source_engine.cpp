@@ -131,6 +131,8 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
 
     CTraceFilterWorldAndPropsOnly cFilter;
     bool bJumped = false;
+    // Set when the walk over the obstacles came down a drop higher than a safe fall.
+    bool bFell = false;
     Vector vWalk = vGroundFrom;
     if (IsVisible(vGroundFrom, vGroundTo))
         DrawWhiteLine(vGroundFrom, vGroundTo);
@@ -182,6 +184,8 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
 
             Vector vLanding = TraceDown(vProbe);
             DrawWhiteLine(vWalk, vLanding);
+            if (vWalk.z - vLanding.z > (float)CMod::iPlayerMaxSafeFall)
+                bFell = true;
             vWalk = vLanding;
 
             TraceLine(vWalk, vGroundTo, MASK_SOLID_BRUSHONLY, &cFilter);
@@ -193,6 +197,8 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
     TReach iResult = ClassifyStretch(vWalk, vGroundTo);
     if (iResult == EReachReachable && bJumped)
         iResult = EReachNeedJump;
+    else if (iResult == EReachReachable && bFell)
+        iResult = EReachFallDamage;
 
     const char* szResult = "Walkable";
     if (iResult == EReachNotReachable)
@@ -216,6 +222,9 @@ void CUtil::GetPlayerEye(edict_t* pPlayer, Vector& vEye)
 
 edict_t* CUtil::GetEntityByUserId(int iUserId)
 {
+    // The engine answers -1 for every slot without a player: that id names nobody.
+    if (iUserId == -1)
+        return nullptr;
     for (int i = 1; i <= iPlayerSlots; ++i)
     {
         edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);

@@ -1,0 +1,424 @@
+// The plugin object on the simulated server: start-up, configuration search, clock, client commands.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "host/server.h"
+#include "mod.h"
+#include "server_plugin.h"
+#include "source_engine.h"
+
+namespace
+{
+std::string MakeTempFolder()
+{
+    std::string sTemplate = ::testing::TempDir() + "tarvex_plugin_XXXXXX";
+    std::vector<char> aName(sTemplate.begin(), sTemplate.end());
+    aName.push_back(0);
+    const char* szFolder = mkdtemp(aName.data());
+    return szFolder ? std::string(szFolder) : std::string();
+}
+
+std::string ReadFile(const std::string& sPath)
+{
+    std::ifstream cFile(sPath);
+    std::stringstream cText;
+    cText << cFile.rdbuf();
+    return cText.str();
+}
+
+void WriteFile(const std::string& sPath, const std::string& sText)
+{
+    std::filesystem::create_directories(std::filesystem::path(sPath).parent_path());
+    std::ofstream cFile(sPath);
+    cFile << sText;
+}
+
+// Number of times sNeedle occurs in sText.
+int Count(const std::string& sText, const std::string& sNeedle)
+{
+    int n = 0;
+    for (size_t i = sText.find(sNeedle); i != std::string::npos; i = sText.find(sNeedle, i + 1))
+        ++n;
+    return n;
+}
+
+const char* const szConfiguration = "[General]\n"
+                                    "names = Alpha, Beta\n"
+                                    "\n"
+                                    "[User access]\n"
+                                    "STEAM_0:0:7 = waypoint bot\n";
+
+// A temporary server layout: ROOT/srcds/srcds_linux (the executable) and ROOT/srcds/hl2mp (the game).
+class PluginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_sRoot = MakeTempFolder();
+        ASSERT_FALSE(m_sRoot.empty());
+        m_sGameDir = m_sRoot + "/srcds/hl2mp";
+        std::filesystem::create_directories(m_sGameDir);
+        CTarvexPlugin::SetProcessPathOverride((m_sRoot + "/srcds/srcds_linux").c_str());
+    }
+
+    void TearDown() override
+    {
+        m_pServer.reset();
+        CTarvexPlugin::SetProcessPathOverride(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(m_sRoot, ec);
+    }
+
+    sim::CServer& MakeServer(const std::set<std::string>& aWithheld = {}, float fTickRate = 66.67f)
+    {
+        sim::CServerOptions cOptions;
+        cOptions.sMapFile = sim::CServer::MapPath("flat_room");
+        cOptions.sGameDir = m_sGameDir;
+        cOptions.aWithheld = aWithheld;
+        cOptions.fTickRate = fTickRate;
+        m_pServer.reset(new sim::CServer(cOptions));
+        m_pServer->ClearConsoleText();
+        return *m_pServer;
+    }
+
+    // The four folders searched for tarvex/config.ini, in search order.
+    std::vector<std::string> SearchFolders() const
+    {
+        return {m_sGameDir + "/addons/tarvex", m_sGameDir + "/tarvex", m_sRoot + "/srcds/tarvex", m_sRoot + "/tarvex"};
+    }
+
+    std::string m_sRoot;
+    std::string m_sGameDir;
+    std::unique_ptr<sim::CServer> m_pServer;
+};
+
+//------------------------------------------------------------------------------------------------------
+TEST(PluginFactory, AnswersOnlyThePluginInterface)
+{
+    int iCode = -1;
+    void* pPlugin = TarvexCreateInterface("ISERVERPLUGINCALLBACKS003", &iCode);
+    EXPECT_EQ(static_cast<IServerPluginCallbacks*>(CTarvexPlugin::instance), pPlugin);
+    EXPECT_EQ(IFACE_OK, iCode);
+    EXPECT_EQ(nullptr, TarvexCreateInterface("ISERVERPLUGINCALLBACKS002", &iCode));
+    EXPECT_EQ(IFACE_FAILED, iCode);
+    EXPECT_EQ(nullptr, TarvexCreateInterface(nullptr, nullptr));
+    EXPECT_EQ(0, std::string(CTarvexPlugin::instance->GetPluginDescription()).find("Tarvex plugin v0.0.2 BUILD "));
+}
+
+TEST_F(PluginTest, ConfigurationSearchFindsEachOfTheFourFolders)
+{
+    const std::vector<std::string> aFolders = SearchFolders();
+    for (size_t iFound = 0; iFound < aFolders.size(); ++iFound)
+    {
+        SCOPED_TRACE(aFolders[iFound]);
+        std::error_code ec;
+        for (const std::string& sFolder : aFolders)
+            std::filesystem::remove_all(sFolder, ec);
+        WriteFile(aFolders[iFound] + "/config.ini", szConfiguration);
+
+        sim::CServer& cServer = MakeServer();
+        ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+        const std::string sConsole = cServer.ConsoleText();
+        // Every folder up to the one holding the file was tried, in order, and no later one.
+        size_t iPos = 0;
+        for (size_t i = 0; i < aFolders.size(); ++i)
+        {
+            std::string sLine = "[Tarvex] Looking for configuration file " + aFolders[i] + "/config.ini\n";
+            size_t iAt = sConsole.find(sLine);
+            if (i <= iFound)
+            {
+                ASSERT_NE(std::string::npos, iAt) << sLine;
+                EXPECT_GE(iAt, iPos);
+                iPos = iAt;
+            }
+            else
+                EXPECT_EQ(std::string::npos, iAt) << sLine;
+        }
+        EXPECT_EQ(1, Count(sConsole, "[Tarvex]   found.\n"));
+        EXPECT_EQ(0, Count(sConsole, "Configuration file not founded."));
+        EXPECT_EQ(aFolders[iFound], CTarvexPlugin::instance->sPluginFolder.c_str());
+        EXPECT_EQ("srcds", std::string(CTarvexPlugin::instance->sGameFolder.c_str()));
+        EXPECT_EQ("hl2mp", std::string(CTarvexPlugin::instance->sModFolder.c_str()));
+        // The file found is used as it is.
+        EXPECT_EQ(szConfiguration, ReadFile(aFolders[iFound] + "/config.ini"));
+        EXPECT_EQ(FCommandAccessWaypoint | FCommandAccessBot, CConfiguration::GetClientAccess(kest::string("STEAM_0:0:7")));
+        m_pServer.reset();
+    }
+}
+
+TEST_F(PluginTest, NoConfigurationWritesDefaults)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    const std::string sConsole = cServer.ConsoleText();
+    EXPECT_EQ(4, Count(sConsole, "Looking for configuration file "));
+    EXPECT_NE(std::string::npos, sConsole.find("[Tarvex] Configuration file not founded.\n"
+                                               "[Tarvex] Using default mod HalfLife2Deathmatch without items/weapons.\n"));
+    EXPECT_NE(std::string::npos, sConsole.find("[Tarvex] Tarvex loaded. Current mod: HalfLife2Deathmatch.\n"));
+
+    const std::string sFolder = m_sRoot + "/tarvex";
+    EXPECT_EQ(sFolder, CTarvexPlugin::instance->sPluginFolder.c_str());
+    EXPECT_EQ(EModId_HL2DM, CMod::m_iModId);
+    EXPECT_EQ(ELogLevelInfo, CLogger::iConsoleLevel);
+    EXPECT_EQ(ELogLevelDebug, kest::log::iFileLevel);
+    const std::string sConfigurationText = ReadFile(sFolder + "/config.ini");
+    EXPECT_NE(std::string::npos, sConfigurationText.find("[User access]"));
+    EXPECT_NE(std::string::npos, sConfigurationText.find("STEAM_ID_LAN = waypoint bot config"));
+    EXPECT_NE(std::string::npos, sConsole.find("[Tarvex] Log to file: " + sFolder + "/tarvex.log.\n"));
+
+    // Later lines reach the log file.
+    cServer.Start();
+    cServer.Shutdown();
+    EXPECT_NE(std::string::npos, ReadFile(sFolder + "/tarvex.log").find("has been loaded."));
+    // Nothing was written into the game folder.
+    EXPECT_FALSE(std::filesystem::exists(m_sGameDir + "/tarvex"));
+    EXPECT_FALSE(std::filesystem::exists(m_sGameDir + "/addons"));
+}
+
+TEST_F(PluginTest, UnreadableConfigurationIsNotReplaced)
+{
+    // A folder where the file should be: found, but it can't be read.
+    const std::string sPath = m_sGameDir + "/tarvex/config.ini";
+    std::filesystem::create_directories(sPath);
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    const std::string sConsole = cServer.ConsoleText();
+    EXPECT_NE(std::string::npos, sConsole.find("Assert failed: (iModId != EModId_Invalid)"));
+    EXPECT_NE(std::string::npos, sConsole.find("Using default mod HalfLife2Deathmatch without items/weapons."));
+    EXPECT_EQ(EModId_HL2DM, CMod::m_iModId);
+    EXPECT_EQ(m_sGameDir + "/tarvex", CTarvexPlugin::instance->sPluginFolder.c_str());
+
+    // Neither the load nor a later access change writes a configuration anywhere.
+    CConfiguration::SetClientAccess(kest::string("STEAM_0:0:9"), FCommandAccessAll);
+    cServer.Shutdown();
+    EXPECT_TRUE(std::filesystem::is_directory(sPath));
+    for (const std::string& sFolder : SearchFolders())
+        EXPECT_FALSE(std::filesystem::is_regular_file(sFolder + "/config.ini")) << sFolder;
+}
+
+//------------------------------------------------------------------------------------------------------
+struct CInterfaceCase
+{
+    const char* szName;
+    const char* szMessage;
+};
+
+TEST_F(PluginTest, EveryMissingInterfaceStopsTheLoad)
+{
+    const CInterfaceCase aCases[] = {
+        {"PlayerInfoManager002", "Cannot open game server interface PlayerInfoManager002 IPlayerInfoManager pPlayerInfoManager"},
+        {"VEngineServer021", "Cannot open interface VEngineServer021 IVEngineServer pEngineServer"},
+        {"ISERVERPLUGINHELPERS001", "Cannot open interface ISERVERPLUGINHELPERS001 IServerPluginHelpers pServerPluginHelpers"},
+        {"EngineTraceServer003", "Cannot open interface EngineTraceServer003 IEngineTrace pEngineTrace"},
+        {"IEffects001", "Cannot open game server interface IEffects001 IEffects pEffects"},
+        {"BotManager001", "Cannot open game server interface BotManager001 IBotManager pBotManager"},
+        {"GAMEEVENTSMANAGER002", "Cannot open interface GAMEEVENTSMANAGER002 IGameEventManager2 pGameEventManager"},
+        {"ServerGameClients004", "Cannot open game server interface ServerGameClients004 IServerGameClients pServerGameClients"},
+        {"VEngineCvar004", "Cannot open interface VEngineCvar004 ICvar pCvar"},
+    };
+    for (const CInterfaceCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        sim::CServer& cServer = MakeServer({c.szName});
+        EXPECT_FALSE(cServer.LoadPlugin(TarvexCreateInterface));
+        const std::string sConsole = cServer.ConsoleText();
+        EXPECT_EQ(1, Count(sConsole, std::string("[Tarvex] ") + c.szMessage + "\n"));
+        EXPECT_EQ(1, Count(sConsole, "[Tarvex] Cannot open "));
+        // Nothing else was started: no configuration search, nothing written.
+        EXPECT_EQ(0, Count(sConsole, "Looking for configuration file"));
+        EXPECT_EQ(0, Count(sConsole, "Tarvex loaded."));
+        EXPECT_FALSE(std::filesystem::exists(m_sRoot + "/tarvex"));
+        m_pServer.reset();
+    }
+}
+
+TEST_F(PluginTest, MissingDebugOverlayOnlyWarns)
+{
+    sim::CServer& cServer = MakeServer({"VDebugOverlay003"});
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    const std::string sConsole = cServer.ConsoleText();
+    EXPECT_EQ(1, Count(sConsole, "[Tarvex] Cannot open interface VDebugOverlay003 IVDebugOverlay pVDebugOverlay\n"));
+    EXPECT_EQ(1, Count(sConsole, "Tarvex loaded."));
+    EXPECT_EQ(nullptr, pVDebugOverlay);
+    EXPECT_NE(nullptr, pCvar);
+}
+
+//------------------------------------------------------------------------------------------------------
+TEST_F(PluginTest, FirstFrameAfterLoadMovesClockByATenth)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.Start());
+    cServer.RunSeconds(2.0f); // the engine's timer already reads more than a second
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    CTarvexPlugin::fTime = 0.0f;
+    cServer.RunTicks(1);
+    EXPECT_FLOAT_EQ(0.1f, CTarvexPlugin::fTime);
+    EXPECT_FLOAT_EQ(cServer.Time(), CTarvexPlugin::fEngineTime);
+    cServer.RunTicks(1);
+    EXPECT_NEAR(0.1f + cServer.TickInterval(), CTarvexPlugin::fTime, 1e-5f);
+}
+
+TEST_F(PluginTest, ClockOneSecondRule)
+{
+    sim::CServer& cServer = MakeServer({}, 1.0f);
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    cServer.RunTicks(1);
+
+    CTarvexPlugin::fTime = 0.0f;
+    cServer.RunTicks(1); // exactly 1.0 s: added as it is
+    EXPECT_EQ(1.0f, CTarvexPlugin::fTime);
+
+    cServer.InjectHitch(0.01f); // 1.01 s: counts as a hitch
+    cServer.RunTicks(1);
+    EXPECT_FLOAT_EQ(1.1f, CTarvexPlugin::fTime);
+
+    cServer.InjectHitch(30.0f);
+    cServer.RunTicks(1);
+    EXPECT_FLOAT_EQ(1.2f, CTarvexPlugin::fTime);
+
+    cServer.RunTicks(1);
+    EXPECT_FLOAT_EQ(2.2f, CTarvexPlugin::fTime);
+}
+
+TEST_F(PluginTest, ClockAdvancesWithoutMap)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_FALSE(CTarvexPlugin::instance->bMapRunning);
+    // A frame while no map runs still moves the clock.
+    CTarvexPlugin::fTime = 0.0f;
+    CTarvexPlugin::fEngineTime = cServer.Time() - 0.25f;
+    CTarvexPlugin::instance->GameFrame(true);
+    EXPECT_FLOAT_EQ(0.25f, CTarvexPlugin::fTime);
+    // A timer that went back counts as a discontinuity, never as negative time.
+    CTarvexPlugin::fEngineTime = cServer.Time() + 5.0f;
+    CTarvexPlugin::instance->GameFrame(true);
+    EXPECT_FLOAT_EQ(0.35f, CTarvexPlugin::fTime);
+}
+
+//------------------------------------------------------------------------------------------------------
+TEST_F(PluginTest, LevelCallbacks)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    // Activation before any level: the map name is empty.
+    CTarvexPlugin::instance->sMapName.clear();
+    CTarvexPlugin::instance->ServerActivate(nullptr, 0, 8);
+    EXPECT_NE(std::string::npos, cServer.ConsoleText().find("[Tarvex] Level \"\" has been loaded.\n"));
+    CTarvexPlugin::instance->LevelShutdown();
+
+    ASSERT_TRUE(cServer.Start());
+    EXPECT_TRUE(CTarvexPlugin::instance->bMapRunning);
+    EXPECT_EQ(cServer.Map().m_sName, CTarvexPlugin::instance->sMapName.c_str());
+    EXPECT_NE(std::string::npos, cServer.ConsoleText().find("[Tarvex] Level \"" + cServer.Map().m_sName + "\" has been loaded.\n"));
+    EXPECT_GT(CUtil::iBeamSprite, 0);
+    cServer.Shutdown();
+    EXPECT_FALSE(CTarvexPlugin::instance->bMapRunning);
+}
+
+TEST_F(PluginTest, ClientCommandDispatch)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_TRUE(cServer.Start());
+    edict_t* pAlice = cServer.ConnectHuman("Alice", "STEAM_0:0:1");
+    ASSERT_NE(nullptr, pAlice);
+
+    struct CCase
+    {
+        const char* szLine;
+        PLUGIN_RESULT iResult;
+    };
+    const CCase aCases[] = {
+        {"tarvex", PLUGIN_STOP},       {"tarvex waypoint create", PLUGIN_STOP}, {"Tarvex", PLUGIN_CONTINUE},
+        {"tarvexx", PLUGIN_CONTINUE},  {"say tarvex", PLUGIN_CONTINUE},         {"", PLUGIN_CONTINUE},
+    };
+    for (const CCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szLine);
+        cServer.ClearClientOutput(pAlice);
+        cServer.ClearConsoleText();
+        CCommand cArgs;
+        cArgs.Tokenize(c.szLine);
+        EXPECT_EQ(c.iResult, CTarvexPlugin::instance->ClientCommand(pAlice, cArgs));
+        int iReports = c.iResult == PLUGIN_STOP ? 1 : 0;
+        EXPECT_EQ(iReports, Count(cServer.ClientOutput(pAlice), "[Tarvex] Command not found.\n"));
+        EXPECT_EQ(iReports, Count(cServer.ConsoleText(), "[Tarvex] Command not found.\n"));
+    }
+
+    // Through the engine: the game does not see the plugin's command.
+    cServer.ClearClientOutput(pAlice);
+    cServer.ClientCommand(pAlice, "tarvex bot add");
+    const std::string sOutput = cServer.ClientOutput(pAlice);
+    EXPECT_EQ(1, Count(sOutput, "Command not found."));
+    EXPECT_EQ(0, Count(sOutput, "Unknown command"));
+}
+
+TEST_F(PluginTest, ClientCommandFromFreeEdictIsRefused)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_TRUE(cServer.Start());
+    CCommand cArgs;
+    cArgs.Tokenize("tarvex");
+    EXPECT_EQ(PLUGIN_CONTINUE, CTarvexPlugin::instance->ClientCommand(nullptr, cArgs));
+    edict_t* pFree = pEngineServer->PEntityOfEntIndex(cServer.Options().iMaxPlayers); // a slot nobody uses
+    ASSERT_NE(nullptr, pFree);
+    ASSERT_TRUE(pFree->IsFree());
+    EXPECT_EQ(PLUGIN_CONTINUE, CTarvexPlugin::instance->ClientCommand(pFree, cArgs));
+    EXPECT_EQ(2, Count(cServer.ConsoleText(), "Assert failed: (pEntity && !pEntity->IsFree())"));
+}
+
+TEST_F(PluginTest, NetworkIdValidatedLogsAccess)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface)); // no configuration: STEAM_ID_LAN has every flag
+    ASSERT_TRUE(cServer.Start());
+    ASSERT_NE(nullptr, cServer.ConnectHuman("Alice", "STEAM_ID_LAN"));
+    ASSERT_NE(nullptr, cServer.ConnectHuman("Bob", "STEAM_0:1:2"));
+    const std::string sConsole = cServer.ConsoleText();
+    EXPECT_EQ(1, Count(sConsole, "[Tarvex] User id validated Alice (steam id STEAM_ID_LAN), access: waypoint bot config.\n"));
+    EXPECT_EQ(1, Count(sConsole, "[Tarvex] User id validated Bob (steam id STEAM_0:1:2), access: none.\n"));
+    EXPECT_EQ(PLUGIN_CONTINUE, CTarvexPlugin::instance->NetworkIDValidated("Carl", "STEAM_0:1:3"));
+}
+
+//------------------------------------------------------------------------------------------------------
+// The shared library through dlopen, hosted by the tarvex-sim executable (which exports Msg and Warning).
+TEST_F(PluginTest, SharedLibraryRunsInTheSimulator)
+{
+    const std::string sBuild = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string();
+    const std::string sSim = sBuild + "/sim/tarvex-sim";
+    const std::string sLibrary = sBuild + "/plugin/tarvex.so";
+    if (!std::filesystem::exists(sSim) || !std::filesystem::exists(sLibrary))
+        GTEST_SKIP() << "tarvex-sim or tarvex.so not built";
+    // A configuration in the game folder keeps the plugin's files inside the temporary folder.
+    WriteFile(m_sGameDir + "/addons/tarvex/config.ini", szConfiguration);
+    const std::string sCommand = "'" + sSim + "' --map '" + sim::CServer::MapPath("flat_room") + "' --plugin '" +
+                                 sLibrary + "' --game-dir '" + m_sGameDir + "' --seconds 1 2>&1";
+    FILE* pPipe = popen(sCommand.c_str(), "r");
+    ASSERT_NE(nullptr, pPipe);
+    std::string sOutput;
+    char szChunk[4096];
+    size_t n;
+    while ((n = std::fread(szChunk, 1, sizeof(szChunk), pPipe)) > 0)
+        sOutput.append(szChunk, n);
+    EXPECT_EQ(0, pclose(pPipe)) << sOutput;
+    EXPECT_NE(std::string::npos, sOutput.find("[Tarvex] Looking for configuration file " + m_sGameDir +
+                                              "/addons/tarvex/config.ini\n[Tarvex]   found.\n"))
+        << sOutput;
+    EXPECT_NE(std::string::npos, sOutput.find("[Tarvex] Tarvex loaded. Current mod: ")) << sOutput;
+    EXPECT_NE(std::string::npos, sOutput.find("has been loaded.")) << sOutput;
+}
+} // namespace
