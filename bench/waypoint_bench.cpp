@@ -1,0 +1,140 @@
+// Waypoint graph figures: nearest-waypoint queries, route searches and the waypoint file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "waypoint.h"
+#include "waypoint_navigator.h"
+
+namespace
+{
+unsigned iSeed = 1;
+unsigned Next()
+{
+    iSeed = iSeed * 1664525u + 1013904223u;
+    return iSeed >> 8;
+}
+
+// n waypoints scattered over a 4096 x 4096 x 512 block (a medium map), without paths.
+void Scatter(int n)
+{
+    CWaypoints::Clear();
+    iSeed = 1;
+    for (int i = 0; i < n; ++i)
+        CWaypoints::Add(Vector((float)(Next() % 4096), (float)(Next() % 4096), (float)(Next() % 512)));
+}
+
+// A grid of iWidth x iHeight waypoints 200 units apart, joined both ways to their four neighbours.
+void GridGraph(int iWidth, int iHeight)
+{
+    CWaypoints::Clear();
+    for (int y = 0; y < iHeight; ++y)
+        for (int x = 0; x < iWidth; ++x)
+            CWaypoints::Add(Vector(x * 200.0f - 10000.0f, y * 200.0f - 5000.0f, 0));
+    for (int y = 0; y < iHeight; ++y)
+        for (int x = 0; x < iWidth; ++x)
+        {
+            int i = y * iWidth + x;
+            if (x + 1 < iWidth)
+            {
+                CWaypoints::CreatePath(i, i + 1);
+                CWaypoints::CreatePath(i + 1, i);
+            }
+            if (y + 1 < iHeight)
+            {
+                CWaypoints::CreatePath(i, i + iWidth);
+                CWaypoints::CreatePath(i + iWidth, i);
+            }
+        }
+}
+
+void BM_NearestWaypoint(benchmark::State& state)
+{
+    Scatter(5000);
+    iSeed = 7;
+    for (auto _ : state)
+    {
+        Vector v((float)(Next() % 4096), (float)(Next() % 4096), (float)(Next() % 512));
+        benchmark::DoNotOptimize(CWaypoints::GetNearestWaypoint(v, nullptr, false, 256.0f));
+    }
+    CWaypoints::Clear();
+}
+BENCHMARK(BM_NearestWaypoint);
+
+// Whole search between opposite corners of a 100 x 50 grid; budget 0 (one call) or 32 per call.
+void BM_AStarFullSearch(benchmark::State& state)
+{
+    const int iBudget = (int)state.range(0);
+    GridGraph(100, 50);
+    CWaypointNavigator cNavigator;
+    int iCalls = 0, iRoute = 0;
+    for (auto _ : state)
+    {
+        cNavigator.Stop();
+        cNavigator.SearchSetup(0, CWaypoints::Size() - 1, nullptr, iBudget);
+        iCalls = 1;
+        while (!cNavigator.SearchStep())
+            ++iCalls;
+        iRoute = cNavigator.PathFound() ? cNavigator.GetPath().size() : 0;
+        benchmark::DoNotOptimize(iRoute);
+    }
+    state.counters["calls"] = iCalls;
+    state.counters["route"] = iRoute;
+    CWaypoints::Clear();
+}
+BENCHMARK(BM_AStarFullSearch)->Arg(0)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+struct CTempFolder
+{
+    std::string sDir;
+    CTempFolder()
+    {
+        char szTemplate[] = "/tmp/tarvex_benchXXXXXX";
+        char* sz = mkdtemp(szTemplate);
+        sDir = sz ? sz : "/tmp";
+    }
+    ~CTempFolder()
+    {
+        std::remove((sDir + "/bench.way").c_str());
+        rmdir(sDir.c_str());
+    }
+};
+
+// 20,000 waypoints with about two paths each.
+void BigGraph()
+{
+    Scatter(20000);
+    for (int i = 0; i < 20000; ++i)
+        for (int k = 0; k < 2; ++k)
+            CWaypoints::CreatePath(i, Next() % 20000);
+}
+
+void BM_SaveWaypoints(benchmark::State& state)
+{
+    CTempFolder cDir;
+    std::string sFile = cDir.sDir + "/bench.way";
+    BigGraph();
+    for (auto _ : state)
+        if (!CWaypoints::Save(sFile.c_str(), "bench"))
+            state.SkipWithError("save failed");
+    CWaypoints::Clear();
+}
+BENCHMARK(BM_SaveWaypoints)->Unit(benchmark::kMillisecond);
+
+void BM_LoadWaypoints(benchmark::State& state)
+{
+    CTempFolder cDir;
+    std::string sFile = cDir.sDir + "/bench.way";
+    BigGraph();
+    if (!CWaypoints::Save(sFile.c_str(), "bench"))
+        state.SkipWithError("save failed");
+    for (auto _ : state)
+        if (!CWaypoints::Load(sFile.c_str(), "bench"))
+            state.SkipWithError("load failed");
+    CWaypoints::Clear();
+}
+BENCHMARK(BM_LoadWaypoints)->Unit(benchmark::kMillisecond);
+} // namespace
