@@ -15,6 +15,7 @@
 #include "mod.h"
 #include "source_engine.h"
 #include "types.h"
+#include "waypoint.h"
 
 namespace
 {
@@ -325,7 +326,7 @@ void CTarvexPlugin::LevelInit(const char* szMapName)
 {
     sMapName.assign(szMapName ? szMapName : "", kest::string::npos, true);
     CUtil::iBeamSprite = pEngineServer->PrecacheModel("sprites/lgtning.vmt");
-    // TODO(waypoints): load the map's waypoints.
+    CWaypoints::Load();
 }
 
 void CTarvexPlugin::ServerActivate(edict_t*, int, int iClientMax)
@@ -361,7 +362,7 @@ void CTarvexPlugin::LevelShutdown()
 {
     bMapRunning = false;
     // TODO(players): CPlayers::Clear().
-    // TODO(waypoints): clear the waypoint graph.
+    CWaypoints::Clear();
     // TODO(items): forget the map's items.
     CConfiguration::Save();
 }

@@ -18,6 +18,7 @@
 #include "mod.h"
 #include "server_plugin.h"
 #include "source_engine.h"
+#include "waypoint.h"
 
 namespace
 {
@@ -326,6 +327,27 @@ TEST_F(PluginTest, LevelCallbacks)
     EXPECT_GT(CUtil::iBeamSprite, 0);
     cServer.Shutdown();
     EXPECT_FALSE(CTarvexPlugin::instance->bMapRunning);
+}
+
+TEST_F(PluginTest, LevelInitLoadsWaypointsAndShutdownClearsThem)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_TRUE(cServer.Start());
+    EXPECT_EQ(0, CWaypoints::Size());
+    CWaypoints::Add(Vector(0, 0, 64));
+    CWaypoints::Add(Vector(100, 0, 64));
+    ASSERT_TRUE(CWaypoints::Save());
+    const std::string sFile = m_sRoot + "/tarvex/waypoints/" + cServer.Map().m_sName + ".way";
+    EXPECT_TRUE(std::filesystem::exists(sFile));
+
+    CTarvexPlugin::instance->LevelShutdown();
+    EXPECT_EQ(0, CWaypoints::Size());
+    CTarvexPlugin::instance->LevelInit(cServer.Map().m_sName.c_str());
+    EXPECT_EQ(2, CWaypoints::Size());
+    cServer.Shutdown();
+    EXPECT_EQ(0, CWaypoints::Size());
+    EXPECT_TRUE(std::filesystem::exists(sFile)); // waypoints are not saved or removed by the level's end
 }
 
 TEST_F(PluginTest, ClientCommandDispatch)
