@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "fake_plugin.h"
+
+namespace
+{
+
+struct CRulesFixture : ::testing::Test
+{
+	void SetUp() override
+	{
+		simtest::CFakePlugin::Get().Reset();
+		sim::CServerOptions opt;
+		opt.sMapFile = sim::CServer::MapPath("flat_room");
+		opt.sGameDir = simtest::TempDir();
+		opt.iMaxPlayers = 4;
+		server = std::make_unique<sim::CServer>(opt);
+		ASSERT_TRUE(server->LoadPlugin(&simtest::CFakePlugin::Factory));
+		ASSERT_TRUE(server->Start());
+		a = server->Player(server->ConnectHuman("A", "STEAM_0:0:1"));
+		b = server->Player(server->ConnectHuman("B", "STEAM_0:0:2"));
+		server->RunTicks(1);
+	}
+	CBaseEntity* Item(const char* cls)
+	{
+		for (int i = 5; i < server->Edicts().Count(); ++i)
+			if (CBaseEntity* e = server->Edicts().Entity(i))
+				if (e->m_sClassName == cls)
+					return e;
+		return nullptr;
+	}
+	std::unique_ptr<sim::CServer> server;
+	sim::CPlayer* a = nullptr;
+	sim::CPlayer* b = nullptr;
+	simtest::CFakePlugin& plugin = simtest::CFakePlugin::Get();
+};
+
+TEST_F(CRulesFixture, HealthPickedWhenHurtThenRespawnsAfter30s)
+{
+	CBaseEntity* kit = Item("item_healthkit");
+	ASSERT_NE(kit, nullptr);
+	server->Teleport(*a, Vector(0, 256, 0));
+	server->RunTicks(2);
+	EXPECT_FALSE(kit->IsHidden()); // full health: not taken
+	server->ServerCommand("sim_hurt A 40");
+	EXPECT_EQ(a->m_iHealth, 60);
+	server->RunTicks(1);
+	EXPECT_TRUE(kit->IsHidden());
+	EXPECT_EQ(a->m_iHealth, 85);
+	EXPECT_EQ(kit->KeyValue("effects"), "32");
+	server->Teleport(*a, Vector(0, 0, 0));
+	server->RunSeconds(29.5f);
+	EXPECT_TRUE(kit->IsHidden());
+	server->RunSeconds(1.0f);
+	EXPECT_FALSE(kit->IsHidden());
+}
+
+TEST_F(CRulesFixture, WeaponPickupAndAmmo)
+{
+	CBaseEntity* gun = Item("weapon_shotgun");
+	server->Teleport(*a, Vector(256, 0, 0));
+	server->RunTicks(1);
+	EXPECT_TRUE(a->Owns("weapon_shotgun"));
+	EXPECT_TRUE(gun->IsHidden());
+	EXPECT_FLOAT_EQ(gun->m_fRespawnAt, server->Time() + 20.0f);
+	a->m_aWeapons["weapon_smg1"].m_iReserve = 0;
+	server->Teleport(*a, Vector(-256, 0, 0));
+	server->RunTicks(1);
+	EXPECT_EQ(a->m_aWeapons["weapon_smg1"].m_iReserve, 45);
+}
+
+TEST_F(CRulesFixture, ArmourAbsorbsAndDeathCounts)
+{
+	a->m_iArmor = 50;
+	server->ServerCommand("sim_hurt A 50 B");
+	EXPECT_EQ(a->m_iArmor, 10);
+	EXPECT_EQ(a->m_iHealth, 90);
+	server->ServerCommand("sim_hurt A 200 B");
+	EXPECT_TRUE(a->m_bDead);
+	EXPECT_TRUE(a->m_cInfo.IsDead());
+	EXPECT_EQ(a->m_iDeaths, 1);
+	EXPECT_EQ(b->m_iFrags, 1);
+	EXPECT_EQ(a->m_cInfo.GetWeaponName(), nullptr);
+	server->RunTicks(1);
+	auto ev = plugin.Filter("Event player_");
+	EXPECT_EQ(ev[ev.size() - 2], "Event player_hurt 1");
+	EXPECT_EQ(ev.back(), "Event player_death 1");
+	// Respawned at the latest after the forced delay.
+	server->RunSeconds(5.1f);
+	EXPECT_FALSE(a->m_bDead);
+	EXPECT_EQ(a->m_iHealth, 100);
+	EXPECT_EQ(plugin.Filter("Event player_spawn 1").size(), 2u);
+}
+
+TEST_F(CRulesFixture, ShootingHitsThePlayerInView)
+{
+	server->Teleport(*a, Vector(0, 0, 0));
+	server->Teleport(*b, Vector(300, 0, 0));
+	CBotCmd c;
+	c.viewangles = QAngle(0, 0, 0);
+	c.buttons = IN_ATTACK;
+	server->SetCommand(*a, c);
+	a->m_sActiveWeapon = "weapon_357";
+	a->m_aWeapons["weapon_357"].m_iClip = 6;
+	server->RunTicks(1);
+	EXPECT_EQ(b->m_iHealth, 25);
+	EXPECT_EQ(a->m_aWeapons["weapon_357"].m_iClip, 5);
+	server->RunTicks(10); // still within the 0.75 s delay
+	EXPECT_EQ(b->m_iHealth, 25);
+	server->RunSeconds(0.7f);
+	EXPECT_TRUE(b->m_bDead);
+	EXPECT_EQ(a->m_iFrags, 1);
+}
+
+} // namespace
