@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "host/server.h"
+#include "server_plugin.h"
 #include "waypoint.h"
 #include "waypoint_navigator.h"
 
@@ -161,5 +166,91 @@ TEST_F(WaypointNavigatorTest, DrawPathDoesNothingWhenOffOrWithoutRoute)
     n.SearchStep();
     n.DrawPath(255, 0, 0, Vector(0, 0, 0)); // path index 0
     CWaypointNavigator::iPathDrawFlags = FPathDrawNone;
+}
+// Route drawing, recorded by the simulated server.
+class WaypointNavigatorSimTest : public WaypointNavigatorTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string sTemplate = testing::TempDir() + "navsimXXXXXX";
+        char* szDir = mkdtemp(&sTemplate[0]);
+        ASSERT_NE(nullptr, szDir);
+        m_sRoot = szDir;
+        CTarvexPlugin::SetProcessPathOverride((m_sRoot + "/srcds/srcds_linux").c_str());
+        sim::CServerOptions cOptions;
+        cOptions.sMapFile = sim::CServer::MapPath("flat_room");
+        cOptions.sGameDir = m_sRoot + "/srcds/hl2mp";
+        m_pServer.reset(new sim::CServer(cOptions));
+        ASSERT_TRUE(m_pServer->LoadPlugin(TarvexCreateInterface));
+        ASSERT_TRUE(m_pServer->Start());
+        WaypointNavigatorTest::SetUp();
+        m_pServer->Drawing().Clear();
+        m_fOldTime = CTarvexPlugin::fTime;
+    }
+    void TearDown() override
+    {
+        CTarvexPlugin::fTime = m_fOldTime;
+        CWaypointNavigator::iPathDrawFlags = FPathDrawNone;
+        WaypointNavigatorTest::TearDown();
+        m_pServer.reset();
+        CTarvexPlugin::SetProcessPathOverride(nullptr);
+        std::string sCmd = "rm -rf '" + m_sRoot + "'";
+        EXPECT_EQ(0, std::system(sCmd.c_str()));
+    }
+
+    std::string m_sRoot;
+    std::unique_ptr<sim::CServer> m_pServer;
+    float m_fOldTime = 0.0f;
+};
+
+TEST_F(WaypointNavigatorSimTest, DrawsTheRouteAheadLoweredBySixteenEveryTenthOfASecond)
+{
+    Line(4);
+    CWaypointNavigator n;
+    n.SearchSetup(0, 3, nullptr, 0);
+    ASSERT_TRUE(n.SearchStep());
+    int iCurrent, iNext;
+    n.GetNextWaypoints(iCurrent, iNext); // index 1: heading for waypoint 1 after 0
+
+    CWaypointNavigator::iPathDrawFlags = FPathDrawLine | FPathDrawBeam;
+    const Vector vEye(-30, 40, 64);
+    n.DrawPath(10, 20, 30, vEye);
+    const std::vector<sim::CDrawing>& aAll = m_pServer->Drawing().All();
+    // Segments: eye -> 0, 0 -> 1, 1 -> 2, 2 -> 3; each as a beam and a line.
+    ASSERT_EQ(8u, aAll.size());
+    const Vector aPoints[] = {vEye, Vector(0, 0, 0), Vector(100, 0, 0), Vector(200, 0, 0), Vector(300, 0, 0)};
+    int iLines = 0, iBeams = 0;
+    for (const sim::CDrawing& d : aAll)
+    {
+        int iSegment = d.m_eKind == sim::CDrawing::EKindBeam ? iBeams++ : iLines++;
+        ASSERT_LT(iSegment, 4);
+        EXPECT_EQ(aPoints[iSegment] - Vector(0, 0, 16), d.m_vStart);
+        EXPECT_EQ(aPoints[iSegment + 1] - Vector(0, 0, 16), d.m_vEnd);
+        EXPECT_EQ(10, d.m_iR);
+        EXPECT_EQ(20, d.m_iG);
+        EXPECT_EQ(30, d.m_iB);
+        EXPECT_FLOAT_EQ(0.1f, d.m_fDuration);
+        if (d.m_eKind == sim::CDrawing::EKindBeam)
+        {
+            EXPECT_FLOAT_EQ(4.0f, d.m_fWidth);
+        }
+    }
+    EXPECT_EQ(4, iBeams);
+    EXPECT_EQ(4, iLines);
+
+    m_pServer->Drawing().Clear();
+    n.DrawPath(10, 20, 30, vEye); // too soon
+    EXPECT_TRUE(m_pServer->Drawing().All().empty());
+
+    CTarvexPlugin::fTime += 0.1f;
+    CWaypointNavigator::iPathDrawFlags = FPathDrawLine;
+    n.GetNextWaypoints(iCurrent, iNext);
+    n.GetNextWaypoints(iCurrent, iNext);
+    n.GetNextWaypoints(iCurrent, iNext); // index 4: at the end, the last segment is still drawn
+    n.DrawPath(1, 2, 3, vEye);
+    ASSERT_EQ(1u, m_pServer->Drawing().All().size());
+    EXPECT_EQ(sim::CDrawing::EKindLine, m_pServer->Drawing().All()[0].m_eKind);
+    EXPECT_EQ(Vector(300, 0, -16), m_pServer->Drawing().All()[0].m_vEnd);
 }
 } // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/server.h"
+#include "server_plugin.h"
 #include "waypoint.h"
 
 namespace
@@ -332,5 +337,57 @@ TEST_F(WaypointTest, ArgumentFieldsReplaceOnlyTheirBits)
     EXPECT_EQ(0, GetAmmo(iArg, bSecondary));
     EXPECT_FALSE(bSecondary);
     EXPECT_EQ(15 << 8, iArg & 0xFFFF);
+}
+//------------------------------------------------------------------------------------------------------
+// With the simulated server: the visibility test goes through the engine's traces.
+class WaypointSimTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string sTemplate = testing::TempDir() + "wpsimXXXXXX";
+        char* szDir = mkdtemp(&sTemplate[0]);
+        ASSERT_NE(nullptr, szDir);
+        m_sRoot = szDir;
+        CTarvexPlugin::SetProcessPathOverride((m_sRoot + "/srcds/srcds_linux").c_str());
+        // A floor with a wall across x = -8 .. 8.
+        std::string sMap = m_sRoot + "/wall.json";
+        FILE* f = std::fopen(sMap.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fputs("{\"name\": \"wall\", \"solids\": ["
+                   "{\"mins\": [-1024, -1024, -16], \"maxs\": [1024, 1024, 0]},"
+                   "{\"mins\": [-8, -1024, 0], \"maxs\": [8, 1024, 256]}],"
+                   "\"spawns\": [{\"origin\": [-512, 0, 0], \"angles\": [0, 0, 0]}], \"entities\": []}",
+                   f);
+        std::fclose(f);
+        sim::CServerOptions cOptions;
+        cOptions.sMapFile = sMap;
+        cOptions.sGameDir = m_sRoot + "/srcds/hl2mp";
+        m_pServer.reset(new sim::CServer(cOptions));
+        ASSERT_TRUE(m_pServer->LoadPlugin(TarvexCreateInterface));
+        ASSERT_TRUE(m_pServer->Start());
+        CWaypoints::Clear();
+    }
+    void TearDown() override
+    {
+        CWaypoints::Clear();
+        m_pServer.reset();
+        CTarvexPlugin::SetProcessPathOverride(nullptr);
+        std::string sCmd = "rm -rf '" + m_sRoot + "'";
+        EXPECT_EQ(0, std::system(sCmd.c_str()));
+    }
+
+    std::string m_sRoot;
+    std::unique_ptr<sim::CServer> m_pServer;
+};
+
+TEST_F(WaypointSimTest, NearerWaypointBehindAWallIsPassedOver)
+{
+    CWaypoints::Add(Vector(20, 0, 64));   // 70 away, behind the wall
+    CWaypoints::Add(Vector(-150, 0, 64)); // 100 away, in sight
+    const Vector vEye(-50, 0, 64);
+    EXPECT_EQ(0, CWaypoints::GetNearestWaypoint(vEye, nullptr, false, 256));
+    EXPECT_EQ(1, CWaypoints::GetNearestWaypoint(vEye, nullptr, true, 256));
+    EXPECT_EQ(-1, CWaypoints::GetNearestWaypoint(vEye, nullptr, true, 100));
 }
 } // namespace
