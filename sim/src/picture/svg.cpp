@@ -1,0 +1,141 @@
+#include "picture/svg.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "base/output.h"
+#include "host/server.h"
+
+namespace sim
+{
+
+namespace
+{
+std::string Escape(const std::string& s)
+{
+	std::string o;
+	for (char c : s)
+	{
+		if (c == '<')
+			o += "&lt;";
+		else if (c == '>')
+			o += "&gt;";
+		else if (c == '&')
+			o += "&amp;";
+		else if (c == '"')
+			o += "&quot;";
+		else if ((unsigned char)c >= 32)
+			o += c;
+	}
+	return o;
+}
+} // namespace
+
+bool WriteSvg(CServer& server, const std::string& sPath)
+{
+	std::ofstream out(sPath);
+	if (!out)
+	{
+		CConsoleOutput::Write("Cannot write picture " + sPath + "\n");
+		return false;
+	}
+	const CMap& map = server.Map();
+	Vector lo, hi;
+	map.Bounds(lo, hi);
+	float w = std::max(1.0f, hi.x - lo.x), h = std::max(1.0f, hi.y - lo.y);
+	float zLo = lo.z, zHi = std::max(lo.z + 1, hi.z);
+	char buf[512];
+	// World y grows upwards; the picture's downwards.
+	auto X = [&](float x) { return x - lo.x; };
+	auto Y = [&](float y) { return hi.y - y; };
+	std::snprintf(buf, sizeof(buf),
+	              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
+	              std::min(2048.0f, w), std::min(2048.0f, w) * h / w, w, h);
+	out << buf << "<rect width=\"100%\" height=\"100%\" fill=\"#202020\"/>\n";
+	std::vector<const CWorldBox*> boxes;
+	for (const CWorldBox& b : map.m_aBoxes)
+		boxes.push_back(&b);
+	std::stable_sort(boxes.begin(), boxes.end(),
+	                 [](const CWorldBox* a, const CWorldBox* b) { return a->m_vMaxs.z < b->m_vMaxs.z; });
+	for (const CWorldBox* b : boxes)
+	{
+		std::string fill;
+		if (b->m_iContents & CONTENTS_WATER)
+			fill = "#2060c0\" fill-opacity=\"0.6";
+		else if (b->m_iContents & CONTENTS_LADDER)
+			fill = "#a06020";
+		else if (b->m_iContents & (CONTENTS_WINDOW | CONTENTS_GRATE))
+			fill = "#60c0c0";
+		else
+		{
+			int g = 60 + (int)(170 * (b->m_vMaxs.z - zLo) / (zHi - zLo));
+			g = std::max(0, std::min(255, g));
+			std::snprintf(buf, sizeof(buf), "#%02x%02x%02x", g, g, g);
+			fill = buf;
+		}
+		std::snprintf(buf, sizeof(buf), "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
+		              X(b->m_vMins.x), Y(b->m_vMaxs.y), b->m_vMaxs.x - b->m_vMins.x, b->m_vMaxs.y - b->m_vMins.y,
+		              fill.c_str());
+		out << buf;
+	}
+	// Entities above the players' slots.
+	CEdicts& ed = server.Edicts();
+	for (int i = ed.MaxClients() + 1; i < ed.Count(); ++i)
+	{
+		CBaseEntity* e = ed.Entity(i);
+		if (!e)
+			continue;
+		const std::string& c = e->m_sClassName;
+		const char* col = c.compare(0, 7, "weapon_") == 0 ? "#ff8000"
+		                  : c.find("health") != std::string::npos ? "#ff3030"
+		                  : c == "item_battery" ? "#30a0ff"
+		                  : c.compare(0, 5, "item_") == 0 ? "#ffff30"
+		                                                  : "#c0c0c0";
+		std::snprintf(buf, sizeof(buf),
+		              "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"10\" fill=\"%s\" fill-opacity=\"%s\"><title>%d %s</title></circle>\n",
+		              X(e->m_vOrigin.x), Y(e->m_vOrigin.y), col, e->IsHidden() ? "0.3" : "1", i, Escape(c).c_str());
+		out << buf;
+	}
+	// What the plugin drew.
+	for (const CDrawing& d : server.Drawing().All())
+	{
+		char col[16];
+		std::snprintf(col, sizeof(col), "#%02x%02x%02x", d.m_iR & 255, d.m_iG & 255, d.m_iB & 255);
+		if (d.m_eKind == CDrawing::EKindLine || d.m_eKind == CDrawing::EKindBeam)
+			std::snprintf(buf, sizeof(buf),
+			              "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n",
+			              X(d.m_vStart.x), Y(d.m_vStart.y), X(d.m_vEnd.x), Y(d.m_vEnd.y), col,
+			              d.m_eKind == CDrawing::EKindBeam ? std::max(2.0f, d.m_fWidth) : 2.0f);
+		else if (d.m_eKind == CDrawing::EKindBox)
+			std::snprintf(buf, sizeof(buf),
+			              "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"%s\"/>\n",
+			              X(d.m_vStart.x + d.m_vMins.x), Y(d.m_vStart.y + d.m_vMaxs.y), d.m_vMaxs.x - d.m_vMins.x,
+			              d.m_vMaxs.y - d.m_vMins.y, col);
+		else
+			std::snprintf(buf, sizeof(buf), "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" fill=\"%s\">%s</text>\n",
+			              X(d.m_vStart.x), Y(d.m_vStart.y) + 12.0f * d.m_iLineOffset, col,
+			              Escape(d.m_sText.substr(0, 200)).c_str());
+		out << buf;
+	}
+	// Player trails.
+	const char* aColours[] = {"#ff4040", "#40ff40", "#4080ff", "#ffff40", "#ff40ff", "#40ffff", "#ffffff", "#ff9040"};
+	for (int i = 1; i <= ed.MaxClients(); ++i)
+	{
+		CPlayer* p = server.Player(ed.Edict(i));
+		if (!p || p->m_aTrail.empty())
+			continue;
+		out << "<polyline fill=\"none\" stroke-width=\"3\" stroke=\"" << aColours[i % 8] << "\" points=\"";
+		for (const Vector& v : p->m_aTrail)
+		{
+			std::snprintf(buf, sizeof(buf), "%.1f,%.1f ", X(v.x), Y(v.y));
+			out << buf;
+		}
+		std::snprintf(buf, sizeof(buf), "\"><title>%s</title></polyline>\n", Escape(p->m_sName).c_str());
+		out << buf;
+	}
+	out << "</svg>\n";
+	return (bool)out;
+}
+
+} // namespace sim
