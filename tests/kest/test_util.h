@@ -16,6 +16,14 @@ namespace kest
 inline void PrintTo(const string& s, std::ostream* pOut) { *pOut << '"' << std::string(s.c_str(), s.size()) << '"'; }
 } // namespace kest
 
+// Runs f and returns what it printed to standard output (assertion lines).
+template <typename F> std::string printed_by(F f)
+{
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
 // The bytes of a literal, zeros inside included.
 template <size_t N> std::string bytes(const char (&sz)[N]) { return std::string(sz, N - 1); }
 

@@ -4,6 +4,12 @@
 
 #include "kest/assert.h"
 
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+// GCC cannot see that a shared count still held by another owner is above zero.
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 namespace kest
 {
 template <typename T> class unique_ptr
@@ -154,3 +160,7 @@ template <typename T, typename... Args> shared_ptr<T> make_shared(Args&&... args
     return shared_ptr<T>(new T(std::forward<Args>(args)...));
 }
 } // namespace kest
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif

@@ -14,6 +14,12 @@
 
 #include "kest/assert.h"
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC cannot follow the ownership bit through inlining and warns about freeing literals that are never freed.
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
+
 namespace kest
 {
 template <typename Char> class base_string
@@ -22,7 +28,7 @@ public:
     typedef int size_type;
     typedef const Char* const_iterator;
     // "Not found" index; as a count it means "up to the end".
-    static const int npos = 0x3FFFFFFF;
+    static constexpr int npos = 0x3FFFFFFF;
 
     base_string() : m_szString(empty_text()), m_iLength(0), m_bStatic(1) {}
 
@@ -255,15 +261,18 @@ protected:
 
 // A growable string: either built on a caller's fixed buffer (never written past; appending beyond it is an
 // assertion "!this->m_iStatic" and the text is cut) or owning storage that doubles as needed.
+// Passing it where a `string&` is expected (trim, lower_case, assignment) may give it new storage; the
+// buffer notices at its next operation: a fixed buffer copies the text back, an owned one adopts it.
 template <typename Char> class base_string_buffer : public base_string<Char>
 {
     typedef base_string<Char> base;
 
 public:
-    base_string_buffer() : base(), m_iCapacity(0), m_iStatic(0) {}
+    base_string_buffer() : base(), m_iCapacity(0), m_iStatic(0), m_szStorage(base::empty_text()) {}
 
     // Works on szBuffer of iCapacity characters (terminator included); the text starts empty unless bKeep.
-    base_string_buffer(Char* szBuffer, int iCapacity, bool bKeep = false) : base(), m_iCapacity(iCapacity), m_iStatic(1)
+    base_string_buffer(Char* szBuffer, int iCapacity, bool bKeep = false)
+        : base(), m_iCapacity(iCapacity), m_iStatic(1), m_szStorage(szBuffer)
     {
         KEST_ASSERT(szBuffer && iCapacity > 0);
         int iLen = 0;
@@ -276,11 +285,13 @@ public:
 
     base_string_buffer(const base_string_buffer&) = delete;
     base_string_buffer& operator=(const base_string_buffer&) = delete;
-    base_string_buffer(base_string_buffer&& other) : base(), m_iCapacity(other.m_iCapacity), m_iStatic(other.m_iStatic)
+    base_string_buffer(base_string_buffer&& other)
+        : base(), m_iCapacity(other.m_iCapacity), m_iStatic(other.m_iStatic), m_szStorage(other.m_szStorage)
     {
         this->take(other);
         other.m_iCapacity = 0;
         other.m_iStatic = 0;
+        other.m_szStorage = other.m_szString;
     }
 
     int capacity() const { return m_iCapacity; }
@@ -288,16 +299,23 @@ public:
 
     void clear()
     {
+        adopt();
         if (m_iCapacity > 0)
         {
             this->m_szString[0] = 0;
             this->m_iLength = 0;
+        }
+        else
+        {
+            this->release();
+            m_szStorage = this->m_szString;
         }
     }
 
     // Makes room for iLength characters plus the terminator. A fixed buffer cannot grow: false.
     bool reserve(int iLength)
     {
+        adopt();
         if (iLength + 1 <= m_iCapacity)
             return true;
         if (m_iStatic)
@@ -305,19 +323,30 @@ public:
         int iNew = m_iCapacity > 0 ? m_iCapacity : 16;
         while (iNew < iLength + 1)
             iNew *= 2;
-        Char* p = (Char*)std::realloc(this->m_bStatic ? nullptr : this->m_szString, iNew * sizeof(Char));
-        if (p == nullptr)
-            std::abort();
-        if (this->m_bStatic) // was the static empty text
-            p[0] = 0;
+        Char* p;
+        if (this->m_bStatic) // referring text (the empty text at first): copy it
+        {
+            p = (Char*)std::malloc(iNew * sizeof(Char));
+            if (p == nullptr)
+                std::abort();
+            std::memcpy(p, this->m_szString, (this->m_iLength + 1) * sizeof(Char));
+        }
+        else
+        {
+            p = (Char*)std::realloc(this->m_szString, iNew * sizeof(Char));
+            if (p == nullptr)
+                std::abort();
+        }
         this->m_szString = p;
         this->m_bStatic = 0;
         m_iCapacity = iNew;
+        m_szStorage = p;
         return true;
     }
 
     base_string_buffer& append(const Char* sz, int iCount = base::npos)
     {
+        adopt();
         if (sz == nullptr)
             return *this;
         if (iCount == base::npos || iCount < 0)
@@ -350,6 +379,7 @@ public:
         va_copy(copy, args);
         int iNeed = std::vsnprintf(nullptr, 0, szFormat, copy);
         va_end(copy);
+        adopt();
         if (iNeed > 0)
         {
             int iLen = (int)this->m_iLength;
@@ -370,8 +400,11 @@ public:
     // Shortens the text to iLength characters (no effect if it is shorter).
     void truncate(int iLength)
     {
+        adopt();
         if (iLength >= 0 && iLength < (int)this->m_iLength)
         {
+            if (m_iCapacity == 0) // referring text: never written through
+                reserve((int)this->m_iLength);
             this->m_szString[iLength] = 0;
             this->m_iLength = iLength;
         }
@@ -381,10 +414,43 @@ public:
     base view() const { return base(this->m_szString, (int)this->m_iLength, false); }
 
 private:
+    // Takes stock after an operation of the base class replaced the storage.
+    void adopt()
+    {
+        if (this->m_szString == m_szStorage)
+            return;
+        if (m_iStatic)
+        {
+            // Back into the fixed buffer, cut to its capacity.
+            int iLen = (int)this->m_iLength < m_iCapacity - 1 ? (int)this->m_iLength : m_iCapacity - 1;
+            if (iLen < 0)
+                iLen = 0;
+            Char* pOld = this->m_szString;
+            bool bOwned = !this->m_bStatic;
+            std::memmove(m_szStorage, pOld, iLen * sizeof(Char));
+            m_szStorage[iLen] = 0;
+            if (bOwned)
+                std::free(pOld);
+            this->set(m_szStorage, iLen, true);
+        }
+        else
+        {
+            // Our block was released. An owned text is adopted at its exact size; a referring one has no
+            // room of ours (capacity 0) and is copied at the next growth.
+            m_szStorage = this->m_szString;
+            m_iCapacity = this->m_bStatic ? 0 : (int)this->m_iLength + 1;
+        }
+    }
+
     int m_iCapacity;
-    int m_iStatic; // set when working on a caller's fixed buffer
+    int m_iStatic;     // set when working on a caller's fixed buffer
+    Char* m_szStorage; // the storage this buffer knows: the fixed buffer or its own block
 };
 
 typedef base_string<char> string;
 typedef base_string_buffer<char> string_buffer;
 } // namespace kest
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -30,7 +30,7 @@ public:
 
         Value& operator*() const
         {
-            KEST_ASSERT(m_iPos < m_pVector->m_iSize);
+            KEST_ASSERT_TEXT(m_iPos >= 0 && m_iPos < m_pVector->m_iSize, "iPos < m_iSize");
             return m_pVector->m_pBuffer[m_iPos];
         }
         Value* operator->() const { return &**this; }
@@ -144,12 +144,12 @@ public:
 
     T& operator[](int iPos)
     {
-        KEST_ASSERT(iPos < m_iSize);
+        KEST_ASSERT_TEXT(iPos >= 0 && iPos < m_iSize, "iPos < m_iSize");
         return m_pBuffer[iPos];
     }
     const T& operator[](int iPos) const
     {
-        KEST_ASSERT(iPos < m_iSize);
+        KEST_ASSERT_TEXT(iPos >= 0 && iPos < m_iSize, "iPos < m_iSize");
         return m_pBuffer[iPos];
     }
     T& front() { return (*this)[0]; }
@@ -228,8 +228,14 @@ public:
     }
     template <typename... Args> T& emplace_back(Args&&... args)
     {
-        reserve(m_iSize + 1);
-        new (m_pBuffer + m_iSize) T(std::forward<Args>(args)...);
+        if (m_iSize == m_iCapacity)
+        {
+            T tValue(std::forward<Args>(args)...); // the arguments may live in this vector
+            reserve(m_iSize + 1);
+            new (m_pBuffer + m_iSize) T(std::move(tValue));
+        }
+        else
+            new (m_pBuffer + m_iSize) T(std::forward<Args>(args)...);
         return m_pBuffer[m_iSize++];
     }
     void pop_back()
