@@ -12,7 +12,10 @@ namespace kest
 {
 namespace
 {
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // A string referring to [pBegin, pEnd) of the load buffer, trimmed when asked. A zero is written at the
 // end of a non-empty piece; an empty piece writes nothing, so it never cuts a neighbour.
@@ -90,7 +93,10 @@ string& ini_section::operator[](const string& sKey)
     return c.value;
 }
 
-void ini_section::set(const string& sKey, const string& sValue) { (*this)[sKey] = sValue.duplicate(); }
+void ini_section::set(const string& sKey, const string& sValue)
+{
+    (*this)[sKey] = sValue.duplicate();
+}
 
 ini_file::iterator ini_file::find(const string& sName)
 {
@@ -171,13 +177,15 @@ int ini_file::load()
     char* pSectionTrailing = nullptr;
     char* pLeadingEnd = pText;
 
-    auto report = [&](const char* p, const char* szReason) {
+    auto report = [&](const char* p, const char* szReason)
+    {
         std::printf("Invalid ini file %s at line %d, column %d: ", name.c_str(), iLine, (int)(p - pLineStart) + 1);
         std::fputs(szReason, stdout);
         std::fflush(stdout);
         bErrors = true;
     };
-    auto store_key = [&](char* pTrailingEnd, bool bNewLine) {
+    auto store_key = [&](char* pTrailingEnd, bool bNewLine)
+    {
         if (sections.empty())
         {
             sections.emplace_back();
@@ -197,7 +205,8 @@ int ini_file::load()
         pKey = pKeyEnd = pValue = pValueEnd = pTrailing = nullptr;
         bSameLine = false;
     };
-    auto start_key = [&](char* pSeparator) {
+    auto start_key = [&](char* pSeparator)
+    {
         pKey = pLineStart;
         pKeyEnd = pSeparator;
         pValue = pSeparator + 1;

@@ -91,15 +91,19 @@ TEST(Vector, InsertAndEraseShiftTheTail)
 TEST(Vector, IndexAssertions)
 {
     kest::vector<int> v(3, 1);
-    std::string sOut = printed_by([&] {
-        int i = v[3]; // within the allocated block, past the size
-        (void)i;
-    });
+    std::string sOut = printed_by(
+        [&]
+        {
+            int i = v[3]; // within the allocated block, past the size
+            (void)i;
+        });
     EXPECT_NE(sOut.find("Assert failed: (iPos < m_iSize); in operator[](), file "), std::string::npos) << sOut;
-    sOut = printed_by([&] {
-        int i = *(v.begin() + 3);
-        (void)i;
-    });
+    sOut = printed_by(
+        [&]
+        {
+            int i = *(v.begin() + 3);
+            (void)i;
+        });
     EXPECT_NE(sOut.find("Assert failed: (iPos < m_iSize); in operator*(), file "), std::string::npos) << sOut;
     sOut = printed_by([&] { v.insert(7, 5); });
     EXPECT_NE(sOut.find("Assert failed: (iPos <= m_iSize)"), std::string::npos) << sOut;

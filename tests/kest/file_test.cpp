@@ -15,7 +15,8 @@ TEST(File, Absolute)
     {
         const char* szPath;
         bool bAbsolute;
-    } aCases[] = {{"", false}, {"c", false}, {"c:", true}, {"c:\\x", true}, {"/x", true}, {"x/y", false}, {"./x", false}};
+    } aCases[] = {{"", false},  {"c", false},   {"c:", true},  {"c:\\x", true},
+                  {"/x", true}, {"x/y", false}, {"./x", false}};
     for (const auto& c : aCases)
         EXPECT_EQ(kest::file::absolute(c.szPath), c.bAbsolute) << c.szPath;
     EXPECT_FALSE(kest::file::absolute(nullptr));
@@ -31,12 +32,14 @@ TEST(File, SizeReadExists)
     char aBuffer[16] = {0};
     EXPECT_EQ(kest::file::file_read(sPath.c_str(), aBuffer, 4, 0), -1);
 
-    CTempFolder::write(sPath, bytes("0123\0" "56789"));
+    CTempFolder::write(sPath, bytes("0123\0"
+                                    "56789"));
     EXPECT_TRUE(kest::file::exists(sPath.c_str()));
     EXPECT_TRUE(kest::file::exists(folder.path().c_str()));
     EXPECT_EQ(kest::file::file_size(sPath.c_str()), 10);
     EXPECT_EQ(kest::file::file_read(sPath.c_str(), aBuffer, 4, 3), 4);
-    EXPECT_EQ(std::string(aBuffer, 4), bytes("3\0" "56"));
+    EXPECT_EQ(std::string(aBuffer, 4), bytes("3\0"
+                                             "56"));
     EXPECT_EQ(kest::file::file_read(sPath.c_str(), aBuffer, 16, 8), 2); // at most what is there
     EXPECT_EQ(std::string(aBuffer, 2), "89");
 }
@@ -73,11 +76,13 @@ TEST(Mutex, LockAndTryLock)
 
     m.lock();
     std::atomic<bool> bGot(false);
-    std::thread t([&] {
-        m.lock();
-        bGot = true;
-        m.unlock();
-    });
+    std::thread t(
+        [&]
+        {
+            m.lock();
+            bGot = true;
+            m.unlock();
+        });
     m.unlock();
     t.join();
     EXPECT_TRUE(bGot);

@@ -12,7 +12,10 @@
 
 namespace
 {
-std::string str(const kest::string& s) { return std::string(s.c_str(), s.size()); }
+std::string str(const kest::string& s)
+{
+    return std::string(s.c_str(), s.size());
+}
 
 // The model as one text: L<leading> then [name]T<trailing>N (N when the newline flag is set) and
 // {key|value|trailing|flags} per entry.
@@ -152,12 +155,18 @@ TEST_F(IniFileTest, EveryOtherLineSurvivesLoadAndSave)
 {
     // (line as written, line as saved): only key lines and header names are rewritten.
     const std::pair<const char*, const char*> aLines[] = {
-        {"; comment", "; comment"},     {"", ""},
-        {"  \t ", "  \t "},             {"stray text", "stray text"},
-        {"[Section]", "[Section]"},     {"[ Other ]  ; note", "[Other]  ; note"},
-        {"key = value", "key = value"}, {"k=v", "k = v"},
-        {"k = v ; c", "k = v ; c"},     {"k = a\\, b", "k = a\\, b"},
-        {"; [x] = y", "; [x] = y"},     {"text\r", "text\r"},
+        {"; comment", "; comment"},
+        {"", ""},
+        {"  \t ", "  \t "},
+        {"stray text", "stray text"},
+        {"[Section]", "[Section]"},
+        {"[ Other ]  ; note", "[Other]  ; note"},
+        {"key = value", "key = value"},
+        {"k=v", "k = v"},
+        {"k = v ; c", "k = v ; c"},
+        {"k = a\\, b", "k = a\\, b"},
+        {"; [x] = y", "; [x] = y"},
+        {"text\r", "text\r"},
     };
     std::mt19937 rng(12345);
     for (int iRound = 0; iRound < 300; ++iRound)

@@ -13,7 +13,10 @@
 
 namespace kest
 {
-inline void PrintTo(const string& s, std::ostream* pOut) { *pOut << '"' << std::string(s.c_str(), s.size()) << '"'; }
+inline void PrintTo(const string& s, std::ostream* pOut)
+{
+    *pOut << '"' << std::string(s.c_str(), s.size()) << '"';
+}
 } // namespace kest
 
 // Runs f and returns what it printed to standard output (assertion lines).
@@ -25,7 +28,10 @@ template <typename F> std::string printed_by(F f)
 }
 
 // The bytes of a literal, zeros inside included.
-template <size_t N> std::string bytes(const char (&sz)[N]) { return std::string(sz, N - 1); }
+template <size_t N> std::string bytes(const char (&sz)[N])
+{
+    return std::string(sz, N - 1);
+}
 
 // A temporary folder, removed with everything in it when the test ends.
 class CTempFolder

@@ -21,12 +21,9 @@ TEST(Text, Split)
         bool bTrim;
         const char* szPieces;
     } aCases[] = {
-        {"a,,b", false, "<a><><b>"},
-        {"", false, "<>"},
-        {"abc", false, "<abc>"},
-        {" a , b\t,c ", true, "<a><b><c>"},
-        {" a , b", false, "< a >< b>"},
-        {",", false, "<><>"},
+        {"a,,b", false, "<a><><b>"},    {"", false, "<>"},
+        {"abc", false, "<abc>"},        {" a , b\t,c ", true, "<a><b><c>"},
+        {" a , b", false, "< a >< b>"}, {",", false, "<><>"},
     };
     for (const auto& c : aCases)
     {
@@ -65,8 +62,8 @@ TEST(Text, Escape)
         std::string sText;
         std::string sEscaped;
     } aCases[] = {
-        {"a\\,b", "a,b"},         {"a\\nb", "a\nb"},     {"\\\\", "\\"},   {"\\t\\r", "\t\r"},
-        {"x\\0y", bytes("x\0y")}, {"plain", "plain"},    {"end\\", "end\\"}, // a lone final backslash is kept
+        {"a\\,b", "a,b"},   {"a\\nb", "a\nb"},  {"\\\\", "\\"}, {"\\t\\r", "\t\r"}, {"x\\0y", bytes("x\0y")},
+        {"plain", "plain"}, {"end\\", "end\\"}, // a lone final backslash is kept
         {"\\q", "q"},
     };
     for (const auto& c : aCases)

@@ -270,7 +270,8 @@ public:
         if (iPos < 0 || iPos >= m_iSize)
             return;
         m_pBuffer[iPos].~T();
-        std::memmove((void*)(m_pBuffer + iPos), (void*)(m_pBuffer + iPos + 1), (size_t)(m_iSize - iPos - 1) * sizeof(T));
+        std::memmove((void*)(m_pBuffer + iPos), (void*)(m_pBuffer + iPos + 1),
+                     (size_t)(m_iSize - iPos - 1) * sizeof(T));
         --m_iSize;
     }
     iterator erase(iterator it)
