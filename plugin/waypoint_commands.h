@@ -1,0 +1,62 @@
+#pragma once
+// The waypoint editor's commands under "tarvex": the containers "waypoint" (with "area") and "path" and
+// their leaves. They act on the issuing client's current and destination waypoints and on the graph of
+// the current map; every one except "waypoint area show" needs a player in the game.
+#include "console_commands.h"
+
+// Declares a leaf command class: constructor (word, access, help texts) and Execute.
+#define TVX_WAYPOINT_LEAF(ClassName)                                                                           \
+    class ClassName : public CConsoleCommand                                                                   \
+    {                                                                                                          \
+    public:                                                                                                    \
+        ClassName();                                                                                           \
+        TCommandResult Execute(CClient* pClient, int argc, const char** argv) override;                        \
+    }
+
+class CWaypointCommand : public CConsoleCommandContainer
+{
+public:
+    CWaypointCommand();
+};
+
+class CWaypointAreaCommand : public CConsoleCommandContainer
+{
+public:
+    CWaypointAreaCommand();
+};
+
+class CPathCommand : public CConsoleCommandContainer
+{
+public:
+    CPathCommand();
+};
+
+TVX_WAYPOINT_LEAF(CWaypointAddTypeCommand);
+TVX_WAYPOINT_LEAF(CWaypointAreaRemoveCommand);
+TVX_WAYPOINT_LEAF(CWaypointAreaRenameCommand);
+TVX_WAYPOINT_LEAF(CWaypointAreaSetCommand);
+TVX_WAYPOINT_LEAF(CWaypointAreaShowCommand);
+TVX_WAYPOINT_LEAF(CWaypointArgumentCommand);
+TVX_WAYPOINT_LEAF(CWaypointAutoCreateCommand);
+TVX_WAYPOINT_LEAF(CWaypointClearCommand);
+TVX_WAYPOINT_LEAF(CWaypointCreateCommand);
+TVX_WAYPOINT_LEAF(CWaypointDestinationCommand);
+TVX_WAYPOINT_LEAF(CWaypointDrawFlagCommand);
+TVX_WAYPOINT_LEAF(CWaypointInfoCommand);
+TVX_WAYPOINT_LEAF(CWaypointLoadCommand);
+TVX_WAYPOINT_LEAF(CWaypointMoveCommand);
+TVX_WAYPOINT_LEAF(CWaypointRemoveCommand);
+TVX_WAYPOINT_LEAF(CWaypointRemoveTypeCommand);
+TVX_WAYPOINT_LEAF(CWaypointResetCommand);
+TVX_WAYPOINT_LEAF(CWaypointSaveCommand);
+
+TVX_WAYPOINT_LEAF(CPathAutoCreateCommand);
+TVX_WAYPOINT_LEAF(CPathAddTypeCommand);
+TVX_WAYPOINT_LEAF(CPathArgumentCommand);
+TVX_WAYPOINT_LEAF(CPathCreateCommand);
+TVX_WAYPOINT_LEAF(CPathDrawCommand);
+TVX_WAYPOINT_LEAF(CPathInfoCommand);
+TVX_WAYPOINT_LEAF(CPathRemoveCommand);
+TVX_WAYPOINT_LEAF(CPathRemoveTypeCommand);
+
+#undef TVX_WAYPOINT_LEAF
