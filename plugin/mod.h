@@ -1,10 +1,14 @@
 #pragma once
 // The selected mod: its id and name, the teams, models and bot names read from the configuration, and the
 // player dimensions of the game that movement, reachability, drawing and aiming measure against.
+#include "engine_sdk.h"
+#include "kest/memory.h"
 #include "kest/string.h"
 #include "kest/vector.h"
 
 #include "types.h"
+
+class CEvent;
 
 class CMod
 {
@@ -24,6 +28,28 @@ public:
     static int iSpectatorTeam;
     // Player model names per team index (shorter than aTeamNames when the last teams have none).
     static kest::vector<kest::vector<kest::string>> aModelNames;
+
+    // Game event handlers of the mod, in registration order (owned here).
+    static kest::vector<kest::shared_ptr<CEvent>> m_aEvents;
+    // Item kinds the current map offers, by entity type: health, armor, weapon, ammo, button, door.
+    static const int iMapHasCount = EEntityTypeDoor + 1;
+    static bool bMapHas[iMapHasCount];
+    // Kind of engine event ExecuteEvent is given: the engine's IGameEvent.
+    static const int iEventKindGameEvent = 1;
+
+    // Selects the mod and registers its game events; true when every event was accepted. A mod without
+    // events and bots logs "Error: unknown mod." and registers nothing.
+    static bool Load(TModId iModId);
+    // Recomputes bMapHas once the map's items are scanned: from the items, else from the waypoint flags.
+    static void MapLoaded();
+    // Listens to the handler's event through the plugin's listener; the handler is kept (owned) only when
+    // the engine accepts the name, else destroyed. Returns whether the engine accepted.
+    static bool AddEvent(CEvent* pEvent);
+    // Hands an engine event to the first handler of its name; events nobody handles are ignored.
+    static void ExecuteEvent(IGameEvent* pEvent, int iEventKind);
+    // A configured bot name not yet used by a bot of that intelligence, or a used one when all are; empty
+    // when no names are configured. Refers into aBotNames.
+    static const kest::string& GetRandomBotName(TBotIntelligence iIntelligence);
 
     // Player constants of the game (world units; floats in units per second).
     // A client lower than the standing height counts as crouched.

@@ -9,10 +9,12 @@
 #include "kest/log.h"
 #include "kest/text.h"
 
+#include "clients.h"
 #include "config.h"
 #include "console_commands.h"
 #include "logging.h"
 #include "mod.h"
+#include "players.h"
 #include "source_engine.h"
 #include "types.h"
 #include "waypoint.h"
@@ -298,8 +300,8 @@ bool CTarvexPlugin::Load(CreateInterfaceFn pInterfaceFactory, CreateInterfaceFn 
     }
 
     // 9. TODO(commands): create the command tree with its root "tarvex" in CMainCommand::instance.
-    // 10. TODO(events): CMod::Load(iModId), which registers the game events.
-    CMod::m_iModId = iModId;
+    // 10. The mod, which registers the game events.
+    CMod::Load(iModId);
 
     // 11, 12.
     MathLib_Init(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
@@ -333,9 +335,9 @@ void CTarvexPlugin::ServerActivate(edict_t*, int, int iClientMax)
 {
     bMapRunning = true;
     CUtil::iPlayerSlots = iClientMax;
-    // TODO(players): CPlayers::Init(iClientMax).
+    CPlayers::Init(iClientMax);
     // TODO(items): let the item registry scan the map's entities.
-    // TODO(mod): CMod::MapLoaded().
+    CMod::MapLoaded();
     TVX_LOG(ELogLevelInfo, nullptr, "Level \"%s\" has been loaded.", sMapName.c_str());
 }
 
@@ -355,27 +357,21 @@ void CTarvexPlugin::GameFrame(bool)
     if (!bMapRunning)
         return;
     // TODO(items): update the item registry.
-    // TODO(players): CPlayers::PreThink().
+    CPlayers::PreThink();
 }
 
 void CTarvexPlugin::LevelShutdown()
 {
     bMapRunning = false;
-    // TODO(players): CPlayers::Clear().
+    CPlayers::Clear();
     CWaypoints::Clear();
     // TODO(items): forget the map's items.
     CConfiguration::Save();
 }
 
-void CTarvexPlugin::ClientActive(edict_t*)
-{
-    // TODO(players): CPlayers::PlayerConnected(pEntity).
-}
+void CTarvexPlugin::ClientActive(edict_t* pEntity) { CPlayers::PlayerConnected(pEntity); }
 
-void CTarvexPlugin::ClientDisconnect(edict_t*)
-{
-    // TODO(players): CPlayers::PlayerDisconnected(pEntity).
-}
+void CTarvexPlugin::ClientDisconnect(edict_t* pEntity) { CPlayers::PlayerDisconnected(pEntity); }
 
 PLUGIN_RESULT CTarvexPlugin::ClientCommand(edict_t* pEntity, const CCommand& args)
 {
@@ -413,7 +409,7 @@ PLUGIN_RESULT CTarvexPlugin::NetworkIDValidated(const char* szUserName, const ch
     if (szNetworkId == nullptr)
         szNetworkId = "";
     TCommandAccessFlags iAccess = CConfiguration::GetClientAccess(kest::string(szNetworkId));
-    // TODO(players): give iAccess, when not empty, to the first human client whose network id matches.
+    CClient::NetworkIDValidated(szNetworkId, iAccess);
     TVX_LOG(ELogLevelInfo, nullptr, "User id validated %s (steam id %s), access: %s.", szUserName, szNetworkId,
             kest::flags_text(iAccess, aCommandAccessFlagNames, iCommandAccessFlagNamesCount).c_str());
     return PLUGIN_CONTINUE;
@@ -433,6 +429,10 @@ void CTarvexPlugin::FireGameEvent(IGameEvent* pEvent)
 {
     if (pEvent == nullptr)
         return;
-    // TODO(players): while CPlayers::m_bClientDebuggingEvents, CPlayers::DebugEvent("Event: %s", name).
-    // TODO(events): CMod::ExecuteEvent(pEvent, 1).
+    if (CPlayers::m_bClientDebuggingEvents)
+    {
+        const char* szName = pEvent->GetName();
+        CPlayers::DebugEvent("Event: %s", szName ? szName : "");
+    }
+    CMod::ExecuteEvent(pEvent, CMod::iEventKindGameEvent);
 }

@@ -1,0 +1,86 @@
+#include "clients.h"
+
+#include <cstring>
+
+#include "config.h"
+#include "item.h"
+#include "logging.h"
+
+CClient::CClient(edict_t* pEdict, int iIndex)
+    : CPlayer(pEdict, iIndex, false), iAccessFlags(FCommandAccessNone), iDestinationWaypoint(-1),
+      iWaypointDrawFlags(FWaypointDrawNone), iPathDrawFlags(FPathDrawNone), iItemTypeFlags(0),
+      iItemDrawFlags(FItemDrawAll), bAutoCreateWaypoints(false), bAutoCreatePaths(false), bDebuggingEvents(false),
+      sSteamId()
+{
+}
+
+void CClient::Activated()
+{
+    CPlayer::Activated();
+    if (m_pPlayerInfo == nullptr)
+        return;
+
+    sSteamId.assign(m_pPlayerInfo->GetNetworkIDString(), kest::string::npos, true);
+    if (sSteamId.empty())
+        iAccessFlags = FCommandAccessNone;
+    else
+    {
+        TCommandAccessFlags iFlags = CConfiguration::GetClientAccess(sSteamId);
+        if (iFlags != FCommandAccessNone)
+            iAccessFlags = iFlags;
+    }
+    const char* szName = GetName();
+    TVX_LOG(ELogLevelInfo, nullptr, "User connected %s (steam id %s), access: %s.", szName ? szName : "",
+            sSteamId.c_str(), kest::flags_text(iAccessFlags, aCommandAccessFlagNames, iCommandAccessFlagNamesCount).c_str());
+
+    iWaypointDrawFlags = FWaypointDrawNone;
+    iPathDrawFlags = FPathDrawNone;
+    bAutoCreatePaths = (iAccessFlags & FCommandAccessWaypoint) != 0;
+    bAutoCreateWaypoints = false;
+    iItemDrawFlags = FItemDrawAll;
+    iItemTypeFlags = 0;
+    iDestinationWaypoint = -1;
+    bDebuggingEvents = (iAccessFlags & FCommandAccessConfig) != 0;
+
+    // Activated again on the same map (player_activate): the host of a listen server keeps every flag.
+    if (CPlayers::m_pListenServerClient == this)
+        iAccessFlags = FCommandAccessAll;
+    // The event display of this client may have changed.
+    if (CPlayers::Get(m_iIndex).get() == this)
+        CPlayers::CheckForDebugging();
+}
+
+void CClient::PreThink()
+{
+    int iPrevCurrentWaypoint = m_iCurrentWaypoint;
+    CPlayer::PreThink();
+    EditorFrame(iPrevCurrentWaypoint);
+}
+
+void CClient::EditorFrame(int)
+{
+    // WAYPOINT-EDITOR: automatic waypoint creation from the previous current waypoint when
+    // bAutoCreateWaypoints is on, then the waypoints and paths this client draws (iWaypointDrawFlags,
+    // iPathDrawFlags).
+    CItems::Draw(this);
+}
+
+CClient* CClient::NetworkIDValidated(const char* szNetworkId, TCommandAccessFlags iAccess)
+{
+    if (iAccess == FCommandAccessNone || szNetworkId == nullptr || szNetworkId[0] == 0)
+        return nullptr;
+    for (int i = 0; i < CPlayers::Size(); ++i)
+    {
+        CPlayer* pPlayer = CPlayers::Get(i).get();
+        if (pPlayer == nullptr || pPlayer->IsBot())
+            continue;
+        CClient* pClient = static_cast<CClient*>(pPlayer);
+        if (pClient->sSteamId == szNetworkId)
+        {
+            if (pClient != CPlayers::m_pListenServerClient)
+                pClient->iAccessFlags = iAccess;
+            return pClient;
+        }
+    }
+    return nullptr;
+}
