@@ -88,9 +88,10 @@ public:
         {
             kest::vector<kest::string> aWords;
             kest::split(sParameter, aWords, ' ', false);
-            bool bOk = aWords.size() == 1   ? ReadFlag(aWords[0])
-                       : aWords.size() == 2 ? ReadValue(aWords[0], aWords[1])
-                                            : ReadAmmo(aWords);
+            // "ammo" with its class and count pairs; a lone class without a count is a word-count error.
+            bool bOk = aWords.size() == 1                            ? ReadFlag(aWords[0])
+                       : aWords.size() == 2 && aWords[0] != "ammo" ? ReadValue(aWords[0], aWords[1])
+                                                                   : ReadAmmo(aWords);
             if (!bOk)
                 return false;
         }
