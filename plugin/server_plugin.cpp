@@ -299,7 +299,8 @@ bool CTarvexPlugin::Load(CreateInterfaceFn pInterfaceFactory, CreateInterfaceFn 
         iModId = CMod::m_iModId;
     }
 
-    // 9. TODO(commands): create the command tree with its root "tarvex" in CMainCommand::instance.
+    // 9. The console command tree with its root "tarvex"; the root registers the engine command "tarvex".
+    CMainCommand::instance.reset(new CMainCommand());
     // 10. The mod, which registers the game events.
     CMod::Load(iModId);
 
@@ -316,7 +317,8 @@ void CTarvexPlugin::Unload()
 {
     CConfiguration::Save();
     CConfiguration::Clear();
-    // TODO(commands): destroy the command tree (CMainCommand::instance).
+    // The root unregisters the engine command "tarvex".
+    CMainCommand::instance.reset();
     if (pGameEventManager)
         pGameEventManager->RemoveListener(this);
     kest::log::close_file();
@@ -381,9 +383,12 @@ PLUGIN_RESULT CTarvexPlugin::ClientCommand(edict_t* pEntity, const CCommand& arg
 
     int iIdx = pEngineServer->IndexOfEdict(pEntity) - 1;
     TVX_ASSERT_EXIT(iIdx >= 0, return PLUGIN_CONTINUE);
-    // TODO(players): the slot must hold a human client (assertion "pPlayer && !pPlayer->IsBot()").
-    // TODO(commands): run the root command with args.ArgC() - 1 words from args.ArgV() + 1.
-    TCommandResult iResult = ECommandUnknown;
+    CPlayer* pPlayer = CPlayers::Get(iIdx).get();
+    TVX_ASSERT_EXIT(pPlayer && !pPlayer->IsBot(), return PLUGIN_CONTINUE);
+    if (!CMainCommand::instance)
+        return PLUGIN_CONTINUE;
+    TCommandResult iResult = CMainCommand::instance->Execute(static_cast<CClient*>(pPlayer), args.ArgC() - 1,
+                                                             args.ArgC() > 1 ? args.ArgV() + 1 : nullptr);
 
     switch (iResult)
     {
