@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "event.h"
+#include "item.h"
 #include "players_fixture.h"
 #include "source_engine.h"
 
@@ -132,6 +133,27 @@ TEST_F(ModTest, MapOfferFollowsTheWaypointFlagsWithoutItems)
         for (int t = 0; t < 6; ++t)
             EXPECT_EQ(c.aHas[t], CMod::bMapHas[t]) << "entity type " << t;
     }
+}
+
+TEST_F(ModTest, MapOfferFollowsTheItemsOnTheMap)
+{
+    Start(ConfigWithNames("Alpha"));
+    CItems::MapUnloaded();
+    CItems::ClearItemClasses();
+    CItems::AddItemClass(EEntityTypeHealth, kest::string("item_healthkit"), FEntityRespawnable, 0);
+    CItems::AddItemClass(EEntityTypeWeapon, kest::string("weapon_shotgun"), FEntityRespawnable, 0);
+    // A class the map has no entity of offers nothing.
+    CItems::AddItemClass(EEntityTypeDoor, kest::string("func_door"), FEntityUse, 0);
+    CItems::MapLoaded();
+    ASSERT_EQ(0, CWaypoints::Size());
+
+    CMod::MapLoaded();
+    const bool aHas[6] = {true, false, true, false, false, false};
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ(aHas[t], CMod::bMapHas[t]) << "entity type " << t;
+
+    CItems::MapUnloaded();
+    CItems::ClearItemClasses();
 }
 
 TEST_F(ModTest, BotNameIsTakenOnlyByABotOfTheSameIntelligence)
