@@ -1,0 +1,236 @@
+// The configuration shipped in dist/ loads cleanly and describes Half-Life 2 Deathmatch completely.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kest/ini_file.h"
+#include "kest/log.h"
+
+#include "config.h"
+#include "config_items.h"
+#include "config_weapons.h"
+#include "item.h"
+#include "mod.h"
+#include "weapon.h"
+
+namespace
+{
+std::vector<std::pair<TLogLevel, std::string>> aLines;
+
+void CaptureLine(TLogLevel iLevel, const CClient*, const char* szLine) { aLines.emplace_back(iLevel, szLine); }
+
+std::string Text(const kest::string& s) { return std::string(s.c_str(), s.size()); }
+
+class DistConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string sTemplate = ::testing::TempDir() + "tarvex_dist_config_XXXXXX";
+        char* szFolder = mkdtemp(&sTemplate[0]);
+        ASSERT_NE(nullptr, szFolder);
+        m_sFolder = szFolder;
+        // A copy, so that nothing can ever write into the source tree.
+        m_sFile = m_sFolder + "/config.ini";
+        std::filesystem::copy_file(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", m_sFile);
+        m_pOldWriter = CLogger::pConsoleWriter;
+        m_iOldConsoleLevel = CLogger::iConsoleLevel;
+        m_iOldFileLevel = kest::log::iFileLevel;
+        CLogger::pConsoleWriter = CaptureLine;
+        kest::log::set_prefix("[Tarvex] ");
+        CConfiguration::Clear();
+        CConfiguration::SetFileName(m_sFile.c_str());
+        aLines.clear();
+    }
+
+    void TearDown() override
+    {
+        CConfiguration::Clear();
+        CWeapons::Clear();
+        CItems::ClearItemClasses();
+        kest::log::close_file();
+        CLogger::pConsoleWriter = m_pOldWriter;
+        CLogger::iConsoleLevel = m_iOldConsoleLevel;
+        kest::log::iFileLevel = m_iOldFileLevel;
+        std::error_code ec;
+        std::filesystem::remove_all(m_sFolder, ec);
+    }
+
+    // Loads the copy for these folders with every line captured (the file's levels apply only to the
+    // lines after the level keys).
+    TModId Load(const char* szGame, const char* szMod)
+    {
+        CLogger::iConsoleLevel = ELogLevelTrace;
+        aLines.clear();
+        TModId iModId = CConfiguration::Load(kest::string(szGame), kest::string(szMod));
+        // The item and weapon sections, read from a model of the same file by their own loaders.
+        m_iniFile.name = kest::string(m_sFile.c_str(), true);
+        if (m_iniFile.load() != kest::EIniSuccess)
+            ADD_FAILURE() << "INI load of " << m_sFile;
+        CConfigItems::Load(m_iniFile);
+        CConfigWeapons::Load(m_iniFile);
+        return iModId;
+    }
+
+    static std::string Problems()
+    {
+        std::string s;
+        for (const auto& line : aLines)
+            if (line.first >= ELogLevelWarning)
+                s += line.second;
+        return s;
+    }
+
+    std::string m_sFolder, m_sFile;
+    kest::ini_file m_iniFile;
+    TConsoleWriter m_pOldWriter = nullptr;
+    TLogLevel m_iOldConsoleLevel = ELogLevelInfo;
+    TLogLevel m_iOldFileLevel = ELogLevelWarning;
+};
+
+TEST_F(DistConfigTest, LoadsWithoutErrorsOrWarnings)
+{
+    ASSERT_EQ(EModId_HL2DM, Load("half-life 2 deathmatch dedicated server", "hl2mp"));
+    EXPECT_EQ("", Problems());
+    EXPECT_EQ("HalfLife2Deathmatch", Text(CMod::sModName));
+    EXPECT_FALSE(CMod::aBotNames.empty());
+    EXPECT_EQ(ELogLevelInfo, CLogger::iConsoleLevel);
+    EXPECT_EQ(ELogLevelWarning, kest::log::iFileLevel);
+}
+
+TEST_F(DistConfigTest, SelectsTheModForServerAndSimulatorFolders)
+{
+    for (const char* szGame :
+         {"half-life 2 deathmatch dedicated server", "half-life 2 deathmatch", "hl2dm", "srcds", "sim"})
+    {
+        ASSERT_EQ(EModId_HL2DM, Load(szGame, "hl2mp")) << szGame;
+        EXPECT_EQ("", Problems()) << szGame;
+        EXPECT_EQ("HalfLife2Deathmatch", Text(CMod::sModName)) << szGame;
+    }
+}
+
+TEST_F(DistConfigTest, TeamsModelsAndItemClasses)
+{
+    ASSERT_EQ(EModId_HL2DM, Load("srcds", "hl2mp"));
+    ASSERT_EQ(4, CMod::aTeamNames.size());
+    const char* aTeams[] = {"unassigned", "spectators", "Combine", "Rebels"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(aTeams[i], Text(CMod::aTeamNames[i]));
+    EXPECT_EQ(0, CMod::iUnassignedTeam);
+    EXPECT_EQ(1, CMod::iSpectatorTeam);
+    ASSERT_GE(CMod::aModelNames.size(), 4);
+    EXPECT_FALSE(CMod::aModelNames[2].empty());
+    EXPECT_FALSE(CMod::aModelNames[3].empty());
+
+    struct
+    {
+        TEntityType iType;
+        const char* szClass;
+    } aClasses[] = {
+        {EEntityTypeHealth, "item_healthkit"},     {EEntityTypeHealth, "item_healthvial"},
+        {EEntityTypeHealth, "item_healthcharger"}, {EEntityTypeHealth, "func_healthcharger"},
+        {EEntityTypeArmor, "item_battery"},        {EEntityTypeArmor, "item_suitcharger"},
+        {EEntityTypeArmor, "func_recharge"},       {EEntityTypeButton, "func_button"},
+        {EEntityTypeDoor, "func_door"},            {EEntityTypeDoor, "prop_door_rotating"},
+        {EEntityTypeObject, "prop_physics"},       {EEntityTypeObject, "func_breakable"},
+        {EEntityTypeAmmo, "item_ammo_pistol"},     {EEntityTypeAmmo, "item_ammo_smg1_grenade"},
+        {EEntityTypeAmmo, "item_ammo_ar2_altfire"}, {EEntityTypeAmmo, "item_box_buckshot"},
+        {EEntityTypeAmmo, "item_rpg_round"},       {EEntityTypeWeapon, "weapon_physcannon"},
+    };
+    for (const auto& c : aClasses)
+    {
+        bool bFound = false;
+        for (int i = 0; i < CItems::GetItemClassCount(c.iType); ++i)
+            bFound = bFound || Text(CItems::GetItemClassAt(c.iType, i)->sClassName) == c.szClass;
+        EXPECT_TRUE(bFound) << c.szClass;
+    }
+    EXPECT_FALSE(CItems::GetObjectFlags().empty());
+}
+
+TEST_F(DistConfigTest, RegistersEveryWeaponWithTheSpawnEquipment)
+{
+    ASSERT_EQ(EModId_HL2DM, Load("srcds", "hl2mp"));
+    const char* aWeapons[] = {"weapon_physcannon", "weapon_crowbar", "weapon_stunstick", "weapon_pistol",
+                              "weapon_357",        "weapon_smg1",    "weapon_ar2",       "weapon_shotgun",
+                              "weapon_crossbow",   "weapon_rpg",     "weapon_frag",      "weapon_slam"};
+    EXPECT_EQ(12, CWeapons::Size());
+    for (const char* szWeapon : aWeapons)
+        EXPECT_GE(CWeapons::GetIdFromWeaponName(kest::string(szWeapon)), 0) << szWeapon;
+
+    auto Id = [](const char* sz) { return CWeapons::GetIdFromWeaponName(kest::string(sz)); };
+    // Every ammunition item of the game belongs to its weapon.
+    struct
+    {
+        const char* szAmmo;
+        const char* szWeapon;
+        bool bSecondary;
+        int iAmount;
+    } aAmmos[] = {
+        {"item_ammo_pistol", "weapon_pistol", false, 20},   {"item_ammo_pistol_large", "weapon_pistol", false, 100},
+        {"item_ammo_smg1", "weapon_smg1", false, 45},       {"item_ammo_smg1_large", "weapon_smg1", false, 225},
+        {"item_ammo_smg1_grenade", "weapon_smg1", true, 1}, {"item_ammo_ar2", "weapon_ar2", false, 20},
+        {"item_ammo_ar2_large", "weapon_ar2", false, 100},  {"item_ammo_ar2_altfire", "weapon_ar2", true, 1},
+        {"item_ammo_357", "weapon_357", false, 6},          {"item_ammo_357_large", "weapon_357", false, 20},
+        {"item_ammo_crossbow", "weapon_crossbow", false, 6}, {"item_box_buckshot", "weapon_shotgun", false, 20},
+        {"item_rpg_round", "weapon_rpg", false, 1},
+    };
+    for (const auto& a : aAmmos)
+    {
+        const CEntityClass* pClass = nullptr;
+        for (int i = 0; i < CItems::GetItemClassCount(EEntityTypeAmmo); ++i)
+            if (Text(CItems::GetItemClassAt(EEntityTypeAmmo, i)->sClassName) == a.szAmmo)
+                pClass = CItems::GetItemClassAt(EEntityTypeAmmo, i);
+        ASSERT_NE(nullptr, pClass) << a.szAmmo;
+        bool bSecondary = !a.bSecondary;
+        int iAmount = 0;
+        EXPECT_EQ(Id(a.szWeapon), CWeapons::GetIdFromAmmo(pClass, bSecondary, iAmount)) << a.szAmmo;
+        EXPECT_EQ(a.bSecondary, bSecondary) << a.szAmmo;
+        EXPECT_EQ(a.iAmount, iAmount) << a.szAmmo;
+    }
+
+    // A fresh Rebel and a fresh Combine player.
+    struct
+    {
+        int iTeam;
+        const char* szMelee;
+        const char* szOtherMelee;
+    } aTeams[] = {{3, "weapon_crowbar", "weapon_stunstick"}, {2, "weapon_stunstick", "weapon_crowbar"}};
+    for (const auto& t : aTeams)
+    {
+        TWeapons aHeld;
+        CWeapons::GetRespawnWeapons(aHeld, t.iTeam);
+        EXPECT_TRUE(aHeld[Id("weapon_physcannon")].IsPresent());
+        EXPECT_TRUE(aHeld[Id(t.szMelee)].IsPresent()) << t.iTeam;
+        EXPECT_FALSE(aHeld[Id(t.szOtherMelee)].IsPresent()) << t.iTeam;
+        const CWeaponWithAmmo& cPistol = aHeld[Id("weapon_pistol")];
+        EXPECT_TRUE(cPistol.IsPresent());
+        EXPECT_EQ(18, cPistol.GetBulletsInClip(0));
+        EXPECT_EQ(150, cPistol.GetBulletsExtra(0));
+        const CWeaponWithAmmo& cSmg = aHeld[Id("weapon_smg1")];
+        EXPECT_TRUE(cSmg.IsPresent());
+        EXPECT_EQ(45, cSmg.GetBulletsInClip(0));
+        EXPECT_EQ(45, cSmg.GetBulletsExtra(0));
+        EXPECT_EQ(0, cSmg.GetBulletsInClip(1) + cSmg.GetBulletsExtra(1));
+        const CWeaponWithAmmo& cFrag = aHeld[Id("weapon_frag")];
+        EXPECT_TRUE(cFrag.IsPresent());
+        EXPECT_EQ(1, cFrag.GetBulletsInClip(0) + cFrag.GetBulletsExtra(0));
+        for (const char* szNotHeld : {"weapon_357", "weapon_ar2", "weapon_shotgun", "weapon_crossbow", "weapon_rpg",
+                                      "weapon_slam"})
+            EXPECT_FALSE(aHeld[Id(szNotHeld)].IsPresent()) << szNotHeld;
+        // A fresh player fights with one of its firearms.
+        int iBest = CWeapons::GetBestWeapon(aHeld);
+        EXPECT_TRUE(iBest == Id("weapon_pistol") || iBest == Id("weapon_smg1")) << iBest;
+    }
+
+    // Types that give bots their behaviour.
+    EXPECT_TRUE(CWeapons::Get(Id("weapon_physcannon"))->IsPhysics());
+    EXPECT_TRUE(CWeapons::Get(Id("weapon_crowbar"))->IsManual());
+    EXPECT_TRUE(CWeapons::Get(Id("weapon_crossbow"))->IsSniper());
+    EXPECT_EQ(EWeaponTypeShotgun, CWeapons::Get(Id("weapon_shotgun"))->GetBaseWeapon()->iType);
+    EXPECT_FALSE(CWeapons::Get(Id("weapon_frag"))->IsFirearm());
+}
+} // namespace
