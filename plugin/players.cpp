@@ -136,7 +136,13 @@ bool CPlayers::m_bClientDebuggingEvents = true;
 
 void CPlayers::Init(int iMaxClients)
 {
+    // Emptying the table empties the counts with it: nobody is left to be counted or to host.
+    for (int i = 0; i < m_aPlayers.size(); ++i)
+        m_aPlayers[i].reset();
     m_aPlayers.clear();
+    m_pListenServerClient = nullptr;
+    m_iClientsCount = 0;
+    m_iBotsCount = 0;
     if (iMaxClients < 0)
         iMaxClients = 0;
     m_aPlayers.resize(iMaxClients);

@@ -66,7 +66,8 @@ typedef kest::shared_ptr<CPlayer> TPlayerPtr;
 class CPlayers
 {
 public:
-    // Empties the table and sizes it to iMaxClients empty slots (at map start).
+    // Empties the table (counts and listen-server client included) and sizes it to iMaxClients empty slots
+    // (at map start).
     static void Init(int iMaxClients);
     // Empties every slot (size kept), forgets the listen-server client, zeroes the counts (at map end).
     static void Clear();

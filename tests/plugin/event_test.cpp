@@ -165,6 +165,8 @@ TEST_F(EventTest, EventsForUntrackedSlotsAreIgnored)
     EXPECT_FALSE(ConsoleHas("Assert failed")) << Server().ConsoleText();
     EXPECT_EQ(nullptr, PlayerOf(pHuman));
     EXPECT_EQ(nullptr, PlayerOf(pBotEdict));
+    // A table built again counts nobody, so bots can still be added.
+    EXPECT_EQ(0, CPlayers::GetPlayersCount());
 }
 
 TEST_F(EventTest, FiredEventsAreShownToClientsThatDisplayEvents)
