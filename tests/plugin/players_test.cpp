@@ -180,6 +180,34 @@ TEST_F(PlayersTest, EmptyBotNameListNamesBotsAfterTheirSlot)
     EXPECT_EQ("bot" + std::to_string(pPlain->GetIndex()), NameOf(pPlain));
 }
 
+TEST_F(PlayersTest, FakeClientTheEngineAddsItselfIsTrackedAsAHuman)
+{
+    Start(ConfigWithNames("Alpha"));
+    edict_t* pEdict = Server().CreateBot("Outsider");
+    ASSERT_NE(nullptr, pEdict);
+    CPlayer* pPlayer = PlayerOf(pEdict);
+    ASSERT_NE(nullptr, pPlayer);
+    EXPECT_FALSE(pPlayer->IsBot());
+    EXPECT_EQ(1, CPlayers::GetClientsCount());
+    EXPECT_EQ(0, CPlayers::GetBotsCount());
+}
+
+TEST_F(PlayersTest, BotsForgetAnEnemyThatLeaves)
+{
+    Start(ConfigWithNames("Alpha"));
+    CBot* pBot = CPlayers::AddBot(EBotIntelligenceNormal);
+    edict_t* pHuman = Server().ConnectHuman("Alice", "STEAM_0:0:11");
+    ASSERT_TRUE(pBot && pHuman);
+    Server().RunTicks(1);
+    ASSERT_TRUE(pBot->IsAlive());
+    pBot->m_pCurrentEnemy = PlayerOf(pHuman);
+    pBot->m_bUnderAttack = true;
+    ASSERT_TRUE(Server().Disconnect(pHuman));
+    EXPECT_EQ(nullptr, pBot->m_pCurrentEnemy);
+    EXPECT_FALSE(pBot->m_bUnderAttack);
+    EXPECT_EQ(0, CPlayers::GetClientsCount());
+}
+
 TEST_F(PlayersTest, AddBotOnAFullServerGivesNone)
 {
     Start(ConfigWithNames("Alpha"), true, 2);
