@@ -117,22 +117,21 @@ void CWeaponWithAmmo::Shoot(int iMode)
     m_fEndTime = Now() + m_pWeapon->fShotTime[iMode];
 }
 
-void CWeaponWithAmmo::Reload(int iMode)
+void CWeaponWithAmmo::Reload(bool bSecondary)
 {
-    iMode = Mode(iMode);
-    TVX_ASSERT_EXIT(NeedReload(iMode) && CanUse(), return);
+    TVX_ASSERT_EXIT(NeedReload(bSecondary) && CanUse(), return);
     m_bReloading = true;
-    m_bSecondary = iMode == 1;
-    m_fEndTime = Now() + m_pWeapon->fReloadTime[iMode];
+    m_bSecondary = bSecondary;
+    m_fEndTime = Now() + m_pWeapon->fReloadTime[Mode(bSecondary)];
 }
 
 void CWeaponWithAmmo::EndReload()
 {
-    int iMode = m_bSecondary ? 1 : 0;
-    TVX_ASSERT_EXIT(m_bReloading && (m_iBulletsInClip[iMode] < m_pWeapon->iClipSize[iMode]), {
+    TVX_ASSERT_EXIT(m_bReloading && (m_iBulletsInClip[m_bSecondary] < m_pWeapon->iClipSize[m_bSecondary]), {
         m_bReloading = false;
         return;
     });
+    int iMode = m_bSecondary ? 1 : 0;
     if (m_pWeapon->iType == EWeaponTypeShotgun)
     {
         if (m_iBulletsExtra[iMode] > 0)
@@ -263,7 +262,8 @@ CWeaponWithAmmo* CWeapons::Get(int iId)
 
 void CWeapons::SetDefault(int iWeaponId, int iPrimary, int iSecondary)
 {
-    TVX_ASSERT_EXIT(iWeaponId >= 0 && iWeaponId < (int)m_aWeapons.size(), return);
+    TVX_ASSERT_EXIT(iWeaponId < (int)m_aWeapons.size(), return);
+    TVX_ASSERT_EXIT(iWeaponId >= 0, return);
     m_aWeapons[iWeaponId].AddWeapon(iPrimary, iSecondary);
 }
 

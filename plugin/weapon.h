@@ -121,8 +121,8 @@ public:
     // Fires a mode when usable and the clip it shoots from is loaded (manual and physics weapons need no
     // bullets; a same-ammo secondary shoots from the primary clip).
     void Shoot(int iMode);
-    // Starts a reload of a mode; the caller checks NeedReload(iMode) and CanUse() first.
-    void Reload(int iMode);
+    // Starts a reload of a mode; the caller checks NeedReload(mode) and CanUse() first.
+    void Reload(bool bSecondary);
     // Ends the running reload step: a shotgun loads one shell and goes on while it can, others fill the clip.
     void EndReload();
     // Puts this weapon away for cNext: drops zoom and reload here, may reload cNext in the background, and
