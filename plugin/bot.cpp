@@ -57,7 +57,10 @@ void CBot::PlayerDisconnect(int, CPlayer* pPlayer)
     }
 }
 
-void CBot::KilledEnemy(int iIndex, CPlayer*) { m_iLastVictim = iIndex; }
+void CBot::KilledEnemy(int iIndex, CPlayer*)
+{
+    m_iLastVictim = iIndex;
+}
 
 void CBot::HurtBy(int iIndex, CPlayer*, int iHealthNow)
 {

@@ -31,7 +31,8 @@ void CClient::Activated()
     }
     const char* szName = GetName();
     TVX_LOG(ELogLevelInfo, nullptr, "User connected %s (steam id %s), access: %s.", szName ? szName : "",
-            sSteamId.c_str(), kest::flags_text(iAccessFlags, aCommandAccessFlagNames, iCommandAccessFlagNamesCount).c_str());
+            sSteamId.c_str(),
+            kest::flags_text(iAccessFlags, aCommandAccessFlagNames, iCommandAccessFlagNamesCount).c_str());
 
     iWaypointDrawFlags = FWaypointDrawNone;
     iPathDrawFlags = FPathDrawNone;

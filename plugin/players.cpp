@@ -42,9 +42,15 @@ CPlayer::CPlayer(edict_t* pEdict, int iIndex, bool bBot)
 {
 }
 
-const char* CPlayer::GetName() const { return m_pPlayerInfo ? m_pPlayerInfo->GetName() : nullptr; }
+const char* CPlayer::GetName() const
+{
+    return m_pPlayerInfo ? m_pPlayerInfo->GetName() : nullptr;
+}
 
-int CPlayer::GetTeam() const { return m_pPlayerInfo ? m_pPlayerInfo->GetTeamIndex() : -1; }
+int CPlayer::GetTeam() const
+{
+    return m_pPlayerInfo ? m_pPlayerInfo->GetTeamIndex() : -1;
+}
 
 void CPlayer::Activated()
 {
@@ -75,7 +81,10 @@ void CPlayer::Respawned()
     m_bAlive = true;
 }
 
-void CPlayer::Dead() { m_bAlive = false; }
+void CPlayer::Dead()
+{
+    m_bAlive = false;
+}
 
 void CPlayer::PreThink()
 {

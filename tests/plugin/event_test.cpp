@@ -131,8 +131,8 @@ TEST_F(EventTest, UnknownUserIdIsAFailedAssertionAndDropsTheEvent)
         const char* szEvent;
         const char* szAssertion;
     } aCases[] = {
-        {"player_activate", "Assert failed: (iIdx >= 0)"},   {"player_team", "Assert failed: (iIdx >= 0)"},
-        {"player_spawn", "Assert failed: (iIdx >= 0)"},      {"player_hurt", "Assert failed: (iActivator >= 0)"},
+        {"player_activate", "Assert failed: (iIdx >= 0)"},    {"player_team", "Assert failed: (iIdx >= 0)"},
+        {"player_spawn", "Assert failed: (iIdx >= 0)"},       {"player_hurt", "Assert failed: (iActivator >= 0)"},
         {"player_death", "Assert failed: (iActivator >= 0)"},
     };
     for (const CCase& c : aCases)

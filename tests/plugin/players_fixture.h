@@ -21,7 +21,8 @@
 #include "source_engine.h"
 #include "waypoint.h"
 
-// General section and mod section of a Half-Life 2 Deathmatch configuration, bot names to be appended.
+// A Half-Life 2 Deathmatch configuration: bot names (the key is left out when empty), the mod section's
+// bot implementation and the lines of the access table.
 inline std::string ConfigWithNames(const std::string& sNames, const std::string& sBot = "hl2dm",
                                    const std::string& sAccess = "")
 {
@@ -32,10 +33,11 @@ inline std::string ConfigWithNames(const std::string& sNames, const std::string&
         s += "names = " + sNames + "\n";
     s += "\n[HalfLife2Deathmatch.mod]\n"
          "games = srcds\n"
-         "mods = hl2mp\n"
-         "bot = " + sBot + "\n"
-         "teams = unassigned, spectators, Combine, Rebels\n"
-         "\n[User access]\n" + sAccess;
+         "mods = hl2mp\n";
+    s += "bot = " + sBot + "\n";
+    s += "teams = unassigned, spectators, Combine, Rebels\n"
+         "\n[User access]\n";
+    s += sAccess;
     return s;
 }
 

@@ -7,7 +7,10 @@
 
 namespace
 {
-std::string NameOf(const CPlayer* p) { return p && p->GetName() ? p->GetName() : ""; }
+std::string NameOf(const CPlayer* p)
+{
+    return p && p->GetName() ? p->GetName() : "";
+}
 
 class PlayersTest : public PluginServerTest
 {
