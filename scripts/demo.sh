@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 gen=()
 command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
 cmake -S . -B build "${gen[@]}" >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target tarvex tarvex-sim
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target tarvex_package tarvex-sim
 game=build/demo/hl2mp
 rm -rf build/demo
 mkdir -p "$game"
