@@ -13,6 +13,7 @@
 #include "config.h"
 #include "console_commands.h"
 #include "logging.h"
+#include "item.h"
 #include "mod.h"
 #include "players.h"
 #include "source_engine.h"
@@ -338,7 +339,7 @@ void CTarvexPlugin::ServerActivate(edict_t*, int, int iClientMax)
     bMapRunning = true;
     CUtil::iPlayerSlots = iClientMax;
     CPlayers::Init(iClientMax);
-    // TODO(items): let the item registry scan the map's entities.
+    CItems::MapLoaded();
     CMod::MapLoaded();
     TVX_LOG(ELogLevelInfo, nullptr, "Level \"%s\" has been loaded.", sMapName.c_str());
 }
@@ -358,7 +359,7 @@ void CTarvexPlugin::GameFrame(bool)
 
     if (!bMapRunning)
         return;
-    // TODO(items): update the item registry.
+    CItems::Update();
     CPlayers::PreThink();
 }
 
@@ -367,7 +368,7 @@ void CTarvexPlugin::LevelShutdown()
     bMapRunning = false;
     CPlayers::Clear();
     CWaypoints::Clear();
-    // TODO(items): forget the map's items.
+    CItems::MapUnloaded();
     CConfiguration::Save();
 }
 
@@ -420,15 +421,13 @@ PLUGIN_RESULT CTarvexPlugin::NetworkIDValidated(const char* szUserName, const ch
     return PLUGIN_CONTINUE;
 }
 
-void CTarvexPlugin::OnEdictAllocated(edict_t*)
+void CTarvexPlugin::OnEdictAllocated(edict_t* pEdict)
 {
-    // TODO(items): while bMapRunning, hand the edict to the item registry.
+    if (bMapRunning)
+        CItems::Allocated(pEdict);
 }
 
-void CTarvexPlugin::OnEdictFreed(const edict_t*)
-{
-    // TODO(items): CItems::Freed(pEdict).
-}
+void CTarvexPlugin::OnEdictFreed(const edict_t* pEdict) { CItems::Freed(pEdict); }
 
 void CTarvexPlugin::FireGameEvent(IGameEvent* pEvent)
 {
