@@ -116,7 +116,7 @@ void CItems::MapUnloaded()
 
 void CItems::Allocated(edict_t* pEdict)
 {
-    if (m_bMapLoaded && pEdict)
+    if (m_bMapLoaded && pEdict && m_aNewEntities.find(pEdict) < 0)
         m_aNewEntities.push_back(pEdict);
 }
 
