@@ -70,14 +70,6 @@ kest::string FolderOf(const kest::string& sPath)
     return kest::string(sPath.c_str(), iPos, true);
 }
 
-// Reports a command result on the client's console and in the log.
-// TODO(players): log with the player's CClient once the player table exists.
-void ReportToClient(edict_t* pEntity, const char* szText)
-{
-    TVX_LOG(ELogLevelError, nullptr, "%s", szText);
-    if (CLogger::Passes(ELogLevelError))
-        CUtil::Message(ELogLevelNone, pEntity, CLogger::LastLine());
-}
 } // namespace
 
 CTarvexPlugin* CTarvexPlugin::instance = &cPlugin;
@@ -391,16 +383,17 @@ PLUGIN_RESULT CTarvexPlugin::ClientCommand(edict_t* pEntity, const CCommand& arg
     TCommandResult iResult = CMainCommand::instance->Execute(static_cast<CClient*>(pPlayer), args.ArgC() - 1,
                                                              args.ArgC() > 1 ? args.ArgV() + 1 : nullptr);
 
+    const CClient* pClient = static_cast<CClient*>(pPlayer);
     switch (iResult)
     {
     case ECommandNoAccess:
-        ReportToClient(pEntity, "Sorry, you don't have access to this command.");
+        TVX_LOG(ELogLevelError, pClient, "Sorry, you don't have access to this command.");
         break;
     case ECommandUnknown:
-        ReportToClient(pEntity, "Command not found.");
+        TVX_LOG(ELogLevelError, pClient, "Command not found.");
         break;
     case ECommandFailed:
-        ReportToClient(pEntity, "Command error.");
+        TVX_LOG(ELogLevelError, pClient, "Command error.");
         break;
     default:
         break;

@@ -7,7 +7,9 @@
 #include "kest/file.h"
 #include "kest/string.h"
 
+#include "clients.h"
 #include "mod.h"
+#include "players.h"
 #include "server_plugin.h"
 #include "types.h"
 
@@ -225,7 +227,7 @@ edict_t* CUtil::GetEntityByUserId(int iUserId)
     // The engine answers -1 for every slot without a player: that id names nobody.
     if (iUserId == -1)
         return nullptr;
-    for (int i = 1; i <= iPlayerSlots; ++i)
+    for (int i = 1; i <= CPlayers::Size(); ++i)
     {
         edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
         if (pEdict && pEngineServer->GetPlayerUserId(pEdict) == iUserId)
@@ -274,10 +276,7 @@ void CUtil::Message(TLogLevel iLevel, edict_t* pEntity, const char* szText)
 
 void CUtil::ConsoleWriter(TLogLevel iLevel, const CClient* pClient, const char* szLine)
 {
-    // TODO(players): address the client's console through its edict once CClient exists.
-    (void)pClient;
-    edict_t* pEntity = nullptr;
-    Message(iLevel, pEntity, szLine);
+    Message(iLevel, pClient ? pClient->GetEdict() : nullptr, szLine);
 }
 
 void CUtil::PutMessageInQueue(const char* szFormat, ...)

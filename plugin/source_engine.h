@@ -87,7 +87,6 @@ public:
     // Sprite of the beams; set by LevelInit.
     static int iBeamSprite;
     // Number of player slots: entity indices 1..iPlayerSlots are players. Set by ServerActivate.
-    // TODO(players): read CPlayers::Size() instead once the player table exists.
     static int iPlayerSlots;
 
     //--------------------------------------------------------------------------------------------------

@@ -364,7 +364,7 @@ TEST_F(PluginTest, ClientCommandDispatch)
         PLUGIN_RESULT iResult;
     };
     const CCase aCases[] = {
-        {"tarvex", PLUGIN_STOP},       {"tarvex waypoint create", PLUGIN_STOP}, {"Tarvex", PLUGIN_CONTINUE},
+        {"tarvex", PLUGIN_STOP},       {"tarvex no_such_command", PLUGIN_STOP}, {"Tarvex", PLUGIN_CONTINUE},
         {"tarvexx", PLUGIN_CONTINUE},  {"say tarvex", PLUGIN_CONTINUE},         {"", PLUGIN_CONTINUE},
     };
     for (const CCase& c : aCases)
@@ -382,9 +382,16 @@ TEST_F(PluginTest, ClientCommandDispatch)
 
     // Through the engine: the game does not see the plugin's command.
     cServer.ClearClientOutput(pAlice);
+    cServer.ClientCommand(pAlice, "tarvex no_such_command");
+    std::string sOutput = cServer.ClientOutput(pAlice);
+    EXPECT_EQ(1, Count(sOutput, "[Tarvex] Command not found.\n"));
+    EXPECT_EQ(0, Count(sOutput, "Unknown command"));
+
+    // A command the client has no access to (no configuration: only STEAM_ID_LAN has access).
+    cServer.ClearClientOutput(pAlice);
     cServer.ClientCommand(pAlice, "tarvex bot add");
-    const std::string sOutput = cServer.ClientOutput(pAlice);
-    EXPECT_EQ(1, Count(sOutput, "Command not found."));
+    sOutput = cServer.ClientOutput(pAlice);
+    EXPECT_EQ(1, Count(sOutput, "[Tarvex] Sorry, you don't have access to this command.\n"));
     EXPECT_EQ(0, Count(sOutput, "Unknown command"));
 }
 
