@@ -1,5 +1,8 @@
 #include "config.h"
 
+#include "config_items.h"
+#include "config_weapons.h"
+
 #include <cstring>
 
 #include "kest/log.h"
@@ -297,7 +300,12 @@ TModId CConfiguration::Load(const kest::string& sGameFolder, const kest::string&
     return iModId;
 }
 
-void CConfiguration::LoadItemsAndWeapons() {}
+void CConfiguration::LoadItemsAndWeapons()
+{
+    // Item classes first: the weapons section adds its weapon and ammunition classes to them.
+    CConfigItems::Load(m_iniFile);
+    CConfigWeapons::Load(m_iniFile);
+}
 
 int CConfiguration::Save()
 {

@@ -174,6 +174,14 @@ TEST_F(ConfigurationTest, LoadsGeneralModTeamsAndModels)
         {ELogLevelDebug, "Model names for team Rebels:"},
         {ELogLevelDebug, "  models/humans/group03/male_01.mdl"},
         {ELogLevelDebug, "  models/humans/group03/female_01.mdl"},
+        // Item, object-model and weapon sections are read last; this file has none.
+        {ELogLevelWarning, "  No entities of type 'health' available."},
+        {ELogLevelWarning, "  No entities of type 'armor' available."},
+        {ELogLevelWarning, "  No entities of type 'button' available."},
+        {ELogLevelWarning, "  No entities of type 'door' available."},
+        {ELogLevelWarning, "  No entities of type 'object' available."},
+        {ELogLevelWarning, "  No models of type 'object' available."},
+        {ELogLevelWarning, "  No weapons available."},
     };
     ASSERT_EQ(aExpected.size(), aLines.size()) << Dump();
     for (size_t i = 0; i < aExpected.size(); ++i)

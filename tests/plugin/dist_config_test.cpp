@@ -67,12 +67,6 @@ protected:
         CLogger::iConsoleLevel = ELogLevelTrace;
         aLines.clear();
         TModId iModId = CConfiguration::Load(kest::string(szGame), kest::string(szMod));
-        // The item and weapon sections, read from a model of the same file by their own loaders.
-        m_iniFile.name = kest::string(m_sFile.c_str(), true);
-        if (m_iniFile.load() != kest::EIniSuccess)
-            ADD_FAILURE() << "INI load of " << m_sFile;
-        CConfigItems::Load(m_iniFile);
-        CConfigWeapons::Load(m_iniFile);
         return iModId;
     }
 
@@ -86,7 +80,6 @@ protected:
     }
 
     std::string m_sFolder, m_sFile;
-    kest::ini_file m_iniFile;
     TConsoleWriter m_pOldWriter = nullptr;
     TLogLevel m_iOldConsoleLevel = ELogLevelInfo;
     TLogLevel m_iOldFileLevel = ELogLevelWarning;
