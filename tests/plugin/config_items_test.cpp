@@ -11,10 +11,12 @@
 #include "kest/ini_file.h"
 #include "kest/log.h"
 
+#include "config.h"
 #include "config_items.h"
 #include "item.h"
 #include "logging.h"
 #include "mod.h"
+#include "weapon.h"
 
 namespace
 {
@@ -276,5 +278,37 @@ TEST_F(ConfigItemsTest, ObjectModelNeedsAValidNonEmptyFlagSet)
     ASSERT_EQ(1, CItems::GetObjectFlags().size());
     EXPECT_STREQ("sofa", CItems::GetObjectFlags()[0].first.c_str());
     EXPECT_EQ(FEntityHeavy, CItems::GetObjectFlags()[0].second);
+}
+
+TEST_F(ConfigItemsTest, ConfigurationLoadKeepsTheWeaponClassesAddedAfterTheItems)
+{
+    {
+        std::ofstream f(m_sPath, std::ios::binary);
+        f << "[General]\nnames = Bot\n"
+             "[HalfLife2Deathmatch.mod]\ngames = srcds\nmods = hl2mp\nbot = hl2dm\n"
+             "[HalfLife2Deathmatch.items.health]\nitem_healthkit = respawnable\n"
+             "[HalfLife2Deathmatch.items.ammo]\nitem_box_buckshot = respawnable\n"
+             "[HalfLife2Deathmatch.weapons]\nweapon_shotgun = type shotgun, clip 6, ammo item_box_buckshot 20\n";
+    }
+    CConfiguration::SetFileName(m_sPath.c_str());
+    g_aLines.clear();
+    EXPECT_EQ(EModId_HL2DM, CConfiguration::Load(kest::string("srcds"), kest::string("hl2mp")));
+
+    EXPECT_EQ(1, CItems::GetItemClassCount(EEntityTypeHealth));
+    ASSERT_EQ(1, CItems::GetItemClassCount(EEntityTypeWeapon));
+    EXPECT_STREQ("weapon_shotgun", Class(EEntityTypeWeapon, 0)->sClassName.c_str());
+    // The items section's ammunition class comes first, the weapon's own one after it.
+    ASSERT_EQ(2, CItems::GetItemClassCount(EEntityTypeAmmo));
+    EXPECT_EQ(FEntityRespawnable, Class(EEntityTypeAmmo, 0)->GetFlags());
+    EXPECT_EQ(20, Class(EEntityTypeAmmo, 1)->GetArgument());
+    ASSERT_EQ(1, CWeapons::Size());
+    EXPECT_EQ(Class(EEntityTypeWeapon, 0), CWeapons::Get(0)->GetBaseWeapon()->pWeaponClass);
+    for (const std::string& s : g_aLines)
+    {
+        EXPECT_EQ(std::string::npos, s.find("type 'weapon'")) << s;
+        EXPECT_EQ(std::string::npos, s.find("type 'ammo'")) << s;
+    }
+    CWeapons::Clear();
+    CConfiguration::Clear();
 }
 } // namespace
