@@ -484,7 +484,8 @@ kest::vector<CEntity>& CItems::GetItems(TEntityType iEntityType)
 //------------------------------------------------------------------------------------------------------
 void CItems::Draw(CClient* pClient)
 {
-    if (pClient == nullptr || pClient->iItemDrawFlags == 0 || pClient->iItemTypeFlags == 0)
+    if (pClient == nullptr || pClient->GetEdict() == nullptr || pClient->iItemDrawFlags == 0 ||
+        pClient->iItemTypeFlags == 0)
         return;
     int iSlot = pClient->GetIndex();
     if (iSlot < 0 || iSlot >= iMaxDrawSlots)
