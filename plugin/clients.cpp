@@ -5,6 +5,7 @@
 #include "config.h"
 #include "item.h"
 #include "logging.h"
+#include "waypoint.h"
 
 CClient::CClient(edict_t* pEdict, int iIndex)
     : CPlayer(pEdict, iIndex, false), iAccessFlags(FCommandAccessNone), iDestinationWaypoint(-1),
@@ -58,11 +59,11 @@ void CClient::PreThink()
     EditorFrame(iPrevCurrentWaypoint);
 }
 
-void CClient::EditorFrame(int)
+void CClient::EditorFrame(int iPrevCurrentWaypoint)
 {
-    // WAYPOINT-EDITOR: automatic waypoint creation from the previous current waypoint when
-    // bAutoCreateWaypoints is on, then the waypoints and paths this client draws (iWaypointDrawFlags,
-    // iPathDrawFlags).
+    if (bAutoCreateWaypoints)
+        CWaypoints::AutoCreateWaypoint(this, iPrevCurrentWaypoint);
+    CWaypoints::Draw(this);
     CItems::Draw(this);
 }
 

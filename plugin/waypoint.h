@@ -11,6 +11,9 @@
 
 #include "types.h"
 
+class CClient;
+class CPlayer;
+
 // Index into the area table; 0 is "default".
 typedef unsigned char TAreaId;
 // GetAreaId's "not found"; never a valid area.
@@ -33,6 +36,11 @@ public:
 
     // For ids the program keeps itself (a player's current waypoint): id != -1.
     static bool IsValid(int id) { return id != -1; }
+
+    // Editor colour of a waypoint with these types (the first matching type decides).
+    static void GetColor(TWaypointFlags iFlags, unsigned char& r, unsigned char& g, unsigned char& b);
+    // Draws one waypoint (a valid id) the ways iDrawFlags asks for, for fDuration seconds.
+    static void Draw(int id, TWaypointDrawFlags iDrawFlags, float fDuration);
 };
 
 class CWaypointPath
@@ -48,6 +56,9 @@ public:
         : fLength(fLength), iFlags(iFlags), iArgument(iArgument)
     {
     }
+
+    // Editor colour of a path with these types (the first matching type decides).
+    static void GetColor(TPathFlags iFlags, unsigned char& r, unsigned char& g, unsigned char& b);
 };
 
 typedef kest::graph<CWaypoint, CWaypointPath, kest::vector> TWaypointGraph;
@@ -164,6 +175,35 @@ public:
     static bool Load(const char* szFileName, const char* szMapName);
 
     //--------------------------------------------------------------------------------------------------
+    // Editing and drawing (waypoint_editor.cpp).
+
+    // Length of one step of automatic creation: new waypoints are laid this far apart.
+    static const int iAutoCreateDistance = 256;
+    // How long one drawing stays: a little more than the one-second interval between drawings.
+    static constexpr float fDrawDuration = 1.0f + 2.0f / 60.0f;
+
+    // Creates the paths 1 -> 2 and 2 -> 1 that the terrain allows (valid ids), with "jump" or "damage" from
+    // the reachability test and "crouch" when bIsCrouched. Existing paths stay as they are. The result is
+    // that of the path 2 -> 1 (false when waypoint 1 can't be reached from 2).
+    static bool CreatePathsWithAutoFlags(int iWaypoint1, int iWaypoint2, bool bIsCrouched);
+    // CreatePathsWithAutoFlags between waypoint id and every other waypoint of the 27 grid cells around it.
+    static void CreateAutoPaths(int id, bool bIsCrouched);
+    // The player is alive and its collision box is lower than a standing player.
+    static bool IsPlayerCrouched(const CPlayer* pPlayer);
+    // Automatic creation for a client that walked away from every waypoint (its current waypoint is now
+    // -1; iLastWaypoint is the current waypoint before this frame's update). Does nothing unless the
+    // client has automatic creation on and is alive. Returns the new waypoint, -1 when none was made.
+    static int AutoCreateWaypoint(CClient* pClient, int iLastWaypoint);
+    // Once per second (one shared clock for all clients): the waypoints around the client that are in its
+    // potentially visible set, the paths of its current waypoint with "Current", and "Destination", as its
+    // draw flags ask. A client that draws nothing leaves the clock alone.
+    static void Draw(CClient* pClient);
+    // Draws the outgoing paths of a valid waypoint (iPathDrawFlags not FPathDrawNone).
+    static void DrawWaypointPaths(int id, TPathDrawFlags iPathDrawFlags);
+    // Plugin time of the next drawing.
+    static float GetNextDrawTime() { return m_fNextDrawTime; }
+
+    //--------------------------------------------------------------------------------------------------
     // Grid.
 
     // Cell coordinate (0 .. 127) of one position component; outside positions go to the border cell,
@@ -188,6 +228,7 @@ protected:
 
     static TWaypointGraph m_cGraph;
     static kest::vector<kest::string> m_cAreas;
+    static float m_fNextDrawTime;
     static kest::vector<int> m_aBuckets[iGridCells * iGridCells * iGridCells];
 };
 

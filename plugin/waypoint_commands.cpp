@@ -1,8 +1,16 @@
 #include "waypoint_commands.h"
 
+#include <cstring>
+
+#include "kest/text.h"
+
 #include "clients.h"
+#include "item.h"
 #include "logging.h"
+#include "players.h"
+#include "server_plugin.h"
 #include "types.h"
+#include "waypoint.h"
 
 CWaypointCommand::CWaypointCommand() : CConsoleCommandContainer("waypoint")
 {
@@ -45,11 +53,145 @@ CPathCommand::CPathCommand() : CConsoleCommandContainer("path")
 
 namespace
 {
-// TODO(waypoint editor): the bodies of the waypoint, path and area commands replace every call of this.
-TCommandResult NotAvailable(CClient* pClient)
+// Waypoint positions must stay inside the coordinate range of a map (and of the waypoint grid).
+const int iMapCoordinateLimit = CWaypoints::iGridHalfSpan;
+
+TCommandResult Fail(CClient* pClient, TLogLevel iLevel, const char* szText)
 {
-    TVX_LOG(ELogLevelWarning, pClient, "Error, this command is not available yet.");
+    TVX_LOG(iLevel, pClient, "%s", szText);
     return ECommandFailed;
+}
+
+// The waypoint id of an optional single argument: iDefault without one, the number of the word with
+// one ("%d": -1 when it is not a number), -1 with more.
+int OptionalWaypoint(int argc, const char** argv, int iDefault)
+{
+    if (argc == 0)
+        return iDefault;
+    return argc == 1 ? CConsoleCommand::ReadInteger(argv[0]) : -1;
+}
+
+// [from] to: none = current to destination, one = current to the argument, two = both given; more
+// leave both at -1.
+void PathEnds(const CClient* pClient, int argc, const char** argv, int& iFrom, int& iTo)
+{
+    iFrom = iTo = -1;
+    if (argc == 0)
+    {
+        iFrom = pClient->m_iCurrentWaypoint;
+        iTo = pClient->iDestinationWaypoint;
+    }
+    else if (argc == 1)
+    {
+        iFrom = pClient->m_iCurrentWaypoint;
+        iTo = CConsoleCommand::ReadInteger(argv[0]);
+    }
+    else if (argc == 2)
+    {
+        iFrom = CConsoleCommand::ReadInteger(argv[0]);
+        iTo = CConsoleCommand::ReadInteger(argv[1]);
+    }
+}
+
+bool ValidPath(CClient* pClient, int iFrom, int iTo)
+{
+    if (CWaypoints::IsValid(iFrom) && CWaypoints::IsValid(iTo))
+        return true;
+    TVX_LOG(ELogLevelWarning, pClient, "Error, invalid parameters, current or 'destination' waypoints.");
+    return false;
+}
+
+// An on/off switch command: no word prints, one on/off word sets; anything else fails.
+bool SetSwitch(CClient* pClient, int argc, const char** argv, bool& bValue)
+{
+    if (argc == 0)
+        return true;
+    int iValue = argc == 1 ? kest::bool_of(kest::string(argv[0] ? argv[0] : "")) : -1;
+    if (iValue < 0)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, invalid argument (must be 'on' or 'off').");
+        return false;
+    }
+    bValue = iValue != 0;
+    return true;
+}
+
+// A whole number read from the start of a word as "%d" does; false when there is none or it does not fit
+// in an int.
+bool ReadNumber(const char* szWord, int& iValue)
+{
+    iValue = CConsoleCommand::ReadInteger(szWord);
+    if (iValue != -1)
+        return true;
+    // -1 is also the answer for a word that holds no number: look whether the word really says -1.
+    if (szWord == nullptr)
+        return false;
+    while (*szWord == ' ' || *szWord == '\t')
+        ++szWord;
+    if (*szWord != '-')
+        return false;
+    ++szWord;
+    while (*szWord == '0')
+        ++szWord;
+    return *szWord == '1' && (szWord[1] < '0' || szWord[1] > '9');
+}
+
+// Every player forgets the waypoints it holds: the graph was emptied or replaced.
+void ForgetWaypoints()
+{
+    for (int i = 0; i < CPlayers::Size(); ++i)
+    {
+        CPlayer* pPlayer = CPlayers::Get(i).get();
+        if (pPlayer == nullptr)
+            continue;
+        pPlayer->m_iCurrentWaypoint = -1;
+        pPlayer->m_iNextWaypoint = -1;
+        pPlayer->m_iPrevWaypoint = -1;
+        pPlayer->m_iReservedWaypoint = -1;
+        if (pPlayer->IsBot())
+        {
+            // TODO(bots): stop the bot's route search here (its navigator's Stop) once bots have one.
+        }
+        else
+            static_cast<CClient*>(pPlayer)->iDestinationWaypoint = -1;
+    }
+}
+
+// The waypoint id was removed: ids above it moved down by one.
+int RenumberedWaypoint(int iWaypoint, int iRemoved)
+{
+    if (iWaypoint == iRemoved)
+        return -1;
+    return iWaypoint > iRemoved ? iWaypoint - 1 : iWaypoint;
+}
+
+// Waypoint type groups of the argument command.
+const TWaypointFlags FFirstAngleTypes = FWaypointCamper | FWaypointSniper | FWaypointHealthMachine |
+                                        FWaypointArmorMachine | FWaypointButton | FWaypointSeeButton;
+const TWaypointFlags FSecondAngleTypes = FWaypointCamper | FWaypointSniper;
+const TWaypointFlags FWeaponTypes = FWaypointWeapon | FWaypointAmmo;
+const TWaypointFlags FHealthTypes = FWaypointHealth | FWaypointHealthMachine;
+const TWaypointFlags FArmorTypes = FWaypointArmor | FWaypointArmorMachine;
+const TWaypointFlags FButtonTypes = FWaypointButton | FWaypointSeeButton;
+
+// Types that may not share one waypoint because their argument fields overlap.
+bool CanMixWaypointTypes(int iFlags)
+{
+    const int FFirstAngleNoSeeButton =
+        FWaypointCamper | FWaypointSniper | FWaypointHealthMachine | FWaypointArmorMachine | FWaypointButton;
+    if ((iFlags & FFirstAngleNoSeeButton) && (iFlags & FWeaponTypes))
+        return false;
+    if ((iFlags & FSecondAngleTypes) && (iFlags & (FWeaponTypes | FWaypointArmor | FWaypointHealth)))
+        return false;
+    return true;
+}
+
+// The joined words without blanks at the ends (an owning string).
+kest::string JoinedName(int argc, const char** argv)
+{
+    kest::string sName = CConsoleCommand::JoinWords(argc, argv);
+    kest::trim(sName);
+    return sName;
 }
 } // namespace
 
@@ -62,11 +204,41 @@ CWaypointAddTypeCommand::CWaypointAddTypeCommand()
 {
 }
 
-TCommandResult CWaypointAddTypeCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointAddTypeCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int id = pClient->m_iCurrentWaypoint;
+    if (!CWaypoints::IsValid(id))
+        return Fail(pClient, ELogLevelWarning, "Error, no waypoint nearby to add type (move closer to waypoint).");
+
+    int iAdded = 0;
+    for (int i = 0; i < argc; ++i)
+    {
+        const char* szWord = argv[i] ? argv[i] : "";
+        int iFlags = kest::flags_of(kest::string(szWord), aWaypointFlagNames, iWaypointFlagNamesCount);
+        if (iFlags < 0)
+        {
+            TVX_LOG(ELogLevelError, pClient, "Error, invalid waypoint flag: %s. Can be one of: %s", szWord,
+                    ListHelp("", aWaypointFlagNames, iWaypointFlagNamesCount).c_str());
+            return ECommandFailed;
+        }
+        iAdded |= iFlags;
+    }
+    if (iAdded == 0)
+    {
+        TVX_LOG(ELogLevelError, pClient, "Error, specify at least one waypoint type. Can be one of: %s.",
+                ListHelp("", aWaypointFlagNames, iWaypointFlagNamesCount).c_str());
+        return ECommandFailed;
+    }
+
+    CWaypoint& w = CWaypoints::Get(id);
+    if (!CanMixWaypointTypes(w.iFlags | iAdded))
+        return Fail(pClient, ELogLevelWarning, "Error, you can't mix these waypoint types.");
+    w.iFlags = (TWaypointFlags)(w.iFlags | iAdded);
+    TVX_LOG(ELogLevelInfo, pClient, "Types %s (%d) added to waypoint %d.",
+            kest::flags_text(iAdded, aWaypointFlagNames, iWaypointFlagNamesCount).c_str(), iAdded, id);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -76,11 +248,32 @@ CWaypointAreaRemoveCommand::CWaypointAreaRemoveCommand()
 {
 }
 
-TCommandResult CWaypointAreaRemoveCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointAreaRemoveCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    if (argc < 1)
+        return Fail(pClient, ELogLevelWarning, "Error, 1 argument needed.");
+
+    kest::string sName = JoinWords(argc, argv);
+    kest::vector<kest::string>& aAreas = CWaypoints::GetAreas();
+    for (int j = 1; j < aAreas.size(); ++j)
+    {
+        if (aAreas[j] != sName)
+            continue;
+        for (int id = 0; id < CWaypoints::Size(); ++id)
+        {
+            CWaypoint& w = CWaypoints::Get(id);
+            if (w.iAreaId == j)
+                w.iAreaId = 0;
+            else if (w.iAreaId > j)
+                --w.iAreaId;
+        }
+        aAreas.erase(j);
+        TVX_LOG(ELogLevelInfo, pClient, "Deleted area '%s'.", sName.c_str());
+        return ECommandOk;
+    }
+    return Fail(pClient, ELogLevelWarning, "Error, no area with such name.");
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -90,11 +283,32 @@ CWaypointAreaRenameCommand::CWaypointAreaRenameCommand()
 {
 }
 
-TCommandResult CWaypointAreaRenameCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointAreaRenameCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    if (argc < 2)
+        return Fail(pClient, ELogLevelWarning, "Error, 2 arguments needed.");
+
+    kest::string sText = JoinWords(argc, argv);
+    kest::vector<kest::string>& aAreas = CWaypoints::GetAreas();
+    for (int j = 1; j < aAreas.size(); ++j)
+    {
+        if (!kest::starts_with(sText, aAreas[j].c_str()))
+            continue;
+        kest::string sNew = sText.substr(aAreas[j].size());
+        kest::trim(sNew);
+        // A name the waypoint file could not hold back would make the saved file unreadable.
+        if (sNew.empty() || sNew.size() >= iBufferSize)
+        {
+            TVX_LOG(ELogLevelWarning, pClient, "Error, can't rename '%s' to '%s'.", aAreas[j].c_str(), sNew.c_str());
+            return ECommandFailed;
+        }
+        TVX_LOG(ELogLevelInfo, pClient, "Renamed '%s' to '%s'.", aAreas[j].c_str(), sNew.c_str());
+        aAreas[j] = sNew.duplicate();
+        return ECommandOk;
+    }
+    return Fail(pClient, ELogLevelWarning, "Error, no area with such name.");
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -104,11 +318,52 @@ CWaypointAreaSetCommand::CWaypointAreaSetCommand()
 {
 }
 
-TCommandResult CWaypointAreaSetCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointAreaSetCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+
+    int id = pClient->m_iCurrentWaypoint;
+    if (argc > 0 && argv[0] && argv[0][0] >= '0' && argv[0][0] <= '9')
+    {
+        id = ReadInteger(argv[0]);
+        --argc;
+        ++argv;
+    }
+    if (!CWaypoints::IsValid(id))
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, invalid waypoint: %d.", id);
+        return ECommandFailed;
+    }
+
+    CWaypoint& w = CWaypoints::Get(id);
+    kest::string sName = JoinedName(argc, argv);
+    if (sName.empty())
+    {
+        TVX_LOG(ELogLevelInfo, pClient, "Waypoint %d is at area %s (%d).", id, CWaypoints::GetAreaName(w.iAreaId).c_str(),
+                w.iAreaId);
+        return ECommandOk;
+    }
+
+    TAreaId iArea = CWaypoints::GetAreaId(sName);
+    if (iArea == iInvalidAreaId)
+    {
+        if (CWaypoints::GetAreas().size() >= CWaypoints::iMaxAreas)
+        {
+            TVX_LOG(ELogLevelWarning, pClient, "Error, can't add area '%s': a map can have at most %d areas.",
+                    sName.c_str(), CWaypoints::iMaxAreas);
+            return ECommandFailed;
+        }
+        iArea = CWaypoints::AddAreaName(sName);
+        if (iArea == iInvalidAreaId)
+        {
+            TVX_LOG(ELogLevelWarning, pClient, "Error, invalid area name (must be shorter than %d characters).",
+                    iBufferSize);
+            return ECommandFailed;
+        }
+    }
+    w.iAreaId = iArea;
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -120,7 +375,17 @@ CWaypointAreaShowCommand::CWaypointAreaShowCommand()
 
 TCommandResult CWaypointAreaShowCommand::Execute(CClient* pClient, int, const char**)
 {
-    return NotAvailable(pClient);
+    kest::string_buffer sList;
+    const kest::vector<kest::string>& aAreas = CWaypoints::GetAreas();
+    for (int i = 0; i < aAreas.size(); ++i)
+    {
+        if (i > 0)
+            sList.append('\n');
+        sList.append("   - ");
+        sList.append(aAreas[i]);
+    }
+    TVX_LOG(ELogLevelInfo, pClient, "Area names:\n%s", sList.c_str());
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -130,11 +395,189 @@ CWaypointArgumentCommand::CWaypointArgumentCommand()
 {
 }
 
-TCommandResult CWaypointArgumentCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointArgumentCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int id = pClient->m_iCurrentWaypoint;
+    if (!CWaypoints::IsValid(id))
+        return Fail(pClient, ELogLevelWarning, "Error, no waypoint nearby (move closer to waypoint).");
+
+    CWaypoint& w = CWaypoints::Get(id);
+    const TWaypointFlags F = w.iFlags;
+
+    if (argc == 0)
+    {
+        if (F & FWeaponTypes)
+        {
+            int iIndex, iSubIndex;
+            GetWeapon(w.iArgument, iIndex, iSubIndex);
+            TVX_LOG(ELogLevelInfo, pClient, "Weapon index %d, subindex %d.", iIndex, iSubIndex);
+        }
+        if (F & FWaypointAmmo)
+        {
+            bool bSecondary;
+            int iAmmo = GetAmmo(w.iArgument, bSecondary);
+            TVX_LOG(ELogLevelInfo, pClient, "Weapon ammo %d, secondary %s.", iAmmo, bSecondary ? "yes" : "no");
+        }
+        if (F & FHealthTypes)
+            TVX_LOG(ELogLevelInfo, pClient, "Health %d.", GetHealth(w.iArgument));
+        if (F & FArmorTypes)
+            TVX_LOG(ELogLevelInfo, pClient, "Armor %d.", GetArmor(w.iArgument));
+        if (F & FButtonTypes)
+            TVX_LOG(ELogLevelInfo, pClient, "Button %d.", GetButton(w.iArgument));
+        QAngle a;
+        if (F & FFirstAngleTypes)
+        {
+            GetFirstAngle(w.iArgument, a);
+            TVX_LOG(ELogLevelInfo, pClient, "Angle 1 (pitch, yaw): (%.0f, %.0f).", a.x, a.y);
+        }
+        if (F & FSecondAngleTypes)
+        {
+            GetSecondAngle(w.iArgument, a);
+            TVX_LOG(ELogLevelInfo, pClient, "Angle 2 (pitch, yaw): (%.0f, %.0f).", a.x, a.y);
+        }
+        return ECommandOk;
+    }
+
+    if (argv[0] && std::strcmp(argv[0], "help") == 0)
+    {
+        TVX_LOG(ELogLevelInfo, pClient, "You can mix next arguments:");
+        TVX_LOG(ELogLevelInfo, pClient, " - 'weapon' number1 number2: set weapon index/subindex (for ammo and/or weapon)");
+        TVX_LOG(ELogLevelInfo, pClient, " - 'health' number: set health amount (also for health machine, 30 by default)");
+        TVX_LOG(ELogLevelInfo, pClient, " - 'armor' number: set armor amount (also for armor machine, 30 by default)");
+        TVX_LOG(ELogLevelInfo, pClient,
+                " - 'first_angle': set your current angles as waypoint first angles (camper, sniper, machines)");
+        TVX_LOG(ELogLevelInfo, pClient, " - 'second_angle': set your current angles as second angles (camper, sniper)");
+        return ECommandOk;
+    }
+
+    QAngle angClient(0.0f, 0.0f, 0.0f);
+    if (pClient->GetPlayerInfo())
+        angClient = pClient->GetPlayerInfo()->GetLastUserCommand().viewangles;
+    // Angles that are no numbers at all count as straight ahead.
+    angClient.x = angClient.x == angClient.x ? AngleNormalize(angClient.x) : 0.0f;
+    angClient.y = angClient.y == angClient.y ? AngleNormalize(angClient.y) : 0.0f;
+    TVX_ASSERT(-90.0f <= angClient.x && angClient.x <= 90.0f);
+    const int iPitch = (int)angClient.x, iYaw = (int)angClient.y;
+
+    int iArgument = w.iArgument;
+    for (int i = 0; i < argc; ++i)
+    {
+        const char* szWord = argv[i] ? argv[i] : "";
+        const int iMore = argc - 1 - i; // words after this one
+        if (std::strcmp(szWord, "weapon") == 0)
+        {
+            if (iMore < 2)
+                return Fail(pClient, ELogLevelWarning,
+                            "Error, you must provide 2 arguments for weapon (index and subindex).");
+            if (F & FFirstAngleTypes)
+                return Fail(pClient, ELogLevelWarning, "Error, you can't mix weapon/ammo with angles.");
+            if (!(F & FWeaponTypes))
+                return Fail(pClient, ELogLevelWarning,
+                            "Error, first you need to set waypoint type accordingly (weapon/ammo).");
+            int iIndex = ReadInteger(argv[i + 1]), iSubIndex = ReadInteger(argv[i + 2]);
+            if (iIndex < 0 || iIndex > 15 || iSubIndex < 0 || iSubIndex > 15)
+                return Fail(pClient, ELogLevelWarning, "Error, invalid weapon arguments (must be from 0 to 15).");
+            SetWeapon(iArgument, iIndex, iSubIndex);
+            i += 2;
+        }
+        else if (std::strcmp(szWord, "ammo") == 0)
+        {
+            if (iMore < 2)
+                return Fail(pClient, ELogLevelWarning,
+                            "Error, you must provide 2 arguments to ammo (ammo amount and 0=primary/1=secondary).");
+            if (F & FFirstAngleTypes)
+                return Fail(pClient, ELogLevelWarning, "Error, you can't mix weapon/ammo with angles.");
+            if (!(F & FWaypointAmmo))
+                return Fail(pClient, ELogLevelWarning, "Error, first you need to set waypoint type accordingly (ammo).");
+            int iAmmo = ReadInteger(argv[i + 1]), iSecondary = ReadInteger(argv[i + 2]);
+            if (iAmmo < 0 || iAmmo > 127 || (iSecondary != 0 && iSecondary != 1))
+                return Fail(pClient, ELogLevelWarning, "Error, invalid ammo arguments (must be 0 .. 127 / 0 .. 1).");
+            SetAmmo(iArgument, iAmmo, iSecondary != 0);
+            i += 2;
+        }
+        else if (std::strcmp(szWord, "health") == 0)
+        {
+            if (iMore < 1)
+                return Fail(pClient, ELogLevelWarning,
+                            "Error, you must provide 1 argument to health/health_machine (health amount).");
+            if (F & FSecondAngleTypes)
+                return Fail(pClient, ELogLevelWarning, "Error, you can't mix health with 2 angles.");
+            if (!(F & FHealthTypes))
+                return Fail(pClient, ELogLevelWarning,
+                            "Error, first you need to set waypoint type accordingly (health/health_machine).");
+            int iHealth = ReadInteger(argv[i + 1]);
+            if (iHealth < 0 || iHealth > 100)
+                return Fail(pClient, ELogLevelWarning, "Error, invalid health argument (must be from 0 to 100).");
+            SetHealth(iArgument, iHealth);
+            i += 1;
+        }
+        else if (std::strcmp(szWord, "armor") == 0)
+        {
+            if (iMore < 1)
+                return Fail(pClient, ELogLevelWarning,
+                            "Error, you must provide 1 argument to armor/armor_machine (armor amount).");
+            if (F & FSecondAngleTypes)
+                return Fail(pClient, ELogLevelWarning, "Error, you can't mix armor with 2 angles.");
+            if (!(F & FArmorTypes))
+                return Fail(pClient, ELogLevelWarning,
+                            "Error, first you need to set waypoint type accordingly (armor/armor_machine).");
+            int iArmor = ReadInteger(argv[i + 1]);
+            if (iArmor < 0 || iArmor > 100)
+                return Fail(pClient, ELogLevelWarning, "Error, invalid armor argument (must be from 0 to 100).");
+            SetArmor(iArgument, iArmor);
+            i += 1;
+        }
+        else if (std::strcmp(szWord, "button") == 0)
+        {
+            if (iMore < 1)
+                return Fail(pClient, ELogLevelWarning, "Error, you must provide 1 argument to button (button index).");
+            if (F & FSecondAngleTypes)
+                return Fail(pClient, ELogLevelWarning, "Error, you can't mix button with 2 angles.");
+            if (!(F & FButtonTypes))
+                return Fail(pClient, ELogLevelWarning,
+                            "Error, first you need to set waypoint type accordingly (button/see_button).");
+            int iButtons = CItems::GetItems(EEntityTypeButton).size();
+            int iButton = ReadInteger(argv[i + 1]);
+            if (iButton < 1 || iButton > iButtons)
+            {
+                TVX_LOG(ELogLevelWarning, pClient, "Error, invalid button argument (must be from 1 to %d).", iButtons);
+                return ECommandFailed;
+            }
+            SetButton(iArgument, iButton);
+            i += 1;
+        }
+        else if (std::strcmp(szWord, "first_angle") == 0)
+        {
+            if (F & FWeaponTypes)
+                return Fail(pClient, ELogLevelWarning, "Error, you can't mix weapon/ammo with angles.");
+            if (!(F & FFirstAngleTypes))
+                return Fail(pClient, ELogLevelWarning, "Error, first you need to set waypoint type accordingly "
+                                                       "(camper/sniper/armor_machine/health_machine).");
+            if (iPitch < -64 || iPitch > 63)
+                return Fail(pClient, ELogLevelWarning, "Error, up/down angle (pitch) must be from -64 to 63.");
+            SetFirstAngle(iArgument, iPitch, iYaw);
+        }
+        else if (std::strcmp(szWord, "second_angle") == 0)
+        {
+            if (F & (FWeaponTypes | FWaypointHealth | FWaypointArmor))
+                return Fail(pClient, ELogLevelWarning, "Error, you can't mix weapon/ammo/health/armor with two angles.");
+            if (!(F & FSecondAngleTypes))
+                return Fail(pClient, ELogLevelWarning,
+                            "Error, first you need to set waypoint type accordingly (camper/sniper).");
+            if (iPitch < -64 || iPitch > 63)
+                return Fail(pClient, ELogLevelWarning, "Error, up/down angle (pitch) must be from -64 to 63.");
+            SetSecondAngle(iArgument, iPitch, iYaw);
+        }
+        else
+        {
+            TVX_LOG(ELogLevelWarning, pClient, "Error, invalid argument %s.", szWord);
+            return ECommandFailed;
+        }
+    }
+    w.iArgument = iArgument;
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -145,11 +588,15 @@ CWaypointAutoCreateCommand::CWaypointAutoCreateCommand()
 {
 }
 
-TCommandResult CWaypointAutoCreateCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointAutoCreateCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    if (!SetSwitch(pClient, argc, argv, pClient->bAutoCreateWaypoints))
+        return ECommandFailed;
+    TVX_LOG(ELogLevelInfo, pClient, "%s",
+            pClient->bAutoCreateWaypoints ? "Auto create waypoints is on." : "Auto create waypoints is off.");
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -163,7 +610,10 @@ TCommandResult CWaypointClearCommand::Execute(CClient* pClient, int, const char*
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    ForgetWaypoints();
+    CWaypoints::Clear();
+    TVX_LOG(ELogLevelInfo, pClient, "All waypoints deleted.");
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -177,7 +627,19 @@ TCommandResult CWaypointCreateCommand::Execute(CClient* pClient, int, const char
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    if (!pClient->IsAlive())
+        return Fail(pClient, ELogLevelWarning,
+                    "Error, you need to be alive to create waypoints (bots can't just fly around you know).");
+
+    int id = CWaypoints::Add(pClient->GetHead());
+    pClient->m_iCurrentWaypoint = id;
+    bool bCrouched = CWaypoints::IsPlayerCrouched(pClient);
+    if (pClient->bAutoCreatePaths)
+        CWaypoints::CreateAutoPaths(id, bCrouched);
+    else if (CWaypoints::IsValid(pClient->iDestinationWaypoint))
+        CWaypoints::CreatePathsWithAutoFlags(pClient->iDestinationWaypoint, id, bCrouched);
+    TVX_LOG(ELogLevelInfo, pClient, "Waypoint %d added.", id);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -187,11 +649,16 @@ CWaypointDestinationCommand::CWaypointDestinationCommand()
 {
 }
 
-TCommandResult CWaypointDestinationCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointDestinationCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int id = OptionalWaypoint(argc, argv, pClient->m_iCurrentWaypoint);
+    if (!CWaypoints::IsValid(id))
+        return Fail(pClient, ELogLevelWarning, "Error, invalid given or current waypoint (move closer to waypoint).");
+    pClient->iDestinationWaypoint = id;
+    TVX_LOG(ELogLevelInfo, pClient, "Path 'destination' is waypoint %d.", id);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -205,11 +672,15 @@ CWaypointDrawFlagCommand::CWaypointDrawFlagCommand()
         m_aCompletions.push_back(kest::string(szWord));
 }
 
-TCommandResult CWaypointDrawFlagCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointDrawFlagCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    static const CDrawFlagTexts cTexts = {"Waypoint draw flags: %s.", "Waypoints drawing is %s.",
+                                          "Error, invalid draw flag(s). Can be 'none' / 'all' / 'next' or mix of: %s",
+                                          false, false, ELogLevelError};
+    return ExecuteDrawFlags(pClient, argc, argv, pClient->iWaypointDrawFlags, aDrawTypeNames,
+                            iWaypointDrawTypeNamesCount, FWaypointDrawAll, cTexts);
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -219,11 +690,18 @@ CWaypointInfoCommand::CWaypointInfoCommand()
 {
 }
 
-TCommandResult CWaypointInfoCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointInfoCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int id = OptionalWaypoint(argc, argv, pClient->m_iCurrentWaypoint);
+    if (!CWaypoints::IsValid(id))
+        return Fail(pClient, ELogLevelWarning, "Error, no waypoint nearby (move closer to waypoint).");
+    const CWaypoint& w = CWaypoints::Get(id);
+    TVX_LOG(ELogLevelInfo, pClient, "Waypoint id %d: flags %s", id,
+            kest::flags_text(w.iFlags, aWaypointFlagNames, iWaypointFlagNamesCount).c_str());
+    TVX_LOG(ELogLevelInfo, pClient, "Origin: %.0f %.0f %.0f", w.vOrigin.x, w.vOrigin.y, w.vOrigin.z);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -237,7 +715,16 @@ TCommandResult CWaypointLoadCommand::Execute(CClient* pClient, int, const char**
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    // Loading replaces the graph (also when it fails): no player may keep an id of the old one.
+    ForgetWaypoints();
+    if (!CWaypoints::Load())
+    {
+        TVX_LOG(ELogLevelError, pClient, "Error, could not load waypoints for %s.",
+                CTarvexPlugin::instance ? CTarvexPlugin::instance->sMapName.c_str() : "");
+        return ECommandFailed;
+    }
+    TVX_LOG(ELogLevelInfo, pClient, "%d waypoints loaded.", CWaypoints::Size());
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -247,11 +734,54 @@ CWaypointMoveCommand::CWaypointMoveCommand()
 {
 }
 
-TCommandResult CWaypointMoveCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointMoveCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+
+    int id = pClient->iDestinationWaypoint;
+    const char** aCoordinates = nullptr;
+    switch (argc)
+    {
+    case 0:
+        break;
+    case 1:
+        id = ReadInteger(argv[0]);
+        break;
+    case 3:
+        aCoordinates = argv;
+        break;
+    case 4:
+        id = ReadInteger(argv[0]);
+        aCoordinates = argv + 1;
+        break;
+    default:
+        return Fail(pClient, ELogLevelWarning,
+                    "Error, invalid arguments count, must be 1 or 3/4 (with given point x/y/z).");
+    }
+    if (!CWaypoints::IsValid(id))
+        return Fail(pClient, ELogLevelWarning, "Error, invalid given or destination waypoint.");
+
+    Vector vPoint = pClient->GetHead();
+    if (aCoordinates)
+    {
+        int aValues[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            if (!ReadNumber(aCoordinates[i], aValues[i]) || aValues[i] < -iMapCoordinateLimit ||
+                aValues[i] > iMapCoordinateLimit)
+            {
+                TVX_LOG(ELogLevelWarning, pClient, "Error, invalid coordinate %s (must be a whole number from %d to %d).",
+                        aCoordinates[i] ? aCoordinates[i] : "", -iMapCoordinateLimit, iMapCoordinateLimit);
+                return ECommandFailed;
+            }
+        }
+        vPoint = Vector((float)aValues[0], (float)aValues[1], (float)aValues[2]);
+    }
+    CWaypoints::Move(id, vPoint);
+    TVX_LOG(ELogLevelInfo, pClient, "Set new position for waypoint %d (%d, %d, %d).", id, (int)vPoint.x, (int)vPoint.y,
+            (int)vPoint.z);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -261,11 +791,35 @@ CWaypointRemoveCommand::CWaypointRemoveCommand()
 {
 }
 
-TCommandResult CWaypointRemoveCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointRemoveCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int id = OptionalWaypoint(argc, argv, pClient->m_iCurrentWaypoint);
+    if (!CWaypoints::IsValid(id))
+        return Fail(pClient, ELogLevelWarning,
+                    "Error, invalid given or current waypoint (move closer to some waypoint).");
+
+    CWaypoints::Remove(id);
+    TVX_LOG(ELogLevelInfo, pClient, "Waypoint %d deleted.", id);
+    for (int i = 0; i < CPlayers::Size(); ++i)
+    {
+        CPlayer* pPlayer = CPlayers::Get(i).get();
+        if (pPlayer == nullptr)
+            continue;
+        if (pPlayer->IsBot())
+        {
+            pPlayer->m_iCurrentWaypoint = -1;
+            pPlayer->m_iNextWaypoint = -1;
+        }
+        else
+        {
+            CClient* pHuman = static_cast<CClient*>(pPlayer);
+            pHuman->m_iCurrentWaypoint = RenumberedWaypoint(pHuman->m_iCurrentWaypoint, id);
+            pHuman->iDestinationWaypoint = RenumberedWaypoint(pHuman->iDestinationWaypoint, id);
+        }
+    }
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -275,11 +829,16 @@ CWaypointRemoveTypeCommand::CWaypointRemoveTypeCommand()
 {
 }
 
-TCommandResult CWaypointRemoveTypeCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CWaypointRemoveTypeCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int id = OptionalWaypoint(argc, argv, pClient->m_iCurrentWaypoint);
+    if (!CWaypoints::IsValid(id))
+        return Fail(pClient, ELogLevelWarning, "Error, no waypoint nearby to remove type (move closer to waypoint).");
+    CWaypoints::Get(id).iFlags = FWaypointNone;
+    TVX_LOG(ELogLevelInfo, pClient, "Waypoint %d has no type now.", id);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -293,7 +852,9 @@ TCommandResult CWaypointResetCommand::Execute(CClient* pClient, int, const char*
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    pClient->m_iCurrentWaypoint = CWaypoints::GetNearestWaypoint(pClient->GetHead(), nullptr, true, 256.0f);
+    TVX_LOG(ELogLevelInfo, pClient, "Current waypoint %d.", pClient->m_iCurrentWaypoint);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -307,7 +868,10 @@ TCommandResult CWaypointSaveCommand::Execute(CClient* pClient, int, const char**
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    if (!CWaypoints::Save())
+        return Fail(pClient, ELogLevelWarning, "Error, could not save waypoints.");
+    TVX_LOG(ELogLevelInfo, pClient, "%d waypoints saved.", CWaypoints::Size());
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -318,11 +882,15 @@ CPathAutoCreateCommand::CPathAutoCreateCommand()
 {
 }
 
-TCommandResult CPathAutoCreateCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CPathAutoCreateCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    if (!SetSwitch(pClient, argc, argv, pClient->bAutoCreatePaths))
+        return ECommandFailed;
+    TVX_LOG(ELogLevelInfo, pClient, "Waypoint's auto paths creation is: %s.",
+            kest::bool_text(pClient->bAutoCreatePaths).c_str());
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -333,11 +901,45 @@ CPathAddTypeCommand::CPathAddTypeCommand()
 {
 }
 
-TCommandResult CPathAddTypeCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CPathAddTypeCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int iFrom = pClient->m_iCurrentWaypoint, iTo = pClient->iDestinationWaypoint;
+    if (!CWaypoints::IsValid(iFrom))
+        return Fail(pClient, ELogLevelWarning, "Error, no waypoint nearby (move closer to waypoint).");
+    if (!CWaypoints::IsValid(iTo))
+        return Fail(pClient, ELogLevelWarning, "Error, you need to set 'destination' waypoint first.");
+
+    int iAdded = 0;
+    for (int i = 0; i < argc; ++i)
+    {
+        const char* szWord = argv[i] ? argv[i] : "";
+        int iFlags = kest::flags_of(kest::string(szWord), aPathFlagNames, iPathFlagNamesCount);
+        if (iFlags < 0)
+        {
+            TVX_LOG(ELogLevelWarning, pClient, "Error, invalid path flag: %s. Can be one of: %s", szWord,
+                    ListHelp("", aPathFlagNames, iPathFlagNamesCount).c_str());
+            return ECommandFailed;
+        }
+        iAdded |= iFlags;
+    }
+    if (iAdded == 0)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, at least one path flag is needed. Can be one of: %s",
+                ListHelp("", aPathFlagNames, iPathFlagNamesCount).c_str());
+        return ECommandFailed;
+    }
+    CWaypointPath* pPath = CWaypoints::GetPath(iFrom, iTo);
+    if (pPath == nullptr)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, no path from %d to %d.", iFrom, iTo);
+        return ECommandFailed;
+    }
+    pPath->iFlags = (TPathFlags)(pPath->iFlags | iAdded);
+    TVX_LOG(ELogLevelInfo, pClient, "Added path types %s (path from %d to %d).",
+            kest::flags_text(iAdded, aPathFlagNames, iPathFlagNamesCount).c_str(), iFrom, iTo);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -348,11 +950,36 @@ CPathArgumentCommand::CPathArgumentCommand()
 {
 }
 
-TCommandResult CPathArgumentCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CPathArgumentCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int iFrom = pClient->m_iCurrentWaypoint, iTo = pClient->iDestinationWaypoint;
+    if (!CWaypoints::IsValid(iFrom) || !CWaypoints::IsValid(iTo))
+        return Fail(pClient, ELogLevelWarning, "Error, invalid current or 'destination' waypoints.");
+    CWaypointPath* pPath = CWaypoints::GetPath(iFrom, iTo);
+    if (pPath == nullptr)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, no path from %d to %d.", iFrom, iTo);
+        return ECommandFailed;
+    }
+
+    if (argc == 0)
+    {
+        TVX_LOG(ELogLevelInfo, pClient,
+                "Path (from %d to %d) action time %d, action duration %d. Time in deciseconds.", iFrom, iTo,
+                pPath->iArgument & 0xFF, pPath->iArgument >> 8);
+        return ECommandOk;
+    }
+    int iTime = argc == 2 ? ReadInteger(argv[0]) : -1;
+    int iDuration = argc == 2 ? ReadInteger(argv[1]) : -1;
+    if (iTime < 0 || iTime > 255 || iDuration < 0 || iDuration > 255)
+        return Fail(pClient, ELogLevelWarning, "Error, invalid parameters, must be from 0 to 256.");
+    pPath->iArgument = (unsigned short)((iDuration << 8) | iTime);
+    TVX_LOG(ELogLevelInfo, pClient,
+            "Set path (from %d to %d) action time %d, action duration %d. Time in deciseconds.", iFrom, iTo, iTime,
+            iDuration);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -362,11 +989,23 @@ CPathCreateCommand::CPathCreateCommand()
 {
 }
 
-TCommandResult CPathCreateCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CPathCreateCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int iFrom, iTo;
+    PathEnds(pClient, argc, argv, iFrom, iTo);
+    if (!ValidPath(pClient, iFrom, iTo))
+        return ECommandFailed;
+    TPathFlags iFlags = CWaypoints::IsPlayerCrouched(pClient) ? FPathCrouch : FPathNone;
+    if (!CWaypoints::CreatePath(iFrom, iTo, 0.0f, iFlags))
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error creating path from %d to %d (exists or too big distance?).", iFrom,
+                iTo);
+        return ECommandFailed;
+    }
+    TVX_LOG(ELogLevelInfo, pClient, "Path created: from %d to %d.", iFrom, iTo);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -377,11 +1016,15 @@ CPathDrawCommand::CPathDrawCommand()
 {
 }
 
-TCommandResult CPathDrawCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CPathDrawCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    static const CDrawFlagTexts cTexts = {"Path draw flags: %s.", "Path drawing is %s.",
+                                          "Error, invalid draw flag(s). Can be 'none' / 'all' / 'next' or mix of: %s.",
+                                          false, true, ELogLevelWarning};
+    return ExecuteDrawFlags(pClient, argc, argv, pClient->iPathDrawFlags, aDrawTypeNames, iPathDrawTypeNamesCount,
+                            FPathDrawAll, cTexts);
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -391,11 +1034,38 @@ CPathInfoCommand::CPathInfoCommand()
 {
 }
 
-TCommandResult CPathInfoCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CPathInfoCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int iFrom, iTo;
+    PathEnds(pClient, argc, argv, iFrom, iTo);
+    if (!ValidPath(pClient, iFrom, iTo))
+        return ECommandFailed;
+    const CWaypointPath* pPath = CWaypoints::GetPath(iFrom, iTo);
+    if (pPath == nullptr)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, no path from %d to %d.", iFrom, iTo);
+        return ECommandFailed;
+    }
+    if (pPath->iFlags & FPathDemo)
+    {
+        TVX_LOG(ELogLevelInfo, pClient, "Path (from %d to %d) has demo: id %d.", iFrom, iTo, pPath->iFlags & 0x7FFF);
+        return ECommandOk;
+    }
+    TVX_LOG(ELogLevelInfo, pClient, "Path (from %d to %d) has flags: %s.", iFrom, iTo,
+            kest::flags_text(pPath->iFlags, aPathFlagNames, iPathFlagNamesCount).c_str());
+    if (pPath->iFlags & FPathDoor)
+    {
+        if (pPath->iArgument == 0)
+            TVX_LOG(ELogLevelInfo, pClient, "Door not set.");
+        else
+            TVX_LOG(ELogLevelInfo, pClient, "Door %d.", pPath->iArgument);
+    }
+    else if (pPath->iFlags & (FPathCrouch | FPathJump | FPathBreak))
+        TVX_LOG(ELogLevelInfo, pClient, "Path action time %d, action duration %d. Time in deciseconds.",
+                pPath->iArgument & 0xFF, pPath->iArgument >> 8);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -405,11 +1075,21 @@ CPathRemoveCommand::CPathRemoveCommand()
 {
 }
 
-TCommandResult CPathRemoveCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CPathRemoveCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int iFrom, iTo;
+    PathEnds(pClient, argc, argv, iFrom, iTo);
+    if (!ValidPath(pClient, iFrom, iTo))
+        return ECommandFailed;
+    if (!CWaypoints::RemovePath(iFrom, iTo))
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, there is no path from %d to %d.", iFrom, iTo);
+        return ECommandFailed;
+    }
+    TVX_LOG(ELogLevelInfo, pClient, "Path removed: from %d to %d.", iFrom, iTo);
+    return ECommandOk;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -419,9 +1099,21 @@ CPathRemoveTypeCommand::CPathRemoveTypeCommand()
 {
 }
 
-TCommandResult CPathRemoveTypeCommand::Execute(CClient* pClient, int, const char**)
+TCommandResult CPathRemoveTypeCommand::Execute(CClient* pClient, int argc, const char** argv)
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
-    return NotAvailable(pClient);
+    int iFrom, iTo;
+    PathEnds(pClient, argc, argv, iFrom, iTo);
+    if (!ValidPath(pClient, iFrom, iTo))
+        return ECommandFailed;
+    CWaypointPath* pPath = CWaypoints::GetPath(iFrom, iTo);
+    if (pPath == nullptr)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, no path from %d to %d.", iFrom, iTo);
+        return ECommandFailed;
+    }
+    pPath->iFlags = FPathNone;
+    TVX_LOG(ELogLevelInfo, pClient, "Removed all types for path from %d to %d.", iFrom, iTo);
+    return ECommandOk;
 }
