@@ -626,3 +626,46 @@ TEST(CommandFramework, ReadIntegerReadsLikePercentD)
     EXPECT_EQ(-1, CConsoleCommand::ReadInteger(nullptr));
 }
 } // namespace
+
+//------------------------------------------------------------------------------------------------------
+// README.md's "Commands" section lists every leaf of the tree, in order, as
+// - `tarvex PATH` (ACCESS): SHORT HELP
+
+void ReadmeLines(const CConsoleCommand* pCommand, const std::string& sPath, std::vector<std::string>& aOut)
+{
+    if (pCommand->IsContainer())
+    {
+        for (const auto& p : static_cast<const CConsoleCommandContainer*>(pCommand)->GetCommands())
+            ReadmeLines(p.get(), sPath + " " + p->GetName().c_str(), aOut);
+        return;
+    }
+    std::string sAccess = pCommand->GetNeededAccess() == FCommandAccessNone
+                              ? "anyone"
+                              : kest::flags_text(pCommand->GetNeededAccess(), aCommandAccessFlagNames,
+                                                 iCommandAccessFlagNamesCount)
+                                    .c_str();
+    aOut.push_back("- `" + sPath + "` (" + sAccess + "): " + pCommand->GetShortHelp().c_str());
+}
+
+TEST_F(ConsoleCommandsTest, ReadmeListsEveryCommandOfTheTree)
+{
+    Start();
+    std::vector<std::string> aExpected;
+    ReadmeLines(CMainCommand::instance.get(), "tarvex", aExpected);
+
+    std::ifstream cReadme(std::string(TARVEX_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(cReadme.good());
+    std::vector<std::string> aListed;
+    bool bInSection = false;
+    for (std::string sLine; std::getline(cReadme, sLine);)
+    {
+        if (sLine.rfind("## ", 0) == 0)
+            bInSection = sLine == "## Commands";
+        else if (bInSection && sLine.rfind("- `tarvex", 0) == 0)
+            aListed.push_back(sLine);
+    }
+    std::string sSection;
+    for (const std::string& s : aExpected)
+        sSection += s + "\n";
+    EXPECT_EQ(aExpected, aListed) << "The Commands section of README.md should list:\n" << sSection;
+}
