@@ -542,6 +542,28 @@ TEST_F(ManagementCommandsTest, AdminsShowListsConnectedHumansWithAccess)
     EXPECT_EQ(2u, TextsFor(nullptr).size()) << Dump();
 }
 
+TEST_F(ManagementCommandsTest, LinesWithTheMostWordsTheEngineGivesAreHandled)
+{
+    StartWithAdmin(szWeapons);
+    // The engine hands over at most 64 words: "tarvex bot weapon forbid" and 60 weapon names.
+    std::string sLine = "tarvex bot weapon forbid";
+    for (int i = 0; i < 70; ++i)
+        sLine += " w%n" + std::to_string(i);
+    ClientLine(m_pAdminEdict, sLine);
+    std::vector<std::string> aTexts = AdminTexts();
+    ASSERT_EQ(60u, aTexts.size()) << Dump();
+    EXPECT_EQ("Warning, no such weapon: w%n0, skipping.", aTexts.front());
+    EXPECT_EQ("Warning, no such weapon: w%n59, skipping.", aTexts.back());
+
+    std::string sAccess = "tarvex config admins access STEAM_0:1:9";
+    for (int i = 0; i < 70; ++i)
+        sAccess += i % 2 ? " bot" : " config";
+    ClientLine(m_pAdminEdict, sAccess);
+    EXPECT_EQ(FCommandAccessBot | FCommandAccessConfig, CConfiguration::GetClientAccess(kest::string("STEAM_0:1:9")));
+    ClientLine(m_pAdminEdict, sLine.replace(0, 24, "tarvex bot debug"));
+    EXPECT_EQ((std::vector<std::string>{"Error, invalid arguments count.", szError}), AdminTexts());
+}
+
 TEST_F(ManagementCommandsTest, VersionIsPrinted)
 {
     StartWithAdmin();
