@@ -30,9 +30,10 @@ const kest::string* FindValue(const kest::ini_section& cSection, const kest::str
 }
 
 // Splits a list value at commas into trimmed owning pieces, lower-cased when asked. An unescaped list
-// splits only at commas without a backslash before them and then resolves the escapes of each piece, so
-// "Be\,ta" gives the one item "Be,ta". The value itself is never written: the INI model keeps the
-// admin's text for the next save.
+// splits only at commas without a backslash before them, resolves the escapes of each piece and trims it
+// afterwards, so "Be\,ta" gives the one item "Be,ta" and an escaped blank at an end ("a\ ") is trimmed
+// like any other. The value itself is never written: the INI model keeps the admin's text for the next
+// save.
 void SplitList(const kest::string& sValue, kest::vector<kest::string>& aOut, bool bUnescape, bool bLowerCase)
 {
     if (!bUnescape)
@@ -56,8 +57,8 @@ void SplitList(const kest::string& sValue, kest::vector<kest::string>& aOut, boo
         if (i < iLen && s[i] != ',')
             continue;
         kest::string sPiece(s + iStart, i - iStart, true);
-        kest::trim(sPiece);
         kest::escape(sPiece);
+        kest::trim(sPiece);
         if (bLowerCase)
             kest::lower_case(sPiece);
         aOut.push_back(std::move(sPiece));

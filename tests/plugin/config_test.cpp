@@ -311,6 +311,9 @@ TEST_F(ConfigurationTest, EscapedListItems)
         {" a , b ,, c", {"a", "b", "", "c"}},
         {"a\\\\, b", {"a\\", "b"}},
         {"tab\\tin, end\\", {"tab\tin", "end\\"}},
+        // Items are trimmed after the escapes are resolved: escaped blanks at an end go too.
+        {"a\\ , b\\t,\\tc", {"a", "b", "c"}},
+        {" \\,x ", {",x"}},
         {"", {""}},
     };
     for (const auto& c : aCases)
