@@ -325,4 +325,33 @@ TEST(AStar, CopyMidSearchContinuesIndependently)
     EXPECT_EQ("0 1 2 3 4", Route(c.path()));
     EXPECT_EQ("4 3 2 1 0", Route(s.path()));
 }
+
+TEST(AStar, GraphChangedDuringTheSearchEndsItWithoutARoute)
+{
+    // A node added after setup, with an arc to it from an open node: the records do not cover it.
+    TGraph g;
+    for (int i = 0; i < 3; ++i)
+        g.add({(float)i, 0, 0});
+    Link2(g, 0, 1, 1);
+    Link2(g, 1, 2, 1);
+    TSearch s;
+    s.set_graph(g);
+    s.setup(0, 2, Allowed(), 1);
+    EXPECT_FALSE(s.step());
+    int iNew = g.add({1, 5, 0});
+    Link(g, 1, iNew, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(s.step());
+    std::string sOut = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, sOut.find("Assert failed: (m_cNodes.size() == m_pGraph->size())")) << sOut;
+    EXPECT_FALSE(s.found());
+    EXPECT_TRUE(s.step()); // stays ended
+
+    // Set up again on the changed graph: found as usual.
+    s.set_graph(g);
+    s.setup(0, iNew, Allowed(), 0);
+    EXPECT_TRUE(s.step());
+    ASSERT_TRUE(s.found());
+    EXPECT_EQ("0 1 3", Route(s.path()));
+}
 } // namespace

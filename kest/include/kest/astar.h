@@ -104,6 +104,15 @@ public:
         m_iSteps = 0;
         if (m_iGoal < 0)
             return true;
+        // The records are indexed like the graph at setup; once nodes were added or erased an arc may
+        // point past them, so the search ends without a route.
+        KEST_ASSERT(m_cNodes.size() == m_pGraph->size());
+        if (m_cNodes.size() != m_pGraph->size())
+        {
+            m_cOpen.clear();
+            m_iGoal = -1;
+            return true;
+        }
         while (!m_cOpen.empty() && m_iSteps < m_iMaxSteps)
         {
             node_it itCurrent = m_cOpen.top();
