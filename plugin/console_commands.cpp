@@ -102,7 +102,7 @@ int BotSwitch(const CClient* pClient, const char* szWord)
     return iValue;
 }
 
-// Lowest number of live roots; the engine command stays registered while one exists.
+// Roots alive now; the engine command stays registered while there is one.
 int iLiveRoots = 0;
 } // namespace
 
