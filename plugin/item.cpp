@@ -184,6 +184,8 @@ void CItems::CheckNewEntity(edict_t* pEdict)
         return;
 
     const char* szClassName = pEdict->GetClassName();
+    if (szClassName == nullptr)
+        szClassName = "";
     CEntityClass* pClass = nullptr;
     TEntityType iType = GetItemClass(szClassName, pClass);
     if (iType == EEntityTypeOther)
@@ -293,23 +295,26 @@ int CItems::AddItem(TEntityType iEntityType, edict_t* pEdict, CEntityClass* pIte
 
     int iIndex = NewEntry(iEntityType);
     m_aItems[iEntityType][iIndex] = cItem;
-    CEntity& cEntry = m_aItems[iEntityType][iIndex];
-
-    if (CWaypoints::IsValid(cEntry.iWaypoint))
-    {
-        if (iEntityType == EEntityTypeButton)
-        {
-            CWaypoint& cWaypoint = CWaypoints::Get(cEntry.iWaypoint);
-            cWaypoint.iFlags |= FWaypointButton;
-            SetButton(cWaypoint.iArgument, iIndex + 1);
-        }
-        else if (iEntityType == EEntityTypeDoor)
-        {
-            cEntry.iSecondWaypoint = NearestWaypoint(cEntry.vOrigin, fItemWaypointRadius, cEntry.iWaypoint);
-            MarkDoorPaths(iIndex);
-        }
-    }
+    MarkWaypoints(iEntityType, iIndex);
     return iIndex;
+}
+
+void CItems::MarkWaypoints(TEntityType iEntityType, int iIndex)
+{
+    CEntity& cEntry = m_aItems[iEntityType][iIndex];
+    if (!CWaypoints::IsValid(cEntry.iWaypoint))
+        return;
+    if (iEntityType == EEntityTypeButton)
+    {
+        CWaypoint& cWaypoint = CWaypoints::Get(cEntry.iWaypoint);
+        cWaypoint.iFlags |= FWaypointButton;
+        SetButton(cWaypoint.iArgument, iIndex + 1);
+    }
+    else if (iEntityType == EEntityTypeDoor)
+    {
+        cEntry.iSecondWaypoint = NearestWaypoint(cEntry.vOrigin, fItemWaypointRadius, cEntry.iWaypoint);
+        MarkDoorPaths(iIndex);
+    }
 }
 
 void CItems::MarkDoorPaths(int iDoor)
@@ -395,6 +400,26 @@ void CItems::WaypointDeleted(int id)
             }
             if (cItem.iWaypoint > id)
                 --cItem.iWaypoint;
+        }
+    }
+}
+
+void CItems::RecomputeWaypoints()
+{
+    for (int iType = 0; iType <= EEntityTypeDoor; ++iType)
+    {
+        kest::vector<CEntity>& aItems = m_aItems[iType];
+        for (int i = 0; i < aItems.size(); ++i)
+        {
+            CEntity& cItem = aItems[i];
+            cItem.iWaypoint = -1;
+            if (iType == EEntityTypeDoor)
+                cItem.iSecondWaypoint = -1;
+            // Emptied entries and items entered hidden or carried stay without waypoints, as when entered.
+            if (cItem.IsFreed() || (cItem.iFlags & FEntityBox))
+                continue;
+            cItem.iWaypoint = NearestWaypoint(cItem.vOrigin, fItemWaypointRadius);
+            MarkWaypoints(iType, i);
         }
     }
 }

@@ -141,6 +141,11 @@ public:
     // A waypoint is about to be removed: items on it move to their next nearest waypoint, and every kept
     // waypoint id is renumbered to name the same waypoint after the removal.
     static void WaypointDeleted(int id);
+    // The waypoint graph was replaced or emptied as a whole (loaded again, cleared): every tracked item
+    // gets its nearest waypoint in the current graph, buttons mark their waypoints and doors their
+    // second waypoint and door paths again. The map's entities are not scanned again and nothing is
+    // reported.
+    static void RecomputeWaypoints();
 
     //--------------------------------------------------------------------------------------------------
     // Queries.
@@ -189,6 +194,9 @@ protected:
     static float BoundingRadius(ICollideable* pCollideable);
     // Index for a new entry of the type: a freed entry while the map is loaded, else a new one at the end.
     static int NewEntry(TEntityType iEntityType);
+    // An item with a waypoint just got it: a button marks it as its button waypoint, a door looks up its
+    // second waypoint and marks the paths between the two.
+    static void MarkWaypoints(TEntityType iEntityType, int iIndex);
     // Marks the paths between the door's two waypoints as door paths.
     static void MarkDoorPaths(int iDoor);
     // Empties the entry of the type holding the edict (reusable); false when none holds it.

@@ -399,6 +399,78 @@ TEST_F(ItemTest, DoorWaypointsFollowTheirRemoval)
     EXPECT_FALSE(CItems::IsDoorOpened(0));
 }
 
+TEST_F(ItemTest, ReplacedGraphGivesItemsTheirWaypointsInIt)
+{
+    // The weapon's entry is emptied first: it must not keep an id of the old graph.
+    ASSERT_TRUE(Server().RemoveEntity(EdictIndex(Items(EEntityTypeWeapon)[0])));
+
+    // The same places in the opposite order, the door's paths without flags, and no button flag.
+    CWaypoints::Clear();
+    for (int i = W_Count - 1; i >= 0; --i)
+        CWaypoints::Add(Vector(aWaypoints[i][0], aWaypoints[i][1], aWaypoints[i][2]));
+    auto New = [](int iOld) { return W_Count - 1 - iOld; };
+    CWaypoints::CreatePath(New(W_DoorWest), New(W_DoorEast));
+    CWaypoints::CreatePath(New(W_DoorEast), New(W_DoorWest));
+    CWaypoints::CreatePath(New(W_HealthKit), New(W_BehindKit));
+    Server().ClearConsoleText();
+    CItems::RecomputeWaypoints();
+
+    struct CCase
+    {
+        TEntityType iType;
+        int iIndex;
+        int iWaypoint; // old id, -1 none
+    };
+    const CCase aCases[] = {
+        {EEntityTypeHealth, 0, W_HealthKit}, {EEntityTypeHealth, 1, -1}, {EEntityTypeHealth, 2, W_SecondKit},
+        {EEntityTypeArmor, 0, -1},           {EEntityTypeWeapon, 0, -1}, {EEntityTypeWeapon, 1, -1},
+        {EEntityTypeAmmo, 0, W_Ammo},        {EEntityTypeButton, 0, W_Button}, {EEntityTypeDoor, 0, W_DoorWest},
+        {EEntityTypeDoor, 1, W_LoneDoor},    {EEntityTypeObject, 0, -1},
+    };
+    for (const CCase& c : aCases)
+        EXPECT_EQ(c.iWaypoint < 0 ? -1 : New(c.iWaypoint), Items(c.iType)[c.iIndex].iWaypoint)
+            << "type " << c.iType << " index " << c.iIndex;
+    // Second waypoints: 0 for non-doors, the door's far side, none for the lone door.
+    EXPECT_EQ(0, Items(EEntityTypeHealth)[0].iSecondWaypoint);
+    EXPECT_EQ(New(W_DoorEast), Items(EEntityTypeDoor)[0].iSecondWaypoint);
+    EXPECT_EQ(-1, Items(EEntityTypeDoor)[1].iSecondWaypoint);
+    // The carried weapon stays a "box" without waypoint.
+    EXPECT_EQ(FEntityBox, Items(EEntityTypeWeapon)[1].iFlags);
+
+    // Button waypoint and door paths are marked in the new graph.
+    const CWaypoint& cButton = CWaypoints::Get(New(W_Button));
+    EXPECT_TRUE(cButton.iFlags & FWaypointButton);
+    EXPECT_EQ(1, GetButton(cButton.iArgument));
+    for (int iFrom : {W_DoorWest, W_DoorEast})
+    {
+        const CWaypointPath* pPath = CWaypoints::GetPath(New(iFrom), New(iFrom == W_DoorWest ? W_DoorEast : W_DoorWest));
+        ASSERT_NE(nullptr, pPath);
+        EXPECT_EQ(FPathDoor, pPath->iFlags);
+        EXPECT_EQ(1, pPath->iArgument);
+    }
+    EXPECT_EQ(FPathNone, CWaypoints::GetPath(New(W_HealthKit), New(W_BehindKit))->iFlags);
+    EXPECT_FALSE(CItems::IsDoorOpened(0));
+    EXPECT_EQ(2, CItems::GetNearestItem(EEntityTypeHealth, Vector(-250, 250, 0), kest::vector<CPickedItem>()));
+    // Nothing is reported or entered again.
+    EXPECT_EQ(3, Items(EEntityTypeHealth).size());
+    EXPECT_FALSE(ConsoleHas("doesn't have"));
+    EXPECT_FALSE(ConsoleHas("New item"));
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+
+    // An emptied graph leaves no item with a waypoint; nothing is a target and no door reads a stale id.
+    CWaypoints::Clear();
+    CItems::RecomputeWaypoints();
+    for (int iType = 0; iType < CItems::iItemTypes; ++iType)
+        for (const CEntity& e : Items(iType))
+        {
+            EXPECT_EQ(-1, e.iWaypoint) << "type " << iType;
+            EXPECT_EQ(iType == EEntityTypeDoor ? -1 : 0, e.iSecondWaypoint) << "type " << iType;
+        }
+    EXPECT_EQ(-1, CItems::GetNearestItem(EEntityTypeHealth, Vector(0, 0, 0), kest::vector<CPickedItem>()));
+    EXPECT_FALSE(CItems::IsDoorOpened(0));
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
 TEST_F(ItemTest, NearestItemSkipsPickedItemsAndOtherClasses)
 {
     kest::vector<CPickedItem> aPicked;
