@@ -618,7 +618,9 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
         iRead = Read(pFile, aBuf, 4);
         LOAD_CHECK(iRead == 4, "iRead == sizeof(int)");
         int iAreaNamesSize = GetI32(aBuf);
-        if (iAreaNamesSize < 0 || iAreaNamesSize > header.iNumWaypoints || iAreaNamesSize >= iMaxAreas)
+        // Bounded by what the table can hold, not by the number of waypoints: areas may outnumber the
+        // waypoints (all of them moved to other areas or removed), and such a saved file must load again.
+        if (iAreaNamesSize < 0 || iAreaNamesSize >= iMaxAreas)
         {
             TVX_LOG(ELogLevelError, nullptr, "Error loading waypoints: invalid number of areas %d.", iAreaNamesSize);
             return false;

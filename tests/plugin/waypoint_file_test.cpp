@@ -289,6 +289,26 @@ TEST_F(WaypointFileTest, LongMapNamesCompareTheirFirstSixtyFourBytes)
     EXPECT_NE(std::string::npos, sLog.find("Error loading waypoints: map name mismatch.s"));
 }
 
+TEST_F(WaypointFileTest, MoreAreasThanWaypointsSaveAndLoadBack)
+{
+    CWaypoints::Add(Vector(0, 0, 0), FWaypointNone, 0, 3);
+    for (const char* szName : {"hall", "roof", "cellar", "yard"})
+        CWaypoints::AddAreaName(szName);
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << sLog;
+    ASSERT_EQ(1, CWaypoints::Size());
+    EXPECT_EQ(3, CWaypoints::Get(0).iAreaId);
+    ASSERT_EQ(5, CWaypoints::GetAreas().size());
+    EXPECT_TRUE(CWaypoints::GetAreaName(4) == "yard");
+
+    // Every waypoint removed: the names still come back.
+    CWaypoints::Remove(0);
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << sLog;
+    EXPECT_EQ(0, CWaypoints::Size());
+    EXPECT_EQ(5, CWaypoints::GetAreas().size());
+}
+
 TEST_F(WaypointFileTest, MissingFileWarnsAndLeavesDefault)
 {
     CWaypoints::Add(Vector(0, 0, 0));
@@ -412,8 +432,12 @@ std::vector<CCorruptCase> CorruptCases()
         add("negative area count", s, "Error loading waypoints: invalid number of areas -1.");
     }
     {
-        std::string s = Cut(sValid, iAreas) + CBytes().I32(4).Name("a").Name("b").Name("c").Name("d").s;
-        add("area count above waypoint count", s, "Error loading waypoints: invalid number of areas 4.");
+        std::string s = Cut(sValid, iAreas) + CBytes().I32(255).Name("a").s;
+        add("area count beyond the table", s, "Error loading waypoints: invalid number of areas 255.");
+    }
+    {
+        std::string s = Cut(sValid, iAreas) + CBytes().I32(4).Name("a").Name("b").Name("c").s;
+        add("fewer area names than counted", s, "Assert failed: (iRead == sizeof(int)); in CWaypoints::Load()");
     }
     {
         std::string s = sValid;
