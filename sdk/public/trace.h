@@ -135,11 +135,11 @@ enum TraceType_t
 	TRACE_EVERYTHING_FILTER_PROPS
 };
 
-// Decides which entities a trace may hit.
+// Decides which entities a trace may hit. Like the engine's, the table holds exactly these two operations,
+// in this order (no virtual destructor): filters live on the caller's stack and are never deleted through it.
 class ITraceFilter
 {
 public:
-	virtual ~ITraceFilter() {}
 	virtual bool ShouldHitEntity(IHandleEntity* pEntity, int contentsMask) = 0;
 	virtual TraceType_t GetTraceType() const = 0;
 };

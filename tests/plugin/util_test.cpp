@@ -211,6 +211,28 @@ TEST_F(UtilTest, TraceFiltersAndEntities)
     EXPECT_FALSE(CUtil::TraceHitsEntity(pDoor, Vector(0, 0, 50), Vector(200, 0, 50)));
 }
 
+// The engine calls a filter through its table: the should-hit test in the first slot, the trace type in the
+// second.
+TEST(TraceFilterTable, EngineSlotOrder)
+{
+    typedef bool (*TShouldHitSlot)(ITraceFilter*, IHandleEntity*, int);
+    typedef TraceType_t (*TTraceTypeSlot)(const ITraceFilter*);
+    CTraceFilterWorldAndPropsOnly cWorld;
+    COnlyOneEntityTraceFilter cOne(nullptr);
+    CVisibilityTraceFilter cVisibility(CVisibilityTraceFilter::EVisibilityWorld);
+    const struct
+    {
+        ITraceFilter* pFilter;
+        TraceType_t iType;
+    } aCases[] = {{&cWorld, TRACE_EVERYTHING}, {&cOne, TRACE_ENTITIES_ONLY}, {&cVisibility, TRACE_WORLD_ONLY}};
+    for (const auto& c : aCases)
+    {
+        void** pTable = *reinterpret_cast<void***>(c.pFilter);
+        EXPECT_FALSE(reinterpret_cast<TShouldHitSlot>(pTable[0])(c.pFilter, nullptr, MASK_OPAQUE));
+        EXPECT_EQ(c.iType, reinterpret_cast<TTraceTypeSlot>(pTable[1])(c.pFilter));
+    }
+}
+
 TEST_F(UtilTest, VisibilityThroughWindowDependsOnMask)
 {
     StartServer("traces.json");
