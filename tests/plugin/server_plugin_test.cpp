@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config.h"
+#include "console_commands.h"
 #include "host/server.h"
 #include "mod.h"
 #include "server_plugin.h"
@@ -254,6 +255,30 @@ TEST_F(PluginTest, MissingDebugOverlayOnlyWarns)
     EXPECT_EQ(1, Count(sConsole, "Tarvex loaded."));
     EXPECT_EQ(nullptr, pVDebugOverlay);
     EXPECT_NE(nullptr, pCvar);
+}
+
+TEST_F(PluginTest, UnloadSavesChangesAndStopsEverything)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    const std::string sConfiguration = m_sRoot + "/tarvex/config.ini";
+    ASSERT_TRUE(std::filesystem::exists(sConfiguration));
+    ASSERT_NE(nullptr, pCvar->FindCommandBase("tarvex"));
+    ASSERT_TRUE(pGameEventManager->FindListener(CTarvexPlugin::instance, "player_spawn"));
+    ASSERT_TRUE(kest::log::is_file_open());
+
+    // A change that was not written yet is saved by the unload.
+    std::filesystem::remove(sConfiguration);
+    CConfiguration::bModified = true;
+    CTarvexPlugin::instance->Unload();
+    EXPECT_NE(std::string::npos, ReadFile(sConfiguration).find("STEAM_ID_LAN = waypoint bot config"));
+    EXPECT_FALSE(CConfiguration::bModified);
+    // The configuration in memory, the command tree, the listener and the log file are gone.
+    EXPECT_EQ(FCommandAccessNone, CConfiguration::GetClientAccess(kest::string("STEAM_ID_LAN")));
+    EXPECT_EQ(nullptr, CMainCommand::instance.get());
+    EXPECT_EQ(nullptr, pCvar->FindCommandBase("tarvex"));
+    EXPECT_FALSE(pGameEventManager->FindListener(CTarvexPlugin::instance, "player_spawn"));
+    EXPECT_FALSE(kest::log::is_file_open());
 }
 
 //------------------------------------------------------------------------------------------------------
