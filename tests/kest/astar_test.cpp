@@ -353,5 +353,14 @@ TEST(AStar, GraphChangedDuringTheSearchEndsItWithoutARoute)
     EXPECT_TRUE(s.step());
     ASSERT_TRUE(s.found());
     EXPECT_EQ("0 1 3", Route(s.path()));
+
+    // Set up without a graph: asserted, and stepping ends at once.
+    TSearch t;
+    testing::internal::CaptureStdout();
+    t.setup(0, 1, Allowed(), 0);
+    EXPECT_TRUE(t.step());
+    sOut = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, sOut.find("Assert failed: (m_pGraph != nullptr)")) << sOut;
+    EXPECT_FALSE(t.found());
 }
 } // namespace

@@ -79,7 +79,10 @@ public:
         m_iGoal = iTo;
         m_iMaxSteps = iMaxSteps == 0 ? iUnlimitedSteps : iMaxSteps;
         if (m_pGraph == nullptr)
+        {
+            m_iGoal = -1;
             return;
+        }
         KEST_ASSERT(m_pGraph->is_valid(iFrom) && m_pGraph->is_valid(iTo));
         KEST_ASSERT(m_cNodes.size() == m_pGraph->size());
         if (!m_pGraph->is_valid(iFrom) || !m_pGraph->is_valid(iTo) || m_cNodes.size() != m_pGraph->size())
@@ -102,7 +105,7 @@ public:
     bool step()
     {
         m_iSteps = 0;
-        if (m_iGoal < 0)
+        if (m_iGoal < 0 || m_pGraph == nullptr)
             return true;
         // The records are indexed like the graph at setup; once nodes were added or erased an arc may
         // point past them, so the search ends without a route.
