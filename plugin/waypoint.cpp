@@ -548,10 +548,11 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
     LOAD_CHECK(header.iNumWaypoints >= 0, "header.iNumWaypoints >= 0");
     const bool bHasAreas = (header.iFlags & FFileHasAreas) != 0;
 
-    // Room is reserved only for what the file can really hold, whatever its header says.
+    // Room is reserved only for what the file can really hold, whatever its header says (nothing when
+    // its size is unknown: the graph then grows as records arrive).
     long iLeft = iFileSize > iHeaderSize ? iFileSize - iHeaderSize : 0;
     int iReserve = header.iNumWaypoints;
-    if (iFileSize >= 0 && iReserve > iLeft / iWaypointRecordSize)
+    if (iReserve > iLeft / iWaypointRecordSize)
         iReserve = (int)(iLeft / iWaypointRecordSize);
     m_cGraph.reserve(iReserve);
 
@@ -588,7 +589,9 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
         TWaypointNode& node = m_cGraph[i];
         int iReservePaths = iNumPaths;
         long iPos = std::ftell(pFile);
-        if (iFileSize >= 0 && iPos >= 0 && iReservePaths > (iFileSize - iPos) / iPathRecordSize)
+        if (iFileSize < 0 || iPos < 0 || iPos > iFileSize)
+            iReservePaths = 0;
+        else if (iReservePaths > (iFileSize - iPos) / iPathRecordSize)
             iReservePaths = (int)((iFileSize - iPos) / iPathRecordSize);
         node.neighbours.reserve(iReservePaths);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "kest/file.h"
@@ -470,6 +471,27 @@ TEST_F(WaypointFileTest, CorruptFilesAreRefusedAndLeaveAnEmptyGraph)
         EXPECT_EQ(std::string::npos, sLog.find("Waypoints loaded")) << sLog;
         ExpectEmptyGraph();
     }
+}
+
+TEST_F(WaypointFileTest, LyingHeaderFromAStreamOfUnknownSizeReservesNothing)
+{
+    // A pipe has no size to check the header against: 2^31-1 waypoints announced, 2 delivered.
+    ASSERT_EQ(0, mkfifo(m_sFile.c_str(), 0600));
+    const std::string sBytes = CBytes().Header("TvxW", "dm_test", 1, 0x7FFFFFFF, 0)
+                                   .Waypoint(0, 0, 0, 0, 0, 0).Waypoint(1, 0, 0, 0, 0, 0).s;
+    std::thread cWriter([&]() {
+        FILE* f = std::fopen(m_sFile.c_str(), "wb");
+        if (f)
+        {
+            std::fwrite(sBytes.data(), 1, sBytes.size(), f);
+            std::fclose(f);
+        }
+    });
+    sLog.clear();
+    EXPECT_FALSE(CWaypoints::Load(m_sFile.c_str(), "dm_test"));
+    cWriter.join();
+    EXPECT_NE(std::string::npos, sLog.find("Assert failed: (iRead == sizeof(Vector)); in CWaypoints::Load()")) << sLog;
+    ExpectEmptyGraph();
 }
 
 TEST_F(WaypointFileTest, AreaNameOf2047CharactersIsAccepted)
