@@ -189,6 +189,24 @@ TEST_F(PluginTest, NoConfigurationWritesDefaults)
     EXPECT_FALSE(std::filesystem::exists(m_sGameDir + "/addons"));
 }
 
+TEST_F(PluginTest, RelativeExecutablePathStartsAtTheWorkingFolder)
+{
+    char szCwd[4096];
+    ASSERT_NE(nullptr, getcwd(szCwd, sizeof(szCwd)));
+    ASSERT_EQ(0, chdir(m_sRoot.c_str()));
+    CTarvexPlugin::SetProcessPathOverride("srcds/srcds_linux");
+    sim::CServer& cServer = MakeServer();
+    const bool bLoaded = cServer.LoadPlugin(TarvexCreateInterface);
+    EXPECT_EQ(0, chdir(szCwd));
+    ASSERT_TRUE(bLoaded);
+    const std::string sRoot = std::filesystem::canonical(m_sRoot).string();
+    EXPECT_NE(std::string::npos,
+              cServer.ConsoleText().find("Looking for configuration file " + sRoot + "/srcds/tarvex/config.ini\n"));
+    EXPECT_EQ("srcds", std::string(CTarvexPlugin::instance->sGameFolder.c_str()));
+    EXPECT_EQ(sRoot + "/tarvex", CTarvexPlugin::instance->sPluginFolder.c_str());
+    EXPECT_TRUE(std::filesystem::exists(m_sRoot + "/tarvex/config.ini"));
+}
+
 TEST_F(PluginTest, UnreadableConfigurationIsNotReplaced)
 {
     // A folder where the file should be: found, but it can't be read.
