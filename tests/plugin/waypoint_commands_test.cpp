@@ -681,8 +681,7 @@ TEST_F(WaypointCommandsTest, AreaSetTakesAnOptionalIdAndCreatesNames)
 
 TEST_F(WaypointCommandsTest, AreaSetRefusesTheTwoHundredFiftySixthArea)
 {
-    // A file holds no more area names than waypoints.
-    AddWaypoints(CWaypoints::iMaxAreas);
+    AddWaypoints(2);
     m_pEditor->m_iCurrentWaypoint = 0;
     for (int i = 1; i < CWaypoints::iMaxAreas; ++i)
         ASSERT_EQ(i, CWaypoints::AddAreaName(kest::string(("area " + std::to_string(i)).c_str())));
@@ -696,7 +695,7 @@ TEST_F(WaypointCommandsTest, AreaSetRefusesTheTwoHundredFiftySixthArea)
     EXPECT_EQ(255, CWaypoints::GetAreas().size());
     EXPECT_EQ(0, CWaypoints::Get(1).iAreaId);
 
-    // The full table still saves and loads.
+    // The full table still saves and loads, with fewer waypoints than areas.
     EXPECT_EQ(ECommandOk, Editor("waypoint save"));
     EXPECT_EQ(ECommandOk, Editor("waypoint load"));
     EXPECT_EQ(255, CWaypoints::GetAreas().size());
