@@ -612,6 +612,7 @@ TCommandResult CWaypointClearCommand::Execute(CClient* pClient, int, const char*
         return ECommandFailed;
     ForgetWaypoints();
     CWaypoints::Clear();
+    CItems::RecomputeWaypoints();
     TVX_LOG(ELogLevelInfo, pClient, "All waypoints deleted.");
     return ECommandOk;
 }
@@ -717,7 +718,9 @@ TCommandResult CWaypointLoadCommand::Execute(CClient* pClient, int, const char**
         return ECommandFailed;
     // Loading replaces the graph (also when it fails): no player may keep an id of the old one.
     ForgetWaypoints();
-    if (!CWaypoints::Load())
+    bool bLoaded = CWaypoints::Load();
+    CItems::RecomputeWaypoints();
+    if (!bLoaded)
     {
         TVX_LOG(ELogLevelError, pClient, "Error, could not load waypoints for %s.",
                 CTarvexPlugin::instance ? CTarvexPlugin::instance->sMapName.c_str() : "");

@@ -328,6 +328,41 @@ TEST_F(WaypointCommandsTest, ClearAndLoadMakeEveryPlayerForgetItsWaypoints)
     forgotten();
 }
 
+// Items keep their nearest waypoint in the graph that replaced the old one.
+class WaypointItemsTest : public CommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandsTest::SetUp();
+        Start(CommandsConfig("[HalfLife2Deathmatch.items.health]\nitem_healthkit = respawnable\n\n"));
+        m_pEditor = ClientOf(Connect("Editor", szWaypointId));
+        ASSERT_NE(nullptr, m_pEditor);
+    }
+
+    int HealthKitWaypoint() const
+    {
+        const kest::vector<CEntity>& aHealth = CItems::GetItems(EEntityTypeHealth);
+        return aHealth.size() == 1 ? aHealth[0].iWaypoint : -2;
+    }
+
+    CClient* m_pEditor = nullptr;
+};
+
+TEST_F(WaypointItemsTest, LoadAndClearGiveItemsWaypointsOfTheNewGraph)
+{
+    ASSERT_EQ(-1, HealthKitWaypoint()); // the map started without waypoints
+    CWaypoints::Add(Vector(400.0f, 0.0f, 64.0f));
+    CWaypoints::Add(Vector(0.0f, 230.0f, 20.0f)); // beside the health kit at (0 256 0)
+    EXPECT_EQ(ECommandOk, Run(m_pEditor, "waypoint save"));
+
+    EXPECT_EQ(ECommandOk, Run(m_pEditor, "waypoint load"));
+    EXPECT_EQ(1, HealthKitWaypoint());
+
+    EXPECT_EQ(ECommandOk, Run(m_pEditor, "waypoint clear"));
+    EXPECT_EQ(-1, HealthKitWaypoint());
+}
+
 TEST_F(WaypointCommandsTest, SaveReportsAFileThatCannotBeWritten)
 {
     AddWaypoints(2);
