@@ -4,9 +4,7 @@
 #include "source_engine.h"
 
 CBot::CBot(edict_t* pEdict, int iIndex, TBotIntelligence iIntelligence)
-    : CPlayer(pEdict, iIndex, true), m_pController(nullptr), m_iIntelligence(iIntelligence), m_pCurrentEnemy(nullptr),
-      m_iLastAttacker(-1), m_iLastHealth(-1), m_iLastVictim(-1), m_iRespawnCount(0), m_bRespawnPending(false),
-      m_bTest(false), m_bPaused(false), m_bDebugging(true), m_bUnderAttack(false)
+    : CPlayer(pEdict, iIndex, true), m_iIntelligence(iIntelligence)
 {
 }
 
@@ -53,6 +51,7 @@ void CBot::PlayerDisconnect(int, CPlayer* pPlayer)
     if (pPlayer && pPlayer == m_pCurrentEnemy)
     {
         m_pCurrentEnemy = nullptr;
+        m_bCrouchToShoot = false;
         m_bUnderAttack = false;
     }
 }
@@ -66,5 +65,16 @@ void CBot::HurtBy(int iIndex, CPlayer*, int iHealthNow)
 {
     m_iLastAttacker = iIndex;
     m_iLastHealth = iHealthNow;
-    m_bUnderAttack = true;
 }
+
+bool CBot::IsEnemy(const CPlayer*) const { return false; }
+void CBot::PickItem(const CEntity&, TEntityType, int) {}
+bool CBot::TestWaypoints(int, int) { return false; }
+float CBot::GetEndLookTime() const { return 0.0f; }
+void CBot::StartLook(const Vector&) {}
+void CBot::AimStep() {}
+void CBot::UpdateWorld() {}
+float CBot::PickupDistanceSqr(const CEntity&) { return 0.0f; }
+void CBot::InitItems(const Vector&) {}
+void CBot::UpdateItems(TEntityType, const Vector&) {}
+void CBot::DrawNearItems() {}

@@ -1,49 +1,321 @@
 #pragma once
-// A player the plugin drives itself. This is the part of the bot the player registry, the game events and
-// the bot commands rely on; the bot's thinking, moving and fighting build on it.
+// A player the plugin drives itself. Every frame the registry calls PreThink: the bot updates what it
+// perceives, lets its mod class decide (Think), follows its route, aims and fights, and hands one CBotCmd
+// to the engine's bot controller. Bots act on the game only through that command and the controller.
+//
+// Split by concern: life cycle, perception and look control in bot.cpp, route following and stuck
+// recovery in bot_movement.cpp, enemies and weapons in bot_combat.cpp; the mod's decisions in its bot
+// class (mods/hl2dm/bot_hl2dm.*).
+#include "engine_sdk.h"
+#include "kest/vector.h"
+
+#include "item.h"
+#include "logging.h"
 #include "players.h"
+#include "types.h"
+#include "waypoint.h"
+#include "waypoint_navigator.h"
+#include "weapon.h"
 
 class CBot : public CPlayer
 {
 public:
+    // Engine button bits of CBotCmd::buttons, and the flashlight impulse.
+    static const int FButtonAttack = 1;
+    static const int FButtonJump = 2;
+    static const int FButtonDuck = 4;
+    static const int FButtonForward = 8;
+    static const int FButtonUse = 32;
+    static const int FButtonAttack2 = 2048;
+    static const int FButtonReload = 8192;
+    static const int FButtonSpeed = 131072;
+    static const int iImpulseFlashlight = 100;
+
+    // Radius of the player's hull: the ceiling of the half-diagonal of the 36 x 36 square.
+    static const int iPlayerRadius = 26;
+    // Turns are divided into steps of 1/60 s.
+    static const int iAimFramesPerSecond = 60;
+    // Items and players nearer than 256 units count as near.
+    static constexpr float fNearDistanceSqr = 65536.0f;
+    static const int iItemTypes = CItems::iItemTypes;
+    // Route search budget: node expansions per frame.
+    static const int iSearchStepsPerFrame = 32;
+
+    // Intelligence 0 (fool) .. 4 (pro). Colour bytes of the route drawing are random. Every flag but
+    // m_bDebugging starts cleared; the rest is set by the first Respawned.
     CBot(edict_t* pEdict, int iIndex, TBotIntelligence iIntelligence);
+
+    //--------------------------------------------------------------------------------------------------
+    // Life cycle.
 
     // Player info and bot controller of the edict; the respawn is handled at the next PreThink.
     void Activated() override;
+    // Command, route, item lists, enemy, weapons and flags start afresh (test, pause, debug stay).
     void Respawned() override;
     // A test bot is kicked when it dies.
     void Dead() override;
-    // Paused: nothing. Otherwise a pending respawn, then eye position and current waypoint.
+    // The per-frame cycle; a paused bot does nothing and sends nothing.
     void PreThink() override;
 
-    // The player in slot iIndex is leaving the server.
+    // The player in slot iIndex is leaving the server: it stops being the enemy.
     virtual void PlayerDisconnect(int iIndex, CPlayer* pPlayer);
-    // The bot killed the player in slot iIndex.
-    virtual void KilledEnemy(int iIndex, CPlayer* pVictim);
-    // The bot was hurt by the player in slot iIndex (itself for damage from the world); iHealthNow is the
-    // health left. pAttacker is null when the slot is not tracked.
-    virtual void HurtBy(int iIndex, CPlayer* pAttacker, int iHealthNow);
+
+    //--------------------------------------------------------------------------------------------------
+    // Tasks
+    // Decisions the mod's bot class supplies.
+
+    // The bot killed the player in slot iIndex. Records the slot in m_iLastVictim.
+    virtual void KilledEnemy(int iIndex, CPlayer* pVictim) = 0;
+    // The bot was hurt by the player in slot iIndex (its own slot for damage from the world); iHealthNow is
+    // the health left; pAttacker is null when the slot is not tracked. Records m_iLastAttacker and
+    // m_iLastHealth.
+    virtual void HurtBy(int iIndex, CPlayer* pAttacker, int iHealthNow) = 0;
+    // The mod's decision step: every frame, alive or dead, except for test bots.
+    virtual void Think() = 0;
+
+    // The deathmatch bot needs health: it sprints there and does not fight.
+    bool m_bLowHealth = false;
+
+    //--------------------------------------------------------------------------------------------------
+    // Route following (bot_movement.cpp).
+
+    // The current waypoint changed since the last frame while following a route.
+    virtual void CurrentWaypointJustChanged();
+    // The bot reached m_iCurrentWaypoint: machines and stop flag of the waypoint. True while a waypoint
+    // action (machine use) holds the bot there. The deathmatch bot overrides it to end its task.
+    virtual bool DoWaypointAction();
+    // Movement style and destination from the path m_iCurrentWaypoint -> m_iNextWaypoint.
+    virtual void ApplyPathFlags();
+    // Timed actions (jump, duck, break) of the path m_iCurrentWaypoint -> m_iNextWaypoint.
+    virtual void DoPathAction();
+
+    //--------------------------------------------------------------------------------------------------
+    // Perception (bot.cpp).
+
+    // Every other player is an enemy of a bot of the unassigned team; otherwise players of other teams.
+    virtual bool IsEnemy(const CPlayer* pPlayer) const;
+    // The bot believes it took the item of entity type iType at index iIndex of that type's list. The
+    // deathmatch bot overrides it to watch its health.
+    virtual void PickItem(const CEntity& cItem, TEntityType iType, int iIndex);
+
+    // Path test: puts the bot's eye on waypoint iFrom, sets iTo as destination and makes it a test bot.
+    // Both must be valid waypoints; false (and nothing changes) otherwise.
+    bool TestWaypoints(int iFrom, int iTo);
+
+    // Seconds the turn towards m_vLook should take, from the angle left and the intelligence.
+    float GetEndLookTime() const;
+    // Starts a turn towards vLook (m_vLook, m_bNeedAim, m_fEndAimTime).
+    void StartLook(const Vector& vLook);
+    // One step of the turn in progress.
+    void AimStep();
+
+    // Picked items, weapon in hand, items near, one player slot; once per frame while alive.
+    void UpdateWorld();
+
+    // Squared pick-up radius of an item: the item's own, else its class's.
+    static float PickupDistanceSqr(const CEntity& cItem);
+
+    //--------------------------------------------------------------------------------------------------
+    // Movement (bot_movement.cpp).
+
+    // The per-frame step of an alive bot: route, turn, move, fight, machine use, buttons. The arguments
+    // are the current waypoint and the eye position before this frame's update.
+    void PerformMove(int iPrevCurrentWaypoint, const Vector& vPrevHead);
+    // Route search and following, waypoint by waypoint.
+    void NavigatorMove();
+    // Sets m_bPathFailure when the route cannot be followed any more; returns it.
+    bool CheckPathFailure();
+    // Starts a turn along the route when the bot moves and nothing else holds its view.
+    void LookAlongPath(bool bMove);
+    // The bot made no progress: side step, jump, go back, deal with an obstacle, or give up. False: the
+    // rest of this frame's PerformMove is skipped.
+    bool ResolveStuck();
+    // The eye is at vPoint: within 9 units horizontally and 56 units (2 on a ladder) vertically.
+    static bool IsTouching(const Vector& vEye, const Vector& vPoint, bool bOnLadder);
+
+    // Progress watch, and forward and side move towards m_vDestination. False: stop this frame's step.
+    bool MoveStep(const Vector& vPrevHead);
+    // Use of a health or armor machine.
+    void UseMachine();
+    // Weapon switch and shots of a "break" path.
+    void BreakOnPath();
+    // Pushing an obstacle away with the physics weapon, or breaking it with the melee weapon.
+    void PushObject();
+    void BreakObject();
+    // First entry of the near list of physics objects, null for none (or a freed entry).
+    CEntity* NearObject() const;
+
+    //--------------------------------------------------------------------------------------------------
+    // Combat (bot_combat.cpp).
+
+    // One player slot per frame: a player blocking the way, and the enemy check.
+    void CheckPlayers();
+    // The player's eye is in the bot's view cone and visible from its eye.
+    bool IsVisible(CPlayer* pPlayer);
+    // Judges the player in slot iIndex as an enemy (with or without the visibility test).
+    void CheckEnemy(int iIndex, CPlayer* pPlayer, bool bCheckVisibility);
+    // Starts a turn towards the current enemy.
+    void EnemyAim();
+    // The fighting step of PerformMove, skipped while m_bDontAttack.
+    void CombatStep();
+    // Reloads, or changes to the weapon that suits now.
+    void CheckWeapon();
+    // Makes m_aWeapons[iIndex] the weapon in hand if the engine agrees.
+    void SetActiveWeapon(int iIndex);
+    // Fires the weapon in hand in one mode.
+    void Shoot(bool bSecondary);
+    void Reload();
+    void ToggleZoom();
+
+    // Next player slot to look at.
+    int m_iNextCheckPlayer = 0;
+    // Current enemy, null for none.
+    CPlayer* m_pCurrentEnemy = nullptr;
+    // Squared distance to the enemy when it was chosen.
+    float m_fDistanceSqrToEnemy = 0.0f;
+
+    bool m_bNeedCheckReload = false;
+    bool m_bNeedCheckWeapon = false;
+    bool m_bDontAttack = false;
+    bool m_bUnderAttack = false;
+    bool m_bEnemyNear = false;
+    bool m_bCrouchToShoot = false;
+    bool m_bEnemyAimed = false;
+
+    //--------------------------------------------------------------------------------------------------
+    // Accessors.
 
     TBotIntelligence GetIntelligence() const { return m_iIntelligence; }
     IBotController* GetController() const { return m_pController; }
+    const CBotCmd& GetCommand() const { return m_cCmd; }
+    // The weapon in hand, null when the bot has no weapons at all.
+    CWeaponWithAmmo* GetWeapon() { return IsWeaponIndex(m_iWeapon) ? &m_aWeapons[m_iWeapon] : nullptr; }
+    bool IsWeaponIndex(int iIndex) const { return 0 <= iIndex && iIndex < m_aWeapons.size(); }
 
-    IBotController* m_pController;
+    //--------------------------------------------------------------------------------------------------
+    // Data.
+
+    IBotController* m_pController = nullptr;
+    // The command being built this frame.
+    CBotCmd m_cCmd;
     TBotIntelligence m_iIntelligence;
-    // Current enemy, null for none; cleared when that player leaves.
-    CPlayer* m_pCurrentEnemy;
+    // Plugin time of the previous PreThink; 0 after respawn.
+    float m_fPrevThinkTime = 0.0f;
+    // Position walked to (the next waypoint's).
+    Vector m_vDestination;
+    // Point the bot turns towards.
+    Vector m_vLook;
+    // Point the bot looks at along its route.
+    Vector m_vLookAhead;
+    int m_iDestinationWaypoint = -1;
+    int m_iAfterNextWaypoint = -1;
+    float m_fEndAimTime = 0.0f;
+    // Start and end of a timed action (jump, duck, side step, machine use, obstacle work).
+    float m_fStartActionTime = 0.0f;
+    float m_fEndActionTime = 0.0f;
+    // End of the stuck-check window and the eye position at its start.
+    float m_fStuckCheckTime = 0.0f;
+    Vector m_vStuckCheck;
+    // Position of the obstacle when the bot started to push it away.
+    Vector m_vObjectPosition;
+    // Health or armor last read while using a machine.
+    int m_iLastMachineValue = 0;
+    unsigned char m_iColorR = 0;
+    unsigned char m_iColorG = 0;
+    unsigned char m_iColorB = 0;
+    CWaypointNavigator m_pNavigator;
+    // Areas the route search must not enter; emptied at respawn.
+    kest::vector<TAreaId> m_aAvoidAreas;
+    // Per entity type: indexes of items within their pick-up radius, and of items farther away but
+    // within 256 units.
+    kest::vector<int> m_aNearItems[iItemTypes];
+    kest::vector<int> m_aNearestItems[iItemTypes];
+    // Per entity type: next registry index to scan.
+    int m_iNextItem[iItemTypes] = {};
+    // Next entry of m_aPickedItems to check for expiry.
+    int m_iNextPickedItem = 0;
+    // Items the bot leaves alone until their time.
+    kest::vector<CPickedItem> m_aPickedItems;
+    // The bot's copy of the weapon registry, one entry per configured weapon (empty without weapons).
+    TWeapons m_aWeapons;
+    // Index in m_aWeapons of the weapon in hand; -1 when the bot has no weapons at all.
+    int m_iWeapon = -1;
+    // Weapon chosen by the last weapon check.
+    int m_iBestWeapon = -1;
+    // Physics and melee weapons the bot holds, -1 for none.
+    int m_iPhysicsWeapon = -1;
+    int m_iMeleeWeapon = -1;
+    float m_fNextDrawNearItemsTime = 0.0f;
 
-    // Last notifications received (slot indexes, -1 for none).
-    int m_iLastAttacker;
-    int m_iLastHealth;
-    int m_iLastVictim;
-    int m_iRespawnCount;
+    // Last notifications received (slot indexes, -1 for none) and the respawns handled.
+    int m_iLastAttacker = -1;
+    int m_iLastHealth = -1;
+    int m_iLastVictim = -1;
+    int m_iRespawnCount = 0;
 
-    bool m_bRespawnPending;
+    bool m_bRespawnPending = false;
     // Path-test bot; kept across respawns.
-    bool m_bTest;
+    bool m_bTest = false;
     // Paused by command; kept across respawns.
-    bool m_bPaused;
+    bool m_bPaused = false;
     // Prints its debug messages; on at construction, kept across respawns.
-    bool m_bDebugging;
-    bool m_bUnderAttack;
+    bool m_bDebugging = true;
+    // A turn towards m_vLook is in progress.
+    bool m_bNeedAim = false;
+    // The view must not turn along the route (a waypoint action or an obstacle holds it).
+    bool m_bLockLook = false;
+
+    // Route following.
+    bool m_bNeedSetupSearch = false;
+    bool m_bNeedMove = false;
+    bool m_bUseNavigatorToMove = false;
+    bool m_bWaitAtWaypoint = false;
+    bool m_bPathFailure = false;
+
+    // Stuck handling and obstacles.
+    bool m_bStuckCheck = false;
+    bool m_bSideStep = false;
+    bool m_bSideStepLeft = false;
+    bool m_bSideStepTried = false;
+    bool m_bBreakObject = false;
+    bool m_bPushObject = false;
+
+    // Movement style from the path flags.
+    bool m_bLadder = false;
+    bool m_bStop = false;
+    bool m_bCrouch = false;
+    bool m_bSprint = false;
+    bool m_bFlashlightWanted = false;
+    bool m_bFlashlightOn = false;
+
+    // Waypoint and path actions.
+    bool m_bUseMachine = false;
+    bool m_bMachineUsed = false;
+    bool m_bMachineHealth = false;
+    bool m_bBreakOnPath = false;
+    bool m_bJump = false;
+    bool m_bJumpDuck = false;
+
+protected:
+    // Item lists right after respawn, from the origin: types health .. door, twice the pick-up radius.
+    void InitItems(const Vector& vOrigin);
+    // Near and nearest lists of one type, and a scan of at most 4 registry items.
+    void UpdateItems(TEntityType iType, const Vector& vOrigin);
+    // Boxes around the near (red) and nearest (white) items.
+    void DrawNearItems();
+    // Name for messages (empty before activation).
+    const char* BotName() const
+    {
+        const char* szName = GetName();
+        return szName ? szName : "";
+    }
 };
+
+// Debug line of a bot (inside its member functions): "<name> -> ...", at info level, when it is debugging.
+#define TVX_BOT_DEBUG(...) TVX_BOT_DEBUG_LINE(__VA_ARGS__, "")
+#define TVX_BOT_DEBUG_LINE(szFormat, ...)                                                                        \
+    do                                                                                                           \
+    {                                                                                                            \
+        if (m_bDebugging)                                                                                        \
+            TVX_LOG(ELogLevelInfo, nullptr, "%s -> " szFormat "%s", BotName(), __VA_ARGS__);                      \
+    } while (0)

@@ -6,4 +6,8 @@ class CBot_HL2DM : public CBot
 {
 public:
     CBot_HL2DM(edict_t* pEdict, int iIndex, TBotIntelligence iIntelligence);
+
+    void KilledEnemy(int iIndex, CPlayer* pVictim) override;
+    void HurtBy(int iIndex, CPlayer* pAttacker, int iHealthNow) override;
+    void Think() override;
 };
