@@ -451,6 +451,15 @@ TEST_F(WaypointEditorTest, AClientThatDrawsNothingLeavesTheDrawingToOthers)
     std::set<float> aTimes;
     for (const sim::CDrawing& d : Texts("0"))
         aTimes.insert(d.m_fTime);
-    EXPECT_EQ(2u, aTimes.size());
+    // Drawn again every second for the second client (two or three times in 2.05 s, depending on where
+    // the once-per-second clock stood when the test began).
+    ASSERT_GE(aTimes.size(), 2u);
+    EXPECT_LE(aTimes.size(), 3u);
+    float fPrevious = -10.0f;
+    for (float fTime : aTimes)
+    {
+        EXPECT_GE(fTime - fPrevious, 0.99f);
+        fPrevious = fTime;
+    }
 }
 } // namespace
