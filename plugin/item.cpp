@@ -515,7 +515,9 @@ void CItems::Draw(CClient* pClient)
     int iSlot = pClient->GetIndex();
     if (iSlot < 0 || iSlot >= iMaxDrawSlots)
         iSlot = 0;
-    if (CTarvexPlugin::fTime < m_fNextDrawTime[iSlot])
+    // A next time more than an interval ahead is left from a clock that was set back: draw now.
+    if (CTarvexPlugin::fTime < m_fNextDrawTime[iSlot] &&
+        m_fNextDrawTime[iSlot] - CTarvexPlugin::fTime <= fDrawInterval)
         return;
     m_fNextDrawTime[iSlot] = CTarvexPlugin::fTime + fDrawInterval;
 

@@ -264,7 +264,8 @@ void CWaypoints::Draw(CClient* pClient)
     if (pClient == nullptr ||
         (pClient->iWaypointDrawFlags == FWaypointDrawNone && pClient->iPathDrawFlags == FPathDrawNone))
         return;
-    if (CTarvexPlugin::fTime < m_fNextDrawTime)
+    // A next time more than a second ahead is left from a clock that was set back: draw now.
+    if (CTarvexPlugin::fTime < m_fNextDrawTime && m_fNextDrawTime - CTarvexPlugin::fTime <= 1.0f)
         return;
     m_fNextDrawTime = CTarvexPlugin::fTime + 1.0f;
 
