@@ -114,6 +114,8 @@ public:
 
     // Squared pick-up radius of an item: the item's own, else its class's.
     static float PickupDistanceSqr(const CEntity& cItem);
+    // An angle in degrees brought into [-180, 180).
+    static float NormalizeAngle(float fAngle);
 
     //--------------------------------------------------------------------------------------------------
     // Movement (bot_movement.cpp).

@@ -1,18 +1,700 @@
-#include "bot.h"
+// Route following of a bot: the route search spread over frames, waypoint and path actions, the movement
+// command towards the next waypoint, stuck detection and recovery, and obstacle handling.
+#include <cstdlib>
 
-void CBot::CurrentWaypointJustChanged() {}
-bool CBot::DoWaypointAction() { return false; }
-void CBot::ApplyPathFlags() {}
-void CBot::DoPathAction() {}
-void CBot::PerformMove(int, const Vector&) {}
-void CBot::NavigatorMove() {}
-bool CBot::CheckPathFailure() { return m_bPathFailure; }
-void CBot::LookAlongPath(bool) {}
-bool CBot::ResolveStuck() { return false; }
-bool CBot::IsTouching(const Vector&, const Vector&, bool) { return false; }
-bool CBot::MoveStep(const Vector&) { return true; }
-void CBot::UseMachine() {}
-void CBot::BreakOnPath() {}
-void CBot::PushObject() {}
-void CBot::BreakObject() {}
-CEntity* CBot::NearObject() const { return nullptr; }
+#include "bot.h"
+#include "mod.h"
+#include "server_plugin.h"
+
+namespace
+{
+// The eye is at a waypoint within a quarter of the player width horizontally, and within the jump
+// height (2 units on a ladder) vertically; all squared.
+const float fTouchHorizontalSqr = (CMod::iPlayerWidth / 4.0f) * (CMod::iPlayerWidth / 4.0f);
+const float fTouchHeightSqr = (float)CMod::iPlayerJumpHeight * CMod::iPlayerJumpHeight;
+const float fTouchLadderHeightSqr = 4.0f;
+// Distance to cover in a stuck-check window, the window and the pause after a detection.
+const float fStuckDistance = CMod::fPlayerStuckSpeed / 2.0f;
+const float fStuckDistanceSqr = fStuckDistance * fStuckDistance;
+const float fStuckCheckWindow = 1.0f;
+const float fStuckRecheckTime = 5.0f;
+// Look points lie this many times the direction away.
+const float fLookAheadFactor = 1000.0f;
+const float fMachineRecheckTime = 0.5f;
+const float fPushTime = 2.0f;
+const float fGrabTime = 0.5f;
+
+float Now()
+{
+    return CTarvexPlugin::fTime;
+}
+
+float YawOf(const Vector& vDirection)
+{
+    QAngle aAngles;
+    VectorAngles(vDirection, aAngles);
+    return aAngles.y;
+}
+
+const Vector& WaypointPosition(int id)
+{
+    return CWaypoints::Get(id).vOrigin;
+}
+} // namespace
+
+bool CBot::IsTouching(const Vector& vEye, const Vector& vPoint, bool bOnLadder)
+{
+    float fDz = vPoint.z - vEye.z;
+    if (fDz * fDz >= (bOnLadder ? fTouchLadderHeightSqr : fTouchHeightSqr))
+        return false;
+    float fDx = vPoint.x - vEye.x, fDy = vPoint.y - vEye.y;
+    return fDx * fDx + fDy * fDy <= fTouchHorizontalSqr;
+}
+
+CEntity* CBot::NearObject() const
+{
+    const kest::vector<int>& aNear = m_aNearItems[EEntityTypeObject];
+    if (aNear.size() == 0)
+        return nullptr;
+    kest::vector<CEntity>& aObjects = CItems::GetItems(EEntityTypeObject);
+    int iObject = aNear[0];
+    if (iObject < 0 || iObject >= aObjects.size() || aObjects[iObject].IsFreed())
+        return nullptr;
+    return &aObjects[iObject];
+}
+
+//------------------------------------------------------------------------------------------------------
+// The per-frame step
+//------------------------------------------------------------------------------------------------------
+void CBot::PerformMove(int iPrevCurrentWaypoint, const Vector& vPrevHead)
+{
+    if (CheckPathFailure())
+    {
+        m_pNavigator.Stop();
+        return;
+    }
+
+    if (CWaypoint::IsValid(iPrevCurrentWaypoint) && iPrevCurrentWaypoint != m_iCurrentWaypoint)
+        CurrentWaypointJustChanged();
+
+    if (m_bNeedMove && !m_bPathFailure)
+        NavigatorMove();
+
+    bool bMove = m_bNeedMove && !m_bPathFailure && !m_bBreakObject && !m_bPushObject && m_pNavigator.PathFound() &&
+                 !m_bWaitAtWaypoint;
+    LookAlongPath(bMove);
+    if (m_bNeedAim)
+        AimStep();
+
+    if (bMove && !(m_bUnderAttack && m_bEnemyNear))
+    {
+        if (!MoveStep(vPrevHead))
+            return;
+    }
+    else
+        m_bStuckCheck = false;
+
+    if (!m_bDontAttack)
+        CombatStep();
+
+    UseMachine();
+
+    if (m_bLadder)
+        m_cCmd.buttons |= FButtonForward;
+
+    float fNow = Now();
+    if (m_bJump && fNow >= m_fStartActionTime)
+    {
+        m_cCmd.buttons |= FButtonJump;
+        m_bJump = false;
+    }
+    if (m_bJumpDuck && fNow >= m_fStartActionTime + 0.1f)
+    {
+        if (fNow < m_fEndActionTime)
+            m_cCmd.buttons |= FButtonDuck;
+        else
+            m_bJumpDuck = false;
+    }
+
+    if (m_bBreakOnPath)
+        BreakOnPath();
+
+    if (m_bPushObject)
+        PushObject();
+    else if (m_bBreakObject)
+        BreakObject();
+
+    if (m_bCrouch || m_bCrouchToShoot)
+        m_cCmd.buttons |= FButtonDuck;
+    if (m_bSprint)
+        m_cCmd.buttons |= FButtonSpeed;
+    if (m_bFlashlightWanted != m_bFlashlightOn)
+    {
+        m_bFlashlightOn = !m_bFlashlightOn;
+        m_cCmd.impulse = iImpulseFlashlight;
+    }
+
+    if (m_bNeedCheckWeapon)
+        CheckWeapon();
+}
+
+bool CBot::CheckPathFailure()
+{
+    if (m_bPathFailure)
+        return true;
+    if (m_iCurrentWaypoint == -1)
+        m_bPathFailure = true;
+    else if (m_bNeedMove && m_bUseNavigatorToMove && m_pNavigator.PathFound() && !m_bNeedSetupSearch)
+    {
+        if (m_iNextWaypoint == -1)
+            m_bPathFailure = true;
+        else if (m_iCurrentWaypoint != m_iNextWaypoint && !CWaypoints::HasPath(m_iCurrentWaypoint, m_iNextWaypoint))
+            m_bPathFailure = true;
+        if (m_bPathFailure)
+            TVX_BOT_DEBUG("no path from waypoint %d to %d, route failed.", m_iCurrentWaypoint, m_iNextWaypoint);
+    }
+    return m_bPathFailure;
+}
+
+void CBot::LookAlongPath(bool bMove)
+{
+    if (bMove && !m_bUnderAttack && !m_bNeedAim && !m_bLockLook)
+        StartLook(m_vHead + fLookAheadFactor * (m_vLookAhead - m_vHead));
+}
+
+//------------------------------------------------------------------------------------------------------
+// Route following
+//------------------------------------------------------------------------------------------------------
+void CBot::NavigatorMove()
+{
+    if (m_bNeedSetupSearch)
+    {
+        m_bNeedSetupSearch = false;
+        m_pNavigator.Stop();
+        int iCurrentWaypoint = m_iCurrentWaypoint;
+        TVX_ASSERT(CWaypoint::IsValid(iCurrentWaypoint) && CWaypoint::IsValid(m_iDestinationWaypoint) &&
+                   (m_iDestinationWaypoint != iCurrentWaypoint));
+        if (!CWaypoints::IsValid(iCurrentWaypoint) || !CWaypoints::IsValid(m_iDestinationWaypoint))
+        {
+            TVX_BOT_DEBUG("can't search a route from waypoint %d to %d.", iCurrentWaypoint, m_iDestinationWaypoint);
+            m_bPathFailure = true;
+            return;
+        }
+        if (m_iDestinationWaypoint == iCurrentWaypoint)
+        {
+            // Already there: nothing to search.
+            TVX_BOT_DEBUG("already at destination waypoint %d.", m_iDestinationWaypoint);
+            m_bNeedMove = false;
+            m_iNextWaypoint = m_iAfterNextWaypoint = -1;
+            return;
+        }
+        m_bPathFailure =
+            !m_pNavigator.SearchSetup(iCurrentWaypoint, m_iDestinationWaypoint, &m_aAvoidAreas, iSearchStepsPerFrame);
+        m_iPrevWaypoint = iCurrentWaypoint;
+    }
+    else if (m_pNavigator.PathFound())
+    {
+        if (!CWaypoints::IsValid(m_iNextWaypoint) ||
+            !IsTouching(m_vHead, WaypointPosition(m_iNextWaypoint), m_bLadder))
+            return;
+        m_iCurrentWaypoint = m_iNextWaypoint;
+        bool bBusy = DoWaypointAction();
+        m_bNeedMove = m_pNavigator.HasMoreCoords();
+        if (m_bNeedMove)
+        {
+            m_pNavigator.GetNextWaypoints(m_iNextWaypoint, m_iAfterNextWaypoint);
+            if (!bBusy)
+            {
+                ApplyPathFlags();
+                DoPathAction();
+            }
+        }
+        else
+        {
+            TVX_BOT_DEBUG("reached destination waypoint %d.", m_iCurrentWaypoint);
+            m_iNextWaypoint = m_iAfterNextWaypoint = -1;
+        }
+        return;
+    }
+
+    if (m_pNavigator.PathFound() || m_bPathFailure)
+        return;
+    if (!m_pNavigator.SearchStep())
+        return;
+    m_bPathFailure = !m_pNavigator.PathFound();
+    if (m_bPathFailure)
+    {
+        TVX_BOT_DEBUG("can't reach waypoint %d.", m_iDestinationWaypoint);
+        return;
+    }
+    TVX_ASSERT_EXIT(m_pNavigator.PathFound() && m_pNavigator.HasMoreCoords(), m_bPathFailure = true; return);
+    m_pNavigator.GetNextWaypoints(m_iNextWaypoint, m_iAfterNextWaypoint);
+    TVX_BOT_DEBUG("route to waypoint %d found, next waypoint %d.", m_iDestinationWaypoint, m_iAfterNextWaypoint);
+    ApplyPathFlags();
+    int iCurrentWaypoint = m_iCurrentWaypoint, iNextWaypoint = m_iNextWaypoint;
+    TVX_ASSERT(iCurrentWaypoint == iNextWaypoint);
+    if (CWaypoints::IsValid(m_iNextWaypoint) && IsTouching(m_vHead, WaypointPosition(m_iNextWaypoint), m_bLadder) &&
+        m_pNavigator.HasMoreCoords())
+    {
+        m_pNavigator.GetNextWaypoints(m_iNextWaypoint, m_iAfterNextWaypoint);
+        bool bBusy = DoWaypointAction();
+        if (!bBusy)
+        {
+            ApplyPathFlags();
+            DoPathAction();
+        }
+    }
+}
+
+void CBot::CurrentWaypointJustChanged()
+{
+    if (!m_bNeedMove || !m_bUseNavigatorToMove)
+        return;
+    if (!m_pNavigator.PathFound())
+    {
+        m_bNeedSetupSearch = true;
+        return;
+    }
+    if (m_iCurrentWaypoint != m_iNextWaypoint)
+    {
+        TVX_BOT_DEBUG("invalid current waypoint %d (should be %d).", m_iCurrentWaypoint, m_iNextWaypoint);
+        m_bPathFailure = true;
+        m_iCurrentWaypoint = -1;
+        m_pNavigator.Stop();
+        return;
+    }
+    if (CWaypoints::IsValid(m_iAfterNextWaypoint))
+    {
+        m_vLookAhead = WaypointPosition(m_iAfterNextWaypoint);
+        if (!m_bUnderAttack && !m_bLadder && !m_bStop && !m_bCrouch && !m_bSprint && !m_bBreakOnPath && !m_bJump &&
+            !m_bJumpDuck)
+            StartLook(m_vLookAhead);
+    }
+}
+
+void CBot::ApplyPathFlags()
+{
+    TVX_ASSERT_EXIT(m_bNeedMove && m_bUseNavigatorToMove, return);
+    m_bUseMachine = m_bMachineUsed = m_bFlashlightWanted = m_bCrouch = m_bSprint = false;
+    m_bBreakOnPath = m_bJump = m_bJumpDuck = m_bLockLook = m_bWaitAtWaypoint = false;
+    if (!CWaypoints::IsValid(m_iNextWaypoint))
+        return;
+    m_vDestination = WaypointPosition(m_iNextWaypoint);
+    if (m_iCurrentWaypoint == m_iNextWaypoint)
+    {
+        m_vLookAhead = WaypointPosition(CWaypoints::IsValid(m_iAfterNextWaypoint) ? m_iAfterNextWaypoint : m_iNextWaypoint);
+        return;
+    }
+    m_vLookAhead = WaypointPosition(m_iNextWaypoint);
+    const CWaypointPath* pCurrentPath =
+        CWaypoints::IsValid(m_iCurrentWaypoint) ? CWaypoints::GetPath(m_iCurrentWaypoint, m_iNextWaypoint) : nullptr;
+    TVX_ASSERT_EXIT(pCurrentPath, return);
+    TPathFlags iFlags = pCurrentPath->iFlags;
+    m_bLadder = (iFlags & FPathLadder) != 0;
+    if (iFlags & FPathStop)
+        m_bStop = true;
+    if (iFlags & FPathSprint)
+        m_bSprint = true;
+    if (iFlags & FPathFlashlight)
+        m_bFlashlightWanted = true;
+    if ((iFlags & FPathCrouch) && !(iFlags & FPathJump))
+        m_bCrouch = true;
+}
+
+void CBot::DoPathAction()
+{
+    int iCurrentWaypoint = m_iCurrentWaypoint;
+    TVX_ASSERT_EXIT(CWaypoint::IsValid(iCurrentWaypoint), return);
+    if (m_iNextWaypoint == -1 || m_iNextWaypoint == iCurrentWaypoint)
+        return;
+    const CWaypointPath* pCurrentPath =
+        CWaypoints::IsValid(iCurrentWaypoint) && CWaypoints::IsValid(m_iNextWaypoint)
+            ? CWaypoints::GetPath(iCurrentWaypoint, m_iNextWaypoint)
+            : nullptr;
+    TVX_ASSERT_EXIT(pCurrentPath, return);
+    TPathFlags iFlags = pCurrentPath->iFlags;
+    if (iFlags & FPathBreak)
+        m_bBreakOnPath = true;
+    if (iFlags & (FPathJump | FPathTotem))
+        m_bJump = true;
+    if (((iFlags & FPathCrouch) && (iFlags & FPathJump)) || (iFlags & FPathTotem))
+        m_bJumpDuck = true;
+    if (m_bBreakOnPath || m_bJump || m_bJumpDuck)
+    {
+        int iTime = pCurrentPath->iArgument & 0xFF;
+        int iDuration = (pCurrentPath->iArgument >> 8) & 0xFF;
+        if (iDuration == 0)
+            iDuration = 10;
+        m_fStartActionTime = Now() + iTime / 10.0f;
+        m_fEndActionTime = Now() + (iTime + iDuration) / 10.0f;
+    }
+}
+
+bool CBot::DoWaypointAction()
+{
+    if (!m_bNeedMove || !m_bUseNavigatorToMove)
+        return false;
+    int iCurrentWaypoint = m_iCurrentWaypoint;
+    TVX_ASSERT_EXIT(CWaypoint::IsValid(iCurrentWaypoint), return false);
+    if (!CWaypoints::IsValid(iCurrentWaypoint))
+        return false;
+    const CWaypoint& cWaypoint = CWaypoints::Get(iCurrentWaypoint);
+
+    if (!m_bMachineUsed)
+    {
+        if (cWaypoint.iFlags & FWaypointHealthMachine)
+        {
+            m_iLastMachineValue = m_pPlayerInfo ? m_pPlayerInfo->GetHealth() : 0;
+            m_bUseMachine = m_pPlayerInfo && m_iLastMachineValue < m_pPlayerInfo->GetMaxHealth();
+            m_bMachineHealth = true;
+        }
+        else if (cWaypoint.iFlags & FWaypointArmorMachine)
+        {
+            m_iLastMachineValue = m_pPlayerInfo ? m_pPlayerInfo->GetArmorValue() : 0;
+            m_bUseMachine = m_pPlayerInfo && m_iLastMachineValue < CMod::iPlayerMaxArmor;
+            m_bMachineHealth = false;
+        }
+        if (m_bUseMachine)
+        {
+            QAngle aAngle;
+            GetFirstAngle(cWaypoint.iArgument, aAngle);
+            aAngle.x = AngleNormalizePositive(aAngle.x);
+            aAngle.y = AngleNormalizePositive(aAngle.y);
+            Vector vDirection;
+            AngleVectors(aAngle, &vDirection);
+            m_vLookAhead = m_vHead + fLookAheadFactor * vDirection;
+            m_vLook = m_vLookAhead;
+            m_fEndAimTime = m_fStartActionTime = Now() + GetEndLookTime();
+            m_fEndActionTime = m_fStartActionTime + fMachineRecheckTime;
+            m_bNeedAim = m_bLockLook = m_bWaitAtWaypoint = true;
+            TVX_BOT_DEBUG("use %s machine at waypoint %d.", m_bMachineHealth ? "health" : "armor", iCurrentWaypoint);
+        }
+    }
+    else
+        m_bMachineUsed = (cWaypoint.iFlags & (FWaypointHealthMachine | FWaypointArmorMachine)) != 0;
+
+    m_bStop = (cWaypoint.iFlags & FWaypointStop) != 0;
+    return m_bUseMachine;
+}
+
+void CBot::UseMachine()
+{
+    if (!m_bUseMachine || m_bUnderAttack || m_bNeedAim)
+        return;
+    m_cCmd.buttons |= FButtonUse;
+    if (Now() < m_fEndActionTime)
+        return;
+    int iValue = 0;
+    if (m_pPlayerInfo)
+        iValue = m_bMachineHealth ? m_pPlayerInfo->GetHealth() : m_pPlayerInfo->GetArmorValue();
+    if (iValue == m_iLastMachineValue)
+    {
+        TVX_BOT_DEBUG("machine gives nothing more (%s %d), going on.", m_bMachineHealth ? "health" : "armor", iValue);
+        m_bUseMachine = false;
+        m_bMachineUsed = true;
+        if (m_bNeedMove && m_bUseNavigatorToMove)
+        {
+            ApplyPathFlags();
+            DoPathAction();
+        }
+    }
+    else
+    {
+        m_iLastMachineValue = iValue;
+        m_fEndActionTime = Now() + fMachineRecheckTime;
+    }
+}
+
+//------------------------------------------------------------------------------------------------------
+// Movement and stuck recovery
+//------------------------------------------------------------------------------------------------------
+bool CBot::MoveStep(const Vector& vPrevHead)
+{
+    float fNow = Now();
+    float fElapsed = fNow - m_fPrevThinkTime;
+    Vector vVelocity(0, 0, 0);
+    if (fElapsed > 0.0f)
+        vVelocity = (m_vHead - vPrevHead) * (1.0f / fElapsed);
+
+    if (m_bUnderAttack || m_bStop || m_bUseMachine || m_bBreakObject || m_bPushObject || m_bSideStep ||
+        fNow <= m_fEndActionTime)
+        m_bStuckCheck = false;
+    else if (!m_bStuckCheck)
+    {
+        m_bStuckCheck = true;
+        m_vStuckCheck = m_vHead;
+        m_fStuckCheckTime = fNow + fStuckCheckWindow;
+    }
+    else if (fNow >= m_fStuckCheckTime)
+    {
+        m_bStuckCheck = false;
+        if (m_vStuckCheck.DistToSqr(m_vHead) < fStuckDistanceSqr)
+        {
+            m_bStuckCheck = true;
+            m_fStuckCheckTime = fNow + fStuckRecheckTime;
+            if (!ResolveStuck())
+                return false;
+        }
+    }
+
+    if (m_bStop && vVelocity.x == 0.0f && vVelocity.y == 0.0f && vVelocity.z == 0.0f)
+        m_bStop = false;
+
+    Vector vDirection;
+    float fSpeed;
+    if (m_bStop && CWaypoints::IsValid(m_iCurrentWaypoint))
+    {
+        vDirection = WaypointPosition(m_iCurrentWaypoint) - m_vHead - vVelocity;
+        fSpeed = vDirection.Length();
+    }
+    else
+    {
+        fSpeed = m_bSprint ? CMod::fPlayerSpeedSprint : CMod::fPlayerSpeedRun;
+        vDirection = m_vDestination - m_vHead;
+        if (m_bSideStep)
+        {
+            if (fNow >= m_fEndActionTime)
+                m_bSideStep = false;
+            else
+            {
+                Vector vRight = vDirection.Cross(Vector(0, 0, 1));
+                vRight.NormalizeInPlace();
+                vDirection = m_bSideStepLeft ? -vRight : vRight;
+            }
+        }
+        vDirection = vDirection.Normalized() * fSpeed - vVelocity;
+    }
+
+    float r = NormalizeAngle(YawOf(vDirection) - m_cCmd.viewangles.y);
+    if (-45.0f <= r && r <= 45.0f)
+        m_cCmd.forwardmove = fSpeed;
+    else if (r <= -135.0f || r >= 135.0f)
+        m_cCmd.forwardmove = -fSpeed;
+    if (45.0f <= r && r <= 135.0f)
+        m_cCmd.sidemove = -fSpeed;
+    else if (-135.0f <= r && r <= -45.0f)
+        m_cCmd.sidemove = fSpeed;
+    return true;
+}
+
+bool CBot::ResolveStuck()
+{
+    float fNow = Now();
+    int iPrevWaypoint = m_iCurrentWaypoint;
+    m_iCurrentWaypoint = CWaypoints::GetNearestWaypoint(m_vHead, nullptr, true, 256.0f, FWaypointNone);
+    if (m_iCurrentWaypoint == -1)
+    {
+        TVX_BOT_DEBUG("stucked, no waypoint near, route failed.");
+        m_bPathFailure = true;
+        m_pNavigator.Stop();
+        return false;
+    }
+
+    CEntity* pObstacle = NearObject();
+    if (pObstacle && CWaypoints::IsValid(m_iNextWaypoint))
+    {
+        float fYawObject = YawOf(pObstacle->CurrentPosition() - m_vHead);
+        float fYawNext = YawOf(WaypointPosition(m_iNextWaypoint) - m_vHead);
+        float fDiff = NormalizeAngle(fYawObject - fYawNext);
+        if (!(-90.0f < fDiff && fDiff < 90.0f))
+            pObstacle = nullptr;
+    }
+    else
+        pObstacle = nullptr;
+
+    if (pObstacle)
+    {
+        Vector vPosition = pObstacle->CurrentPosition();
+        const char* szClass = pObstacle->pItemClass ? pObstacle->pItemClass->sClassName.c_str() : "";
+        if (IsWeaponIndex(m_iMeleeWeapon) && m_aWeapons[m_iMeleeWeapon].IsPresent() && pObstacle->IsBreakable() &&
+            !pObstacle->HasFlags(FEntityExplosive))
+        {
+            TVX_BOT_DEBUG("stucked at object %s, break it.", szClass);
+            m_vLook = vPosition;
+            m_fEndAimTime = m_fStartActionTime = fNow + GetEndLookTime();
+            m_bLockLook = m_bBreakObject = true;
+            return false;
+        }
+        if (IsWeaponIndex(m_iPhysicsWeapon) && m_aWeapons[m_iPhysicsWeapon].IsPresent() &&
+            !pObstacle->HasFlags(FEntityHeavy))
+        {
+            TVX_BOT_DEBUG("stucked at object %s, push it away.", szClass);
+            m_vObjectPosition = m_vLook = vPosition;
+            m_fEndAimTime = m_fStartActionTime = fNow + GetEndLookTime();
+            m_fEndActionTime = m_fStartActionTime + fPushTime;
+            m_bLockLook = m_bPushObject = true;
+            return false;
+        }
+        Vector vMins(0, 0, 0), vMaxs(0, 0, 0);
+        ICollideable* pCollideable = pObstacle->pEdict->GetCollideable();
+        if (pCollideable)
+            pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+        if (vMaxs.z - vMins.z <= CMod::iPlayerJumpHeight)
+        {
+            TVX_BOT_DEBUG("stucked at object %s, jump over it.", szClass);
+            m_bJumpDuck = m_bJump = true;
+            m_fStartActionTime = fNow;
+            m_fEndActionTime = fNow + 0.25f;
+            return false;
+        }
+        m_bSideStep = true;
+        m_bSideStepLeft = !m_bSideStepLeft;
+        TVX_BOT_DEBUG("try going %s.", m_bSideStepLeft ? "left" : "right");
+        m_bJumpDuck = m_bJump = true;
+        m_fStartActionTime = fNow + 0.75f;
+        m_fEndActionTime = fNow + 1.0f;
+        return false;
+    }
+
+    if (!m_bUseNavigatorToMove)
+    {
+        m_bPathFailure = true;
+        m_pNavigator.Stop();
+        return false;
+    }
+
+    if (m_iCurrentWaypoint == iPrevWaypoint)
+    {
+        const Vector& vCurrent = WaypointPosition(m_iCurrentWaypoint);
+        bool bTouching = IsTouching(m_vHead, vCurrent, m_bLadder);
+        if (!bTouching && !m_bSideStepTried)
+        {
+            Vector vNext = CWaypoints::IsValid(m_iNextWaypoint) ? WaypointPosition(m_iNextWaypoint) : m_vDestination;
+            m_bSideStepLeft = NormalizeAngle(YawOf(vNext - vCurrent) - YawOf(m_vHead - vCurrent)) >= 0.0f;
+            m_bSideStep = m_bJumpDuck = m_bJump = true;
+            m_fStartActionTime = fNow + 0.75f;
+            m_fEndActionTime = fNow + 1.0f;
+            TVX_BOT_DEBUG("stucked, but not lost, try to move %s.", m_bSideStepLeft ? "left" : "right");
+            m_bSideStepTried = true;
+            return true;
+        }
+        if (m_pNavigator.PathFound())
+        {
+            m_pNavigator.StepBack();
+            m_pNavigator.StepBack();
+            if (m_pNavigator.HasMoreCoords())
+                m_pNavigator.GetNextWaypoints(m_iNextWaypoint, m_iAfterNextWaypoint);
+        }
+        TVX_BOT_DEBUG("stucked, but not lost, go to previous waypoint %d and touch it.", m_iNextWaypoint);
+        if (!bTouching)
+        {
+            ApplyPathFlags();
+            m_bJump = (rand() & 1) != 0;
+        }
+        m_bSideStepTried = false;
+        return true;
+    }
+
+    m_bWaitAtWaypoint = m_bLockLook = m_bCrouch = m_bSprint = m_bBreakOnPath = m_bJump = m_bJumpDuck = false;
+    if (m_bDebugging)
+        TVX_LOG(ELogLevelInfo, nullptr, "Stucked and lost, because of failure following path. Trying again...");
+    if (m_bTest)
+        m_bNeedSetupSearch = true;
+    else
+        m_bPathFailure = true;
+    m_pNavigator.Stop();
+    return false;
+}
+
+//------------------------------------------------------------------------------------------------------
+// Obstacles
+//------------------------------------------------------------------------------------------------------
+void CBot::BreakOnPath()
+{
+    CWeaponWithAmmo* pWeapon = GetWeapon();
+    if (IsWeaponIndex(m_iMeleeWeapon) && m_aWeapons[m_iMeleeWeapon].IsPresent() && m_iWeapon != m_iMeleeWeapon)
+    {
+        if (pWeapon == nullptr || pWeapon->CanHolster())
+            SetActiveWeapon(m_iMeleeWeapon);
+        return;
+    }
+    CEntity* pObject = NearObject();
+    if (pObject && pObject->IsBreakable() && !pObject->HasFlags(FEntityExplosive))
+    {
+        m_bBreakObject = true;
+        m_bBreakOnPath = false;
+    }
+    else if (Now() < m_fEndActionTime)
+        Shoot(false);
+    else
+    {
+        m_bBreakOnPath = false;
+        m_bNeedCheckWeapon = true;
+    }
+}
+
+void CBot::PushObject()
+{
+    TVX_ASSERT(m_bTest || !m_bUnderAttack);
+    float fNow = Now();
+    CEntity* pObject = NearObject();
+    if (fNow >= m_fEndActionTime)
+    {
+        Shoot(false);
+        m_bLockLook = m_bPushObject = false;
+        m_bNeedCheckWeapon = true;
+        return;
+    }
+    if (IsWeaponIndex(m_iPhysicsWeapon) && m_iWeapon == m_iPhysicsWeapon)
+    {
+        if (fNow < m_fEndAimTime)
+            return;
+        if (fNow < m_fStartActionTime + fGrabTime)
+        {
+            Shoot(true);
+            return;
+        }
+        if (pObject && pObject->CurrentPosition() == m_vObjectPosition)
+        {
+            TVX_BOT_DEBUG("object %s did not move, it is heavy.",
+                          pObject->pItemClass ? pObject->pItemClass->sClassName.c_str() : "");
+            pObject->iFlags |= FEntityHeavy;
+            m_bLockLook = m_bPushObject = false;
+            m_bNeedCheckWeapon = true;
+            return;
+        }
+        Vector vAway = CWaypoints::IsValid(m_iNextWaypoint) ? WaypointPosition(m_iNextWaypoint) : m_vDestination;
+        StartLook(2.0f * m_vHead - vAway);
+        m_fEndActionTime = m_fEndAimTime;
+        return;
+    }
+    CWeaponWithAmmo* pWeapon = GetWeapon();
+    if (pWeapon == nullptr || pWeapon->CanHolster())
+        SetActiveWeapon(m_iPhysicsWeapon);
+    pWeapon = GetWeapon();
+    if (pWeapon)
+    {
+        float fEndTime = pWeapon->GetEndTime();
+        if (m_fEndAimTime < fEndTime)
+        {
+            m_fEndAimTime = m_fStartActionTime = fEndTime;
+            m_fEndActionTime = fEndTime + fPushTime;
+        }
+    }
+}
+
+void CBot::BreakObject()
+{
+    TVX_ASSERT(m_bTest || !m_bUnderAttack);
+    CWeaponWithAmmo* pWeapon = GetWeapon();
+    if (IsWeaponIndex(m_iMeleeWeapon) && m_aWeapons[m_iMeleeWeapon].IsPresent() && m_iWeapon != m_iMeleeWeapon &&
+        (pWeapon == nullptr || pWeapon->CanHolster()))
+        SetActiveWeapon(m_iMeleeWeapon);
+    float fNow = Now();
+    if (fNow < m_fStartActionTime)
+        return;
+    CEntity* pObject = NearObject();
+    if (pObject == nullptr || !pObject->IsBreakable() || pObject->HasFlags(FEntityExplosive))
+    {
+        TVX_BOT_DEBUG("%s", "object gone or not breakable, stop breaking.");
+        m_bLockLook = m_bBreakObject = false;
+        m_bNeedCheckWeapon = true;
+        return;
+    }
+    Shoot(false);
+    if (fNow >= m_fEndAimTime + 1.0f)
+    {
+        float r = 4.0f - (rand() & 7);
+        StartLook(pObject->CurrentPosition() + Vector(r, -r, r));
+    }
+}

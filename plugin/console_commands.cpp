@@ -621,9 +621,7 @@ TCommandResult CBotTestPathCommand::Execute(CClient* pClient, int argc, const ch
         TVX_LOG(ELogLevelWarning, pClient, "Error, couldn't create bot (check maxplayers).");
         return ECommandFailed;
     }
-    // TODO(bot): CBot::TestWaypoints(iFrom, iTo) once the bot has it (position, destination, test flag).
-    pBot->m_bTest = true;
-    pBot->m_iCurrentWaypoint = iFrom;
+    pBot->TestWaypoints(iFrom, iTo);
     TVX_LOG(ELogLevelInfo, pClient, "Bot added: %s. Testing path from %d to %d.", NameOf(pBot), iFrom, iTo);
     return ECommandOk;
 }
