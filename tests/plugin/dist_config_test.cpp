@@ -87,6 +87,10 @@ protected:
 
 TEST_F(DistConfigTest, LoadsWithoutErrorsOrWarnings)
 {
+    // Syntax errors are printed by the INI reader itself, not logged: the result code tells.
+    kest::ini_file iniFile;
+    iniFile.name = kest::string(m_sFile.c_str(), true);
+    EXPECT_EQ(kest::EIniSuccess, iniFile.load());
     ASSERT_EQ(EModId_HL2DM, Load("half-life 2 deathmatch dedicated server", "hl2mp"));
     EXPECT_EQ("", Problems());
     EXPECT_EQ("HalfLife2Deathmatch", Text(CMod::sModName));
