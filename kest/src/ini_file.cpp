@@ -34,6 +34,15 @@ string piece(char* pBegin, char* pEnd, bool bTrim)
     return string(pBegin, (int)(pEnd - pBegin), false);
 }
 
+// True when the text ends in an odd run of backslashes: its last backslash escapes the byte written next.
+bool ends_in_escape(const string& s)
+{
+    int iRun = 0;
+    for (int i = s.size() - 1; i >= 0 && s.c_str()[i] == '\\'; --i)
+        ++iRun;
+    return (iRun & 1) != 0;
+}
+
 // Output of save(): remembers failures and the last byte written.
 class writer
 {
@@ -295,6 +304,12 @@ int ini_file::load()
                 else if (pKey)
                     store_key(pOpen, false);
                 string sName = piece(pHeader, p, bTrim);
+                if (sName.empty())
+                {
+                    // "[]": the name still points into the buffer, so save() knows a header stood here.
+                    *p = 0;
+                    sName = string(p, 0, false);
+                }
                 if (sections.empty())
                     leading = piece(pText, pOpen, false);
                 sections.emplace_back().name = sName;
@@ -378,12 +393,16 @@ int ini_file::save() const
     w.put(leading);
     for (const ini_section& s : sections)
     {
-        if (!s.name.empty())
+        // Only the first section may go without a header line: an empty name further down (a "[]" line, or
+        // a section added later) keeps its brackets, or its keys would join the section before it.
+        if (!s.name.empty() || in_buffer(s.name) || &s != &sections.front())
         {
             if (!in_buffer(s.name))
                 w.start_line();
             w.put("[");
             w.put(s.name);
+            if (m_bTrimSpaces && ends_in_escape(s.name))
+                w.put(" "); // the same for a name: its last backslash must not escape the ']'
             w.put("]");
         }
         if (!s.trailing.empty())
@@ -401,6 +420,11 @@ int ini_file::save() const
             w.put(c.key);
             w.put(m_bTrimSpaces ? " = " : "=");
             w.put(c.value);
+            // A value that ends in a lone backslash would escape the line end written after it and swallow
+            // the next line when read again; a blank after it is escaped instead and trimmed on reading.
+            bool bSameLineComment = !c.trailing.empty() && (c.flags & ini_section::config::FTrailingSameLine);
+            if (m_bTrimSpaces && !bSameLineComment && ends_in_escape(c.value))
+                w.put(" ");
             if (c.trailing.empty())
                 w.put("\n");
             else

@@ -119,10 +119,18 @@ TEST_F(IniFileTest, LoadAndSaveCases)
         {"no line end at the end", "[s]\nk=v", "L<>[s]T<>N{k|v||0}", "[s]\nk = v\n", ""},
         {"header alone at the end", "[A]", "L<>[A]T<>", "[A]\n", ""},
         {"lone ';' after a value", "[s]\nk=v;\n", "L<>[s]T<>N{k|v|\n|1}", "[s]\nk = v ;\n", ""},
-        {"backslash at the very end", "[s]\nk=v\\", "L<>[s]T<>N{k|v\\||0}", "[s]\nk = v\\\n", ""},
-        {"backslash and CR at the very end", "[s]\nk=v\\\r", "L<>[s]T<>N{k|v\\||0}", "[s]\nk = v\\\n", ""},
+        {"backslash at the very end", "[s]\nk=v\\", "L<>[s]T<>N{k|v\\||0}", "[s]\nk = v\\ \n", ""},
+        {"backslash and CR at the very end", "[s]\nk=v\\\r", "L<>[s]T<>N{k|v\\||0}", "[s]\nk = v\\ \n", ""},
         {"NUL bytes inside", bytes("[s]\nk=a\0b\n;c\0d\n"), bytes("L<>[s]T<>N{k|a\0b|;c\0d\n|0}"),
          bytes("[s]\nk = a\0b\n;c\0d\n"), ""},
+        {"empty header after a section", "[A]\na = 1\n[]\nb = 2\n", "L<>[A]T<>N{a|1||0}[]T<>N{b|2||0}",
+         "[A]\na = 1\n[]\nb = 2\n", ""},
+        {"empty header at the start", "[ ]\nk = v\n", "L<>[]T<>N{k|v||0}", "[]\nk = v\n", ""},
+        {"value ending in a backslash before a line end", "[s]\nk = a\\\n\nj = w\n", "L<>[s]T<>N{k|a\\||2}{j|w||0}",
+         "[s]\nk = a\\ \nj = w\n", ""},
+        {"value ending in two backslashes", "[s]\nk = a\\\\\nj = w\n", "L<>[s]T<>N{k|a\\\\||2}{j|w||0}",
+         "[s]\nk = a\\\\\nj = w\n", ""},
+        {"header name ending in a backslash", "[a\\ ]\nk = v\n", "L<>[a\\]T<>N{k|v||0}", "[a\\ ]\nk = v\n", ""},
         // Errors.
         {"';' in a header", "[a;b]\nk = v\n", "L<[a;b]>[]T<>{k|v||0}", "[a;b]\nk = v\n", err(1, 3, NO_BRACKET)},
         {"'[' in a header", "[a[b]]\n", "L<>[a[b]]T<\n>", "[a[b]]\n", err(1, 3, BRACKET)},
@@ -206,6 +214,43 @@ TEST_F(IniFileTest, AnyBytesLoadWithoutHarm)
         int iAgain = load_text(sSaved, iRound % 2 == 0);
         ASSERT_TRUE(iAgain == kest::EIniSuccess || iAgain == kest::EIniSyntaxError);
     }
+}
+
+TEST_F(IniFileTest, WhatLoadsCleanlySavesToAFixedPoint)
+{
+    // A saved file loads to a model that saves the same text again: no key moves into another section or
+    // value on the way, whatever the layout.
+    const char aAlphabet[] = {'[', ']', '=', ';', '\\', '\r', '\n', '\n', ' ', 'a', 'b'};
+    std::mt19937 rng(4242);
+    for (int iRound = 0; iRound < 800; ++iRound)
+    {
+        std::string sInput;
+        int iLength = (int)(rng() % 30);
+        for (int i = 0; i < iLength; ++i)
+            sInput += aAlphabet[rng() % sizeof(aAlphabet)];
+        if (load_text(sInput) != kest::EIniSuccess)
+            continue;
+        SCOPED_TRACE(sInput);
+        std::string sSaved = save_text();
+        ASSERT_EQ(load_text(sSaved), kest::EIniSuccess);
+        ASSERT_EQ(save_text(), sSaved);
+    }
+}
+
+TEST_F(IniFileTest, KeyAddedAfterAFinalBackslashStaysAKey)
+{
+    ASSERT_EQ(load_text("[User access]\nA = bot\\"), kest::EIniSuccess);
+    m_ini["User access"].set("B", "waypoint");
+    EXPECT_EQ(save_text(), "[User access]\nA = bot\\ \nB = waypoint\n");
+    ASSERT_EQ(m_ini.load(), kest::EIniSuccess);
+    EXPECT_EQ(dump(m_ini), "L<>[User access]T<>N{A|bot\\||2}{B|waypoint||0}");
+}
+
+TEST_F(IniFileTest, SectionAddedWithAnEmptyNameKeepsItsKeys)
+{
+    ASSERT_EQ(load_text("[A]\na = 1\n"), kest::EIniSuccess);
+    m_ini[""].set("b", "2");
+    EXPECT_EQ(save_text(), "[A]\na = 1\n[]\nb = 2\n");
 }
 
 TEST_F(IniFileTest, UnspacedFormKeepsKeyLinesAsWritten)
