@@ -167,6 +167,24 @@ TEST_F(PlayersTest, AddedBotsAreNamedWithIntelligenceAndCounted)
     EXPECT_EQ(4, CPlayers::GetBotsCount());
 }
 
+TEST_F(PlayersTest, EveryIntelligenceHasItsNameSuffix)
+{
+    Start(ConfigWithNames("Alpha"));
+    const struct
+    {
+        TBotIntelligence iIntelligence;
+        const char* szName;
+    } aCases[] = {{EBotIntelligenceFool, "Alpha (fool)"},     {EBotIntelligenceStupid, "Alpha (stupied)"},
+                  {EBotIntelligenceNormal, "Alpha (normal)"}, {EBotIntelligenceSmart, "Alpha (smart)"},
+                  {EBotIntelligencePro, "Alpha (pro)"}};
+    for (const auto& c : aCases)
+    {
+        CBot* pBot = CPlayers::AddBot(c.iIntelligence);
+        ASSERT_NE(nullptr, pBot) << c.szName;
+        EXPECT_EQ(c.szName, NameOf(pBot));
+    }
+}
+
 TEST_F(PlayersTest, EmptyBotNameListNamesBotsAfterTheirSlot)
 {
     Start(ConfigWithNames(""));
