@@ -1,28 +1,391 @@
-// Enemies and weapons of a bot. Placeholders: each does nothing yet.
+// Enemies and weapons of a bot: the player scan, visibility, the choice of the enemy, aiming, the fighting
+// step of PerformMove, weapon checks, weapon changes, shots, reloads and zoom.
+//
+// The bot acts only through its command: shots, reloads and zoom press buttons of m_cCmd, aiming starts a
+// turn of the look control; weapon changes go through the bot controller.
 #include "bot.h"
 
-void CBot::CheckPlayers() {}
+#include <cmath>
+#include <cstdlib>
 
-bool CBot::IsVisible(CPlayer*)
+#include "mod.h"
+#include "server_plugin.h"
+#include "source_engine.h"
+
+namespace
 {
-    return false;
+// View cone in which a bot sees players, in degrees either way.
+const float fViewConeYaw = 45.0f;
+const float fViewConePitch = 60.0f;
+// Added to the squared distance of the current enemy before another player is found nearer.
+const float fEnemySwitchMargin = 256.0f;
+// An enemy within 512 units is fought standing.
+const float fEnemyNearSqr = 512.0f * 512.0f;
+// The eye of a crouching bot is this much lower.
+const int iCrouchEyeDrop = CMod::iPlayerEye - CMod::iPlayerEyeCrouched;
+// A player nearer than twice the player radius, within 45 degrees of the walking direction, is in the way.
+const float fBlockingDistanceSqr = (2.0f * CBot::iPlayerRadius) * (2.0f * CBot::iPlayerRadius);
+const float fBlockingYaw = 45.0f;
+const float fSideStepTime = 0.25f;
+// Aim scatter per axis: 10 - (random % 20), that is -9 .. +10 units.
+const int iAimScatter = 20;
+
+// An angle in degrees brought into [-180, 180).
+float Angle180(float fAngle)
+{
+    fAngle = std::fmod(fAngle + 180.0f, 360.0f);
+    if (fAngle < 0.0f)
+        fAngle += 360.0f;
+    return fAngle - 180.0f;
 }
 
-void CBot::CheckEnemy(int, CPlayer*, bool) {}
+// Yaw in degrees of the direction from vFrom to vTo.
+float YawTo(const Vector& vFrom, const Vector& vTo)
+{
+    QAngle aAngles;
+    VectorAngles(vTo - vFrom, aAngles);
+    return aAngles.y;
+}
 
-void CBot::EnemyAim() {}
+const char* ModeName(bool bSecondary)
+{
+    return bSecondary ? "secondary" : "primary";
+}
 
-void CBot::CombatStep() {}
+const char* PlayerName(const CPlayer* pPlayer)
+{
+    const char* szName = pPlayer ? pPlayer->GetName() : nullptr;
+    return szName ? szName : "";
+}
+} // namespace
 
+//------------------------------------------------------------------------------------------------------
+// Enemies
+//------------------------------------------------------------------------------------------------------
+void CBot::CheckPlayers()
+{
+    int iSlots = CPlayers::Size();
+    while (m_iNextCheckPlayer < iSlots)
+    {
+        CPlayer* pPlayer = CPlayers::Get(m_iNextCheckPlayer).get();
+        if (pPlayer && pPlayer != this)
+            break;
+        ++m_iNextCheckPlayer;
+    }
+    if (m_iNextCheckPlayer < 0 || m_iNextCheckPlayer >= iSlots)
+    {
+        // End of the table: nobody is looked at this frame, the next frame starts over.
+        m_iNextCheckPlayer = 0;
+        return;
+    }
+
+    int iIndex = m_iNextCheckPlayer;
+    CPlayer* pPlayer = CPlayers::Get(iIndex).get();
+
+    if (pPlayer->IsAlive() && !m_bSideStep)
+    {
+        float fDistanceSqr = m_vHead.DistToSqr(pPlayer->GetHead());
+        if (fDistanceSqr <= fNearDistanceSqr && fDistanceSqr <= fBlockingDistanceSqr)
+        {
+            float fYaw = Angle180(YawTo(m_vHead, m_vDestination) - YawTo(m_vHead, pPlayer->GetHead()));
+            if (-fBlockingYaw < fYaw && fYaw < fBlockingYaw)
+            {
+                m_bSideStep = true;
+                m_bSideStepLeft = false;
+                m_fEndActionTime = CTarvexPlugin::fTime + fSideStepTime;
+                TVX_BOT_DEBUG("%s is in the way, stepping right.", PlayerName(pPlayer));
+            }
+        }
+    }
+
+    if (IsEnemy(pPlayer))
+        CheckEnemy(iIndex, pPlayer, true);
+
+    if (++m_iNextCheckPlayer >= iSlots)
+        m_iNextCheckPlayer = 0;
+}
+
+bool CBot::IsVisible(CPlayer* pPlayer)
+{
+    if (pPlayer == nullptr || pPlayer->GetEdict() == nullptr)
+        return false;
+    const Vector& vEnemyEye = pPlayer->GetHead();
+
+    CUtil::SetPVSForVector(m_vHead);
+    if (!CUtil::IsVisiblePVS(vEnemyEye))
+        return false;
+
+    QAngle aToPlayer;
+    VectorAngles(vEnemyEye - m_vHead, aToPlayer);
+    float fPitch = Angle180(Angle180(m_cCmd.viewangles.x) - Angle180(aToPlayer.x));
+    float fYaw = Angle180(Angle180(m_cCmd.viewangles.y) - Angle180(aToPlayer.y));
+    if (fPitch < -fViewConePitch || fPitch > fViewConePitch || fYaw < -fViewConeYaw || fYaw > fViewConeYaw)
+        return false;
+
+    return CUtil::IsVisible(m_vHead, pPlayer->GetEdict());
+}
+
+void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
+{
+    TVX_ASSERT_EXIT(m_pCurrentEnemy != this, m_pCurrentEnemy = nullptr);
+    if (pPlayer == nullptr || pPlayer == this)
+        return;
+
+    if (m_bDontAttack)
+    {
+        // Not fighting also means forgetting the enemy: when the bot fights again, whoever it sees then
+        // is judged afresh (an enemy kept here would never be engaged again while it stays the same).
+        if (m_pCurrentEnemy)
+            TVX_BOT_DEBUG("Forget enemy %s, not attacking.", PlayerName(m_pCurrentEnemy));
+        m_pCurrentEnemy = nullptr;
+        m_bCrouchToShoot = false;
+        m_bUnderAttack = false;
+        return;
+    }
+
+    if (!pPlayer->IsAlive() || (bCheckVisibility && !IsVisible(pPlayer)))
+    {
+        if (pPlayer == m_pCurrentEnemy)
+        {
+            TVX_BOT_DEBUG("Enemy %s lost: %s.", PlayerName(pPlayer), pPlayer->IsAlive() ? "not visible" : "dead");
+            m_pCurrentEnemy = nullptr;
+            m_bCrouchToShoot = false;
+            m_bUnderAttack = false;
+        }
+        return;
+    }
+
+    float fDistanceSqr = m_vHead.DistToSqr(pPlayer->GetHead());
+    if (m_pCurrentEnemy == nullptr ||
+        (pPlayer != m_pCurrentEnemy && fDistanceSqr < m_fDistanceSqrToEnemy + fEnemySwitchMargin))
+    {
+        if (m_pCurrentEnemy)
+            TVX_BOT_DEBUG("New enemy %s, nearer than %s.", PlayerName(pPlayer), PlayerName(m_pCurrentEnemy));
+        else
+            TVX_BOT_DEBUG("New enemy %s%s.", PlayerName(pPlayer), bCheckVisibility ? "" : ", it attacked");
+        m_pCurrentEnemy = pPlayer;
+        m_fDistanceSqrToEnemy = fDistanceSqr;
+        m_bUnderAttack = true;
+        m_bEnemyAimed = false;
+        m_bPushObject = false;
+        m_bBreakObject = false;
+        EnemyAim();
+    }
+
+    if (m_bUnderAttack && pPlayer == m_pCurrentEnemy)
+    {
+        if (m_fDistanceSqrToEnemy > fEnemyNearSqr)
+            m_bEnemyNear = false;
+        else
+        {
+            m_bEnemyNear = true;
+            if (m_iIntelligence >= EBotIntelligenceNormal && !m_bCrouch && !m_bCrouchToShoot)
+            {
+                Vector vCrouchedEye = m_vHead;
+                vCrouchedEye.z -= iCrouchEyeDrop;
+                m_bCrouchToShoot = CUtil::IsVisible(vCrouchedEye, pPlayer->GetHead());
+                if (m_bCrouchToShoot)
+                    TVX_BOT_DEBUG("Crouch to shoot %s.", PlayerName(pPlayer));
+            }
+        }
+    }
+}
+
+void CBot::EnemyAim()
+{
+    TVX_ASSERT_EXIT(m_pCurrentEnemy, return);
+    const Vector& vEnemyEye = m_pCurrentEnemy->GetHead();
+
+    Vector vTarget = vEnemyEye;
+    Vector vCenter;
+    if (CUtil::EntityCenter(m_pCurrentEnemy->GetEdict(), vCenter) && CUtil::IsVisible(m_vHead, vCenter))
+        vTarget = vCenter;
+
+    m_vLook = vTarget;
+    m_vLook.x += iAimScatter / 2 - (std::rand() % iAimScatter);
+    m_vLook.y += iAimScatter / 2 - (std::rand() % iAimScatter);
+    m_vLook.z += iAimScatter / 2 - (std::rand() % iAimScatter);
+
+    float fAimTime = GetEndLookTime();
+    if (m_iIntelligence >= EBotIntelligenceNormal)
+    {
+        // The enemy's movement of one frame, continued for the time of the turn.
+        Vector vStep = vEnemyEye - m_pCurrentEnemy->m_vPrevHead;
+        m_vLook += vStep * (float)(iAimFramesPerSecond * fAimTime);
+    }
+    m_fEndAimTime = CTarvexPlugin::fTime + fAimTime;
+    m_bNeedAim = true;
+}
+
+void CBot::CombatStep()
+{
+    if (m_bDontAttack)
+        return;
+    CWeaponWithAmmo* pWeapon = GetWeapon();
+
+    if (!m_bUnderAttack)
+    {
+        if (pWeapon && pWeapon->IsSniper() && pWeapon->IsUsingZoom() && pWeapon->CanUse())
+            ToggleZoom();
+        else if (m_bNeedCheckReload && !m_bPushObject && !m_bBreakObject)
+            CheckWeapon();
+        return;
+    }
+
+    if (m_pCurrentEnemy == nullptr)
+    {
+        TVX_BOT_DEBUG("%s", "Stop attacking, no enemy.");
+        m_bCrouchToShoot = false;
+        m_bEnemyNear = false;
+        m_bUnderAttack = false;
+        return;
+    }
+    TVX_ASSERT_EXIT(m_pCurrentEnemy != this, m_pCurrentEnemy = nullptr; m_bUnderAttack = false; return);
+
+    if (!m_bNeedAim)
+    {
+        EnemyAim();
+        if (!m_bEnemyAimed)
+            TVX_BOT_DEBUG("Aimed at %s, open fire.", PlayerName(m_pCurrentEnemy));
+        m_bEnemyAimed = true;
+    }
+
+    if (pWeapon == nullptr || !m_bEnemyAimed)
+        return;
+    if (!pWeapon->IsPresent())
+    {
+        // The weapon in hand was taken away (forbidden): change to one the bot may use.
+        CheckWeapon();
+        return;
+    }
+    if (!pWeapon->CanUse())
+        return;
+
+    if (pWeapon->IsSniper() && pWeapon->ShouldZoom(m_fDistanceSqrToEnemy) != pWeapon->IsUsingZoom())
+        ToggleZoom();
+
+    if (pWeapon->HasAmmoInClip(1) && pWeapon->IsDistanceSafe(m_fDistanceSqrToEnemy, 1))
+        Shoot(true);
+    else if (pWeapon->HasAmmoInClip(0) && pWeapon->IsDistanceSafe(m_fDistanceSqrToEnemy, 0))
+        Shoot(false);
+    else
+        CheckWeapon();
+}
+
+//------------------------------------------------------------------------------------------------------
+// Weapons
+//------------------------------------------------------------------------------------------------------
 void CBot::CheckWeapon()
 {
+    CWeaponWithAmmo* pWeapon = GetWeapon();
+    if (pWeapon == nullptr)
+    {
+        // No weapons at all: nothing to check.
+        m_bNeedCheckWeapon = false;
+        return;
+    }
+
+    // A weapon in hand that the bot may no longer use (forbidden) is changed for the best one at once.
+    if (pWeapon->IsPresent())
+    {
+        if (m_pCurrentEnemy && pWeapon->CanShootAt(m_fDistanceSqrToEnemy))
+            return;
+        if (!pWeapon->CanHolster())
+            return;
+        if (m_pCurrentEnemy == nullptr && m_bNeedCheckReload)
+        {
+            if (!pWeapon->CanUse())
+                return;
+            if (pWeapon->NeedReload(0))
+            {
+                Reload();
+                return;
+            }
+            // Another weapon to reload. The weapon in hand is left out: its primary clip is full, and a
+            // secondary clip is reloaded by the weapon itself once empty (choosing it again would change
+            // nothing and the check would never end).
+            for (int i = 0; i < m_aWeapons.size(); ++i)
+            {
+                if (i == m_iWeapon)
+                    continue;
+                const CWeaponWithAmmo& cOther = m_aWeapons[i];
+                if (cOther.IsPresent() && (cOther.NeedReload(0) || cOther.NeedReload(1)))
+                {
+                    TVX_BOT_DEBUG("Change to %s to reload it.", cOther.GetName().c_str());
+                    SetActiveWeapon(i);
+                    return;
+                }
+            }
+            m_bNeedCheckReload = false;
+        }
+    }
+    else if (!pWeapon->CanHolster())
+        return;
+
+    m_iBestWeapon = CWeapons::GetBestWeapon(m_aWeapons);
+    if (m_iBestWeapon == -1)
+        m_iBestWeapon = m_iMeleeWeapon;
+    if (m_iBestWeapon != m_iWeapon)
+        SetActiveWeapon(m_iBestWeapon);
     m_bNeedCheckWeapon = false;
 }
 
-void CBot::SetActiveWeapon(int) {}
+void CBot::SetActiveWeapon(int iIndex)
+{
+    if (iIndex == m_iWeapon || !IsWeaponIndex(iIndex) || !IsWeaponIndex(m_iWeapon))
+        return;
+    CWeaponWithAmmo& cOld = m_aWeapons[m_iWeapon];
+    CWeaponWithAmmo& cNew = m_aWeapons[iIndex];
+    // The weapon in hand need not be present: a forbidden weapon, or an empty slot the bot was left with,
+    // must not keep the bot from changing to one it has. It must not be firing, though.
+    if (!cNew.IsPresent() || !cOld.CanHolster() || cNew.GetName().empty() || m_pController == nullptr)
+        return;
 
-void CBot::Shoot(bool) {}
+    m_pController->SetActiveWeapon(cNew.GetName().c_str());
+    const char* szEngineWeapon = m_pPlayerInfo ? m_pPlayerInfo->GetWeaponName() : nullptr;
+    if (szEngineWeapon == nullptr || cNew.GetName() != szEngineWeapon)
+        return;
 
-void CBot::Reload() {}
+    cOld.Holster(cNew);
+    TVX_BOT_DEBUG("Set weapon %s", cNew.GetName().c_str());
+    m_iWeapon = iIndex;
+}
 
-void CBot::ToggleZoom() {}
+void CBot::Shoot(bool bSecondary)
+{
+    if (!IsWeaponIndex(m_iWeapon))
+        return;
+    CWeaponWithAmmo& cWeapon = m_aWeapons[m_iWeapon];
+    if (!cWeapon.IsPresent() || !cWeapon.CanUse())
+        return;
+    int iMode = bSecondary ? 1 : 0;
+    TVX_BOT_DEBUG("Shoot %s %s, ammo %d/%d.", ModeName(bSecondary), cWeapon.GetName().c_str(),
+                  cWeapon.GetBulletsInClip(iMode), cWeapon.GetBulletsExtra(iMode));
+    cWeapon.Shoot(iMode);
+    m_cCmd.buttons |= bSecondary ? FButtonAttack2 : FButtonAttack;
+    if (cWeapon.IsFirearm())
+        m_bNeedCheckReload = true;
+}
+
+void CBot::Reload()
+{
+    TVX_ASSERT_EXIT(IsWeaponIndex(m_iWeapon), return);
+    CWeaponWithAmmo& cWeapon = m_aWeapons[m_iWeapon];
+    TVX_ASSERT_EXIT(cWeapon.NeedReload(0) && cWeapon.CanUse(), return);
+    TVX_BOT_DEBUG("Reload %s.", cWeapon.GetName().c_str());
+    cWeapon.Reload(false);
+    m_cCmd.buttons |= FButtonReload;
+}
+
+void CBot::ToggleZoom()
+{
+    TVX_ASSERT_EXIT(IsWeaponIndex(m_iWeapon), return);
+    CWeaponWithAmmo& cWeapon = m_aWeapons[m_iWeapon];
+    TVX_ASSERT_EXIT(cWeapon.IsSniper() && cWeapon.CanUse(), return);
+    if (cWeapon.IsUsingZoom())
+        cWeapon.ZoomOut();
+    else
+        cWeapon.ZoomIn();
+    TVX_BOT_DEBUG("Zoom %s: %s.", cWeapon.GetName().c_str(), cWeapon.IsUsingZoom() ? "true" : "false");
+    m_cCmd.buttons |= FButtonAttack2;
+}
