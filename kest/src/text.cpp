@@ -44,7 +44,8 @@ void trim(string& sText)
 
 void escape(string& sText)
 {
-    if (sText.find('\\') == string::npos)
+    // Look at the whole length: a zero character inside the text does not end it.
+    if (std::memchr(sText.c_str(), '\\', (size_t)sText.size()) == nullptr)
         return;
     char* p = sText.data();
     int iLen = sText.size();

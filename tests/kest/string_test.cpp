@@ -92,6 +92,7 @@ TEST(String, FindAndReverseFind)
     EXPECT_EQ(s.rfind('a', 2), 0);
     EXPECT_EQ(s.rfind('c', 0), string::npos);
     EXPECT_EQ(string().rfind('a'), string::npos);
+    EXPECT_EQ(s.rfind('a', -1), string::npos); // nothing lies at or before -1
 
     string sZero(bytes("ab\0c").c_str(), 4, true);
     EXPECT_EQ(sZero.size(), 4);
@@ -137,6 +138,17 @@ TEST(StringBuffer, FixedBufferIsNeverWrittenPast)
     EXPECT_NE(sOut.find("Assert failed: (!this->m_iStatic)"), std::string::npos);
     for (int i = 8; i < 16; ++i)
         EXPECT_EQ(szBuffer[i], 'Z');
+}
+
+TEST(StringBuffer, NoFixedBufferGivenWorksOwned)
+{
+    std::string sOut = printed_by([] {
+        string_buffer sb(nullptr, 0);
+        EXPECT_FALSE(sb.is_fixed());
+        sb.append("still works");
+        EXPECT_EQ(sb, "still works");
+    });
+    EXPECT_NE(sOut.find("Assert failed: (szBuffer && iCapacity > 0)"), std::string::npos) << sOut;
 }
 
 TEST(StringBuffer, FixedBufferKeepsItsStorageAfterTextFunctions)

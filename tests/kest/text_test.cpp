@@ -64,12 +64,12 @@ TEST(Text, Escape)
     } aCases[] = {
         {"a\\,b", "a,b"},   {"a\\nb", "a\nb"},  {"\\\\", "\\"}, {"\\t\\r", "\t\r"}, {"x\\0y", bytes("x\0y")},
         {"plain", "plain"}, {"end\\", "end\\"}, // a lone final backslash is kept
-        {"\\q", "q"},
+        {"\\q", "q"},     {bytes("a\0\\n"), bytes("a\0\n")}, // a zero before the escape does not hide it
     };
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.sText);
-        kest::string s(c.sText.c_str());
+        kest::string s(c.sText.c_str(), (int)c.sText.size(), false);
         kest::escape(s);
         EXPECT_EQ(std::string(s.c_str(), s.size()), c.sEscaped);
     }

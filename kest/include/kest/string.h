@@ -161,9 +161,9 @@ public:
     // Last index of c at or before iFrom, or npos.
     int rfind(Char c, int iFrom = npos) const
     {
-        if (m_iLength == 0)
+        if (m_iLength == 0 || iFrom < 0)
             return npos;
-        if (iFrom >= (int)m_iLength || iFrom < 0)
+        if (iFrom >= (int)m_iLength)
             iFrom = (int)m_iLength - 1;
         for (int i = iFrom; i >= 0; --i)
             if (m_szString[i] == c)
@@ -275,6 +275,14 @@ public:
         : base(), m_iCapacity(iCapacity), m_iStatic(1), m_szStorage(szBuffer)
     {
         KEST_ASSERT(szBuffer && iCapacity > 0);
+        if (szBuffer == nullptr || iCapacity <= 0)
+        {
+            // No usable buffer: work as an owned buffer instead.
+            m_iCapacity = 0;
+            m_iStatic = 0;
+            m_szStorage = this->m_szString;
+            return;
+        }
         int iLen = 0;
         if (bKeep)
             while (iLen < iCapacity - 1 && szBuffer[iLen] != 0)
