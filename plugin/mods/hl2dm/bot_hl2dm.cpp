@@ -1,8 +1,64 @@
 #include "bot_hl2dm.h"
 
-CBot_HL2DM::CBot_HL2DM(edict_t* pEdict, int iIndex, TBotIntelligence iIntelligence)
-    : CBot(pEdict, iIndex, iIntelligence)
+#include <cstdlib>
+
+#include "mod.h"
+#include "server_plugin.h"
+#include "source_engine.h"
+#include "waypoint.h"
+#include "weapon.h"
+
+namespace
 {
+const char* TaskName(TBotTask iTask)
+{
+    return kest::name_of(iTask, aBotTaskNames, iBotTaskNamesCount).c_str();
+}
+
+// Whether the bot can go for items of the type: the map offers them and some class of the type is
+// configured to draw a goal from (the map may announce the type through waypoint flags only).
+bool CanFetch(TEntityType iType)
+{
+    return CMod::bMapHas[iType] && CItems::GetItemClassCount(iType) > 0;
+}
+
+// A random weapon worth fetching: of the wanted preference or better, else the best lower one there is.
+int WeaponToFetch(TWeaponPreference iWanted, const kest::base_bitset& cSkip)
+{
+    for (TWeaponPreference p = iWanted; p < EWeaponPreferenceTotal; ++p)
+    {
+        int iId = CWeapons::GetRandomWeapon(p, cSkip);
+        if (iId >= 0)
+            return iId;
+    }
+    for (TWeaponPreference p = iWanted - 1; p >= EWeaponPreferenceLowest; --p)
+    {
+        int iId = CWeapons::GetRandomWeapon(p, cSkip);
+        if (iId >= 0)
+            return iId;
+    }
+    return -1;
+}
+} // namespace
+
+CBot_HL2DM::CBot_HL2DM(edict_t* pEdict, int iIndex, TBotIntelligence iIntelligence)
+    : CBot(pEdict, iIndex, iIntelligence), m_cSkipWeapons(CWeapons::Size())
+{
+    // The bot changes weapons itself, and starts with the machine gun in hand.
+    if (pEngineServer && pEdict)
+    {
+        pEngineServer->SetFakeClientConVarValue(pEdict, "cl_autowepswitch", "0");
+        pEngineServer->SetFakeClientConVarValue(pEdict, "cl_defaultweapon", "weapon_smg1");
+    }
+}
+
+void CBot_HL2DM::Respawned()
+{
+    CBot::Respawned();
+    m_iFailedWaypoint = -1;
+    m_iFailedCount = 0;
+    m_iCurrentTask = EBotTaskInvalid;
+    m_bNeedTaskCheck = true;
 }
 
 void CBot_HL2DM::KilledEnemy(int iIndex, CPlayer* pVictim)
@@ -10,12 +66,331 @@ void CBot_HL2DM::KilledEnemy(int iIndex, CPlayer* pVictim)
     CBot::KilledEnemy(iIndex, pVictim);
 }
 
-// Placeholder until the deathmatch reaction is written: any damage counts as an attack.
 void CBot_HL2DM::HurtBy(int iIndex, CPlayer* pAttacker, int iHealthNow)
 {
     CBot::HurtBy(iIndex, pAttacker, iHealthNow);
-    m_bUnderAttack = true;
+    if (pAttacker && pAttacker != this)
+        CheckEnemy(iIndex, pAttacker, false);
+    if (iHealthNow < CMod::iPlayerMaxHealth / 2)
+        m_bNeedTaskCheck = true;
 }
 
-// Placeholder until tasks are chosen: the bot decides nothing.
-void CBot_HL2DM::Think() {}
+void CBot_HL2DM::Think()
+{
+    if (!m_bAlive)
+    {
+        // Any button brings a dead player back.
+        m_cCmd.buttons = (std::rand() & 1) ? FButtonAttack : 0;
+        return;
+    }
+
+    bool bForce = false;
+    if (m_bPathFailure)
+        bForce = HandlePathFailure();
+
+    if (m_bNeedTaskCheck)
+    {
+        m_bNeedTaskCheck = false;
+        CheckNewTasks(bForce);
+    }
+
+    if (m_bLowHealth)
+        m_bSprint = true;
+}
+
+bool CBot_HL2DM::HandlePathFailure()
+{
+    bool bForce = false;
+    if (m_iCurrentWaypoint == m_iFailedWaypoint)
+        ++m_iFailedCount;
+    else
+    {
+        m_iFailedWaypoint = m_iCurrentWaypoint;
+        m_iFailedCount = 1;
+    }
+
+    if (m_iFailedCount < iMaxFailures)
+    {
+        if (!CWaypoints::IsValid(m_iTaskWaypoint))
+        {
+            // Nothing to go back to: choose anew.
+            TVX_BOT_DEBUG("can't follow path, task %s has no waypoint, new choice.", TaskName(m_iCurrentTask));
+            DropTask();
+            bForce = true;
+        }
+        else if (m_iTaskWaypoint == m_iCurrentWaypoint)
+        {
+            // Standing on the task's waypoint already: the task is done, there is no route to search.
+            TVX_BOT_DEBUG("task %s done, waypoint %d reached.", TaskName(m_iCurrentTask), m_iTaskWaypoint);
+            DropTask();
+        }
+        else
+        {
+            TVX_BOT_DEBUG("can't follow path, task %s again, waypoint %d (current %d).", TaskName(m_iCurrentTask),
+                          m_iTaskWaypoint, m_iCurrentWaypoint);
+            StartRoute();
+        }
+    }
+    else
+    {
+        if (m_bDebugging)
+            TVX_LOG(ELogLevelInfo, nullptr, "Failed to follow path on same waypoint %d 3 times, marking task as finished.",
+                    m_iCurrentWaypoint);
+        ForgetTaskItem();
+        // The route is given up; the forced choice sets the next one.
+        m_bNeedSetupSearch = m_bUseNavigatorToMove = m_bNeedMove = false;
+        bForce = true;
+        m_bNeedTaskCheck = true;
+        m_iFailedCount = 0;
+        m_iFailedWaypoint = -1;
+    }
+    m_bPathFailure = false;
+    return bForce;
+}
+
+void CBot_HL2DM::DropTask()
+{
+    m_iCurrentTask = EBotTaskInvalid;
+    m_bNeedTaskCheck = true;
+    m_bNeedSetupSearch = m_bUseNavigatorToMove = m_bNeedMove = false;
+}
+
+void CBot_HL2DM::StartRoute()
+{
+    m_iDestinationWaypoint = m_iTaskWaypoint;
+    m_bNeedSetupSearch = m_bUseNavigatorToMove = m_bNeedMove = true;
+}
+
+bool CBot_HL2DM::DoWaypointAction()
+{
+    if (m_iTaskWaypoint != -1 && m_iCurrentWaypoint == m_iTaskWaypoint)
+    {
+        TVX_BOT_DEBUG("task %s done, waypoint %d reached.", TaskName(m_iCurrentTask), m_iTaskWaypoint);
+        m_iCurrentTask = EBotTaskInvalid;
+        m_bNeedTaskCheck = true;
+    }
+    return CBot::DoWaypointAction();
+}
+
+void CBot_HL2DM::PickItem(const CEntity& cItem, TEntityType iType, int iIndex)
+{
+    CBot::PickItem(cItem, iType, iIndex);
+    if (m_bLowHealth && iType == EEntityTypeHealth)
+    {
+        int iHealth = m_pPlayerInfo ? m_pPlayerInfo->GetHealth() : 0;
+        m_bLowHealth = m_bDontAttack = iHealth < CMod::iPlayerMaxHealth / 8;
+    }
+}
+
+void CBot_HL2DM::ForgetTaskItem()
+{
+    // Only the item the current task goes for; a roaming bot has nothing to forget.
+    if (m_iCurrentTask < EBotTaskFindHealth || m_iCurrentTask > EBotTaskFindAmmo || m_cTaskItem.iType != m_iCurrentTask ||
+        m_cTaskItem.iIndex < 0)
+        return;
+
+    float fForget = fForgetItemTime;
+    const kest::vector<CEntity>& aItems = CItems::GetItems(m_cTaskItem.iType);
+    if (m_cTaskItem.iIndex < aItems.size())
+    {
+        const CEntity& cItem = aItems[m_cTaskItem.iIndex];
+        if (cItem.HasFlags(FEntityRespawnable))
+            fForget = (float)(cItem.pItemClass ? cItem.pItemClass->GetArgument() : cItem.GetArgument());
+    }
+
+    CPickedItem cForgotten(m_cTaskItem.iType, m_cTaskItem.iIndex, CTarvexPlugin::fTime + fForget);
+    int i = m_aPickedItems.find(cForgotten);
+    if (i < 0)
+        m_aPickedItems.push_back(cForgotten);
+    else if (m_aPickedItems[i].fRemoveTime < cForgotten.fRemoveTime)
+        m_aPickedItems[i].fRemoveTime = cForgotten.fRemoveTime;
+}
+
+void CBot_HL2DM::CheckNewTasks(bool bForce)
+{
+    if (m_cSkipWeapons.size() != CWeapons::Size())
+        m_cSkipWeapons.resize(CWeapons::Size());
+    if (m_iCurrentTask == EBotTaskInvalid)
+        bForce = true;
+
+    // The best weapon and what it holds; a bot without any weapon wants every weapon.
+    const CWeaponWithAmmo* pBest = IsWeaponIndex(m_iBestWeapon) ? &m_aWeapons[m_iBestWeapon] : nullptr;
+    const CWeapon* pBestWeapon = pBest ? pBest->GetBaseWeapon() : nullptr;
+    TWeaponPreference iBestPreference = pBestWeapon ? pBestWeapon->iBotPreference : EWeaponPreferenceLowest - 1;
+    TWeaponPreference iWantedPreference = m_iIntelligence;
+
+    int iHealth = m_pPlayerInfo ? m_pPlayerInfo->GetHealth() : CMod::iPlayerMaxHealth;
+    int iArmor = m_pPlayerInfo ? m_pPlayerInfo->GetArmorValue() : CMod::iPlayerMaxArmor;
+    bool bNeedHealth = CanFetch(EEntityTypeHealth) && iHealth < CMod::iPlayerMaxHealth;
+    bool bNeedHealthBadly = bNeedHealth && iHealth < CMod::iPlayerMaxHealth / 2;
+    bool bNeedHealthUrgently = bNeedHealthBadly && iHealth < CMod::iPlayerMaxHealth / 5;
+    bool bWeapons = CMod::bMapHas[EEntityTypeWeapon];
+    bool bAmmo = CMod::bMapHas[EEntityTypeAmmo];
+    bool bArmor = CanFetch(EEntityTypeArmor);
+
+    if (bNeedHealthUrgently)
+    {
+        // No fighting; run for health.
+        m_bDontAttack = true;
+        m_bLowHealth = true;
+    }
+
+    TBotTask iNewTask = EBotTaskInvalid;
+    const CEntityClass* pGoalClass = nullptr;
+    bool bChosen = false;
+    for (int iAttempt = 0; iAttempt < iTaskAttempts; ++iAttempt)
+    {
+        iNewTask = EBotTaskInvalid;
+        pGoalClass = nullptr;
+        bool bSecondary = false;
+        int iWeaponId = -1;
+
+        if (bNeedHealthBadly)
+        {
+            iNewTask = EBotTaskFindHealth;
+            bForce = true;
+        }
+        else if (bWeapons && iBestPreference < iWantedPreference)
+            iNewTask = EBotTaskFindWeapon;
+        else
+        {
+            if (bAmmo && pBest)
+            {
+                bool bNeedPrimary = pBest->GetBulletsExtra(0) < pBestWeapon->iClipSize[0];
+                bool bNeedSecondary = pBestWeapon->bHasSecondary && !pBestWeapon->bSameAmmo && !pBest->HasAmmoInClip(1) &&
+                                      !pBest->HasAmmoExtra(1);
+                if (bNeedPrimary || bNeedSecondary)
+                {
+                    iNewTask = EBotTaskFindAmmo;
+                    bSecondary = bNeedSecondary && pBest->HasAmmoExtra(0);
+                }
+            }
+            if (iNewTask == EBotTaskInvalid)
+            {
+                if (bNeedHealth)
+                    iNewTask = EBotTaskFindHealth;
+                else if (bArmor && iArmor < CMod::iPlayerMaxArmor)
+                    iNewTask = EBotTaskFindArmor;
+                else if (bWeapons && iBestPreference < EWeaponPreferenceHighest)
+                {
+                    iNewTask = EBotTaskFindWeapon;
+                    iWantedPreference = iBestPreference + 1;
+                }
+                else if (bAmmo && pBest && !pBest->IsFullAmmo(1))
+                {
+                    iNewTask = EBotTaskFindAmmo;
+                    bSecondary = true;
+                }
+                else if (bAmmo && pBest && !pBest->IsFullAmmo(0))
+                    iNewTask = EBotTaskFindAmmo;
+                else
+                    iNewTask = EBotTaskFindEnemy;
+            }
+        }
+
+        // The class of the goal item.
+        switch (iNewTask)
+        {
+        case EBotTaskFindHealth:
+        case EBotTaskFindArmor:
+            pGoalClass = CItems::GetRandomItemClass(iNewTask);
+            break;
+        case EBotTaskFindWeapon:
+            iWeaponId = WeaponToFetch(iWantedPreference, m_cSkipWeapons);
+            if (iWeaponId < 0)
+            {
+                bWeapons = false;
+                continue;
+            }
+            pGoalClass = CWeapons::Get(iWeaponId)->GetBaseWeapon()->pWeaponClass;
+            break;
+        case EBotTaskFindAmmo:
+        {
+            iWeaponId = m_iBestWeapon;
+            const CEntityClass* pOwnClass = pBestWeapon->pWeaponClass;
+            if (!bSecondary && bWeapons && pOwnClass && pOwnClass->szEngineName && (std::rand() & 1))
+            {
+                // Picking the weapon up again gives its ammunition too.
+                iNewTask = EBotTaskFindWeapon;
+                pGoalClass = pOwnClass;
+                break;
+            }
+            const kest::vector<const CEntityClass*>& aAmmos = pBestWeapon->aAmmos[bSecondary ? 1 : 0];
+            if (aAmmos.size() > 0)
+                pGoalClass = aAmmos[std::rand() % aAmmos.size()];
+            // No ammunition of that mode on this map (or none configured): roam instead.
+            if (pGoalClass == nullptr || pGoalClass->szEngineName == nullptr)
+            {
+                iNewTask = EBotTaskFindEnemy;
+                pGoalClass = nullptr;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+
+        TVX_ASSERT(iNewTask != EBotTaskInvalid);
+
+        if (!bForce && iNewTask == m_iCurrentTask)
+        {
+            // Same task as now: keep it, with its waypoint.
+            m_cSkipWeapons.reset();
+            return;
+        }
+        m_iCurrentTask = iNewTask;
+
+        if (iNewTask == EBotTaskFindEnemy)
+        {
+            m_iTaskWaypoint = -1;
+            int iCount = CWaypoints::Size();
+            if (iCount >= 2)
+            {
+                do
+                {
+                    m_iTaskWaypoint = std::rand() % iCount;
+                } while (m_iTaskWaypoint == m_iCurrentWaypoint);
+            }
+            bChosen = true;
+            break;
+        }
+
+        int iItem = pGoalClass ? CItems::GetNearestItem(iNewTask, m_vHead, m_aPickedItems, pGoalClass) : -1;
+        if (iItem < 0)
+        {
+            // Nothing of the class to reach: a weapon is left out for the rest of this choice.
+            if (iNewTask == EBotTaskFindWeapon && iWeaponId >= 0 && iWeaponId < m_cSkipWeapons.size())
+                m_cSkipWeapons.set(iWeaponId);
+            m_iCurrentTask = EBotTaskInvalid;
+            continue;
+        }
+        m_iTaskWaypoint = CItems::GetItems(iNewTask)[iItem].iWaypoint;
+        m_cTaskItem = CPickedItem(iNewTask, iItem);
+        bChosen = true;
+        break;
+    }
+
+    if (!bChosen)
+    {
+        m_bNeedTaskCheck = true;
+        TVX_ASSERT(m_iCurrentTask == EBotTaskInvalid);
+        m_iCurrentTask = EBotTaskInvalid;
+        TVX_BOT_DEBUG("No task, will continue to look for task on new frame.");
+        return;
+    }
+
+    if (!CWaypoints::IsValid(m_iTaskWaypoint) || m_iTaskWaypoint == m_iCurrentWaypoint)
+    {
+        TVX_BOT_DEBUG("task %s, invalid waypoint %d (current %d), recalculate task.", TaskName(m_iCurrentTask),
+                      m_iTaskWaypoint, m_iCurrentWaypoint);
+        ForgetTaskItem();
+        DropTask();
+    }
+    else
+    {
+        TVX_BOT_DEBUG("new task: %s %s, waypoint %d (current %d).", TaskName(m_iCurrentTask),
+                      pGoalClass ? pGoalClass->sClassName.c_str() : "", m_iTaskWaypoint, m_iCurrentWaypoint);
+        StartRoute();
+    }
+    m_cSkipWeapons.reset();
+}
