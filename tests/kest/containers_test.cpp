@@ -111,6 +111,22 @@ TEST(Vector, IndexAssertions)
     sOut = printed_by([&] { v.erase(9); });
     EXPECT_EQ(v.size(), 4);
     EXPECT_EQ(printed_by([&] { v.erase(3); }), "");
+
+    // Far out of range, negative, or on an empty vector: the assertion, then zeroed spare bytes instead of
+    // memory past the block (the sanitizer build checks it).
+    kest::vector<int> vEmpty;
+    const kest::vector<int>& vConst = v;
+    sOut = printed_by(
+        [&]
+        {
+            EXPECT_EQ(vEmpty.back(), 0);
+            EXPECT_EQ(vEmpty[0], 0);
+            EXPECT_EQ(vConst[-1], 0);
+            EXPECT_EQ(*(v.begin() + 1000), 0);
+            v[100000] = 9; // written into the spare, not into the vector or past it
+        });
+    EXPECT_NE(sOut.find("Assert failed: (iPos < m_iSize)"), std::string::npos) << sOut;
+    EXPECT_EQ(items(v), "1 1 1 ");
 }
 
 TEST(List, OrderInsertErase)
@@ -140,6 +156,11 @@ TEST(List, OrderInsertErase)
     l.clear();
     EXPECT_TRUE(l.empty());
     EXPECT_EQ(l.begin(), l.end());
+
+    // The end of a list, dereferenced after the assertion, reads only the sentinel's own zeroed bytes.
+    kest::list<std::pair<long, long>> lPairs;
+    sOut = printed_by([&] { EXPECT_EQ(lPairs.front().second, 0); });
+    EXPECT_NE(sOut.find("Assert failed: (m_pCurrent)"), std::string::npos) << sOut;
 }
 
 struct CCounted

@@ -1,6 +1,7 @@
 #pragma once
 // A doubly-linked ring with a sentinel node and an element count. The sentinel lives on the heap, so a
 // list may itself be moved as raw bytes (e.g. inside a kest::vector).
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -71,7 +72,14 @@ public:
     typedef iterator_base<T> iterator;
     typedef iterator_base<const T> const_iterator;
 
-    list() : m_pHead(new node_base), m_iSize(0) { m_pHead->m_pPrev = m_pHead->m_pNext = m_pHead; }
+    // The sentinel has the size of a node and zeroed data, so dereferencing end() after its assertion reads
+    // and writes only the sentinel's own bytes.
+    list() : m_pHead(static_cast<node_base*>(std::calloc(1, sizeof(node)))), m_iSize(0)
+    {
+        if (m_pHead == nullptr)
+            std::abort(); // out of memory
+        m_pHead->m_pPrev = m_pHead->m_pNext = m_pHead;
+    }
     list(const list& other) : list()
     {
         for (const T& t : other)
@@ -81,7 +89,7 @@ public:
     ~list()
     {
         clear();
-        delete m_pHead;
+        std::free(m_pHead);
     }
     list& operator=(const list& other)
     {

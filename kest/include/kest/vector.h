@@ -31,6 +31,8 @@ public:
         Value& operator*() const
         {
             KEST_ASSERT_TEXT(m_iPos >= 0 && m_iPos < m_pVector->m_iSize, "iPos < m_iSize");
+            if (m_iPos < 0 || m_iPos >= m_pVector->m_iSize)
+                return vector::spare();
             return m_pVector->m_pBuffer[m_iPos];
         }
         Value* operator->() const { return &**this; }
@@ -145,11 +147,15 @@ public:
     T& operator[](int iPos)
     {
         KEST_ASSERT_TEXT(iPos >= 0 && iPos < m_iSize, "iPos < m_iSize");
+        if (iPos < 0 || iPos >= m_iSize)
+            return spare();
         return m_pBuffer[iPos];
     }
     const T& operator[](int iPos) const
     {
         KEST_ASSERT_TEXT(iPos >= 0 && iPos < m_iSize, "iPos < m_iSize");
+        if (iPos < 0 || iPos >= m_iSize)
+            return spare();
         return m_pBuffer[iPos];
     }
     T& front() { return (*this)[0]; }
@@ -314,6 +320,15 @@ public:
 
 private:
     template <typename V, typename Value> friend class iterator_base;
+
+    // What a bad index gets after its assertion: zeroed bytes of one element outside every vector, so the
+    // caller's mistake never reads or writes past a block.
+    static T& spare()
+    {
+        alignas(T) static unsigned char s_aSpare[sizeof(T)];
+        std::memset((void*)s_aSpare, 0, sizeof(s_aSpare));
+        return *reinterpret_cast<T*>(s_aSpare);
+    }
 
     T* m_pBuffer;
     int m_iSize;
