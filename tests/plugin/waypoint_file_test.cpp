@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -479,18 +482,32 @@ TEST_F(WaypointFileTest, LyingHeaderFromAStreamOfUnknownSizeReservesNothing)
     ASSERT_EQ(0, mkfifo(m_sFile.c_str(), 0600));
     const std::string sBytes = CBytes().Header("TvxW", "dm_test", 1, 0x7FFFFFFF, 0)
                                    .Waypoint(0, 0, 0, 0, 0, 0).Waypoint(1, 0, 0, 0, 0, 0).s;
+    // The writer serves every open of the pipe (the loader may open it more than once) until the load is
+    // over; a reader that closes early must not kill the test through SIGPIPE.
+    std::atomic<bool> bDone(false);
+    void (*pOldHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
     std::thread cWriter([&]() {
-        FILE* f = std::fopen(m_sFile.c_str(), "wb");
-        if (f)
+        while (!bDone)
         {
-            std::fwrite(sBytes.data(), 1, sBytes.size(), f);
-            std::fclose(f);
+            int fd = open(m_sFile.c_str(), O_WRONLY); // waits for a reader
+            if (fd < 0)
+                break;
+            if (!bDone && write(fd, sBytes.data(), sBytes.size()) < 0)
+                bDone = bDone.load(); // the reader left early: serve the next open
+            close(fd);
         }
     });
     sLog.clear();
     EXPECT_FALSE(CWaypoints::Load(m_sFile.c_str(), "dm_test"));
+    bDone = true;
+    // Release a writer that waits for one more reader.
+    int fdRelease = open(m_sFile.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fdRelease >= 0)
+        close(fdRelease);
     cWriter.join();
-    EXPECT_NE(std::string::npos, sLog.find("Assert failed: (iRead == sizeof(Vector)); in CWaypoints::Load()")) << sLog;
+    std::signal(SIGPIPE, pOldHandler);
+    // Where the stream ends depends on how the pipe's writes and opens meet: some read comes up short.
+    EXPECT_NE(std::string::npos, sLog.find("Assert failed: (iRead == sizeof(")) << sLog;
     ExpectEmptyGraph();
 }
 
