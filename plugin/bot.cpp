@@ -133,8 +133,13 @@ void CBot::Respawned()
 void CBot::Dead()
 {
     CPlayer::Dead();
-    if (m_bTest)
+    // The test ends with a real death. A team change also comes here, and every bot changes its team
+    // when it joins, right after the path test was set up; that does not end the test.
+    if (m_bTest && m_pPlayerInfo && m_pPlayerInfo->IsDead())
+    {
+        TVX_BOT_DEBUG("%s", "died while testing a path, leaving.");
         CPlayers::KickBot(this);
+    }
 }
 
 void CBot::PreThink()

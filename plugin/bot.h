@@ -52,7 +52,7 @@ public:
     void Activated() override;
     // Command, route, item lists, enemy, weapons and flags start afresh (test, pause, debug stay).
     void Respawned() override;
-    // A test bot is kicked when it dies.
+    // A test bot is kicked when the engine reports it dead (a team change alone does not end the test).
     void Dead() override;
     // The per-frame cycle; a paused bot does nothing and sends nothing.
     void PreThink() override;

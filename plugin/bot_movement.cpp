@@ -462,7 +462,11 @@ bool CBot::MoveStep(const Vector& vPrevHead)
                 vDirection = m_bSideStepLeft ? -vRight : vRight;
             }
         }
-        vDirection = vDirection.Normalized() * fSpeed - vVelocity;
+        // Only the drift across the way is corrected: taking the whole velocity off would cancel the
+        // direction once the bot runs at the wanted speed, and its yaw would be noise.
+        Vector vWay = vDirection.Normalized();
+        Vector vDrift = vVelocity - vWay * vVelocity.Dot(vWay);
+        vDirection = vWay * fSpeed - vDrift;
     }
 
     float r = NormalizeAngle(YawOf(vDirection) - m_cCmd.viewangles.y);

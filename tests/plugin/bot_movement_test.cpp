@@ -1,0 +1,268 @@
+// Route following on the simulated server: walking a route, jump and crouch paths, getting stuck and
+// recovering, the path-test command and pausing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "bot_fixture.h"
+#include "waypoint_navigator.h"
+
+namespace
+{
+float Distance2D(const Vector& a, const Vector& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+} // namespace
+
+TEST(BotTouchTest, ArrivalRadiusAndHeight)
+{
+    struct
+    {
+        Vector vEye, vPoint;
+        bool bLadder, bTouching;
+    } aCases[] = {
+        {Vector(0, 0, 64), Vector(9, 0, 64), false, true},     // 81: at the radius
+        {Vector(0, 0, 64), Vector(9, 0.5f, 64), false, false}, // just outside
+        {Vector(0, 0, 64), Vector(0, 0, 119), false, true},    // 55 up
+        {Vector(0, 0, 64), Vector(0, 0, 120), false, false},   // the jump height is not within
+        {Vector(0, 0, 64), Vector(0, 0, 8), false, false},     // 56 down
+        {Vector(0, 0, 64), Vector(3, 3, 65.9f), true, true},   // on a ladder: under 2 units
+        {Vector(0, 0, 64), Vector(0, 0, 66), true, false},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(c.bTouching, CBot::IsTouching(c.vEye, c.vPoint, c.bLadder))
+            << c.vPoint.x << " " << c.vPoint.y << " " << c.vPoint.z << " ladder " << c.bLadder;
+}
+
+class BotMovementTest : public BotServerTest
+{
+};
+
+TEST_F(BotMovementTest, WalksRouteOnFlatRoomToDestination)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-400, -400, 0);
+    int w1 = AddWaypoint(-200, -400, 0);
+    int w2 = AddWaypoint(0, -400, 0);
+    int w3 = AddWaypoint(0, -200, 0);
+    int w4 = AddWaypoint(200, -200, 0);
+    Connect(w0, w1);
+    Connect(w1, w2);
+    Connect(w2, w3);
+    Connect(w3, w4);
+    // A shortcut that does not exist in one direction must not be taken.
+    ASSERT_TRUE(CWaypoints::CreatePath(w4, w0));
+
+    CBot* pBot = TestBot(w0, w4);
+    ASSERT_NE(nullptr, pBot);
+    std::vector<Vector> aTrail;
+    int iTicks = RunWhileThere(pBot, 67 * 15, &aTrail);
+    ASSERT_FALSE(aTrail.empty());
+    // Kicked when it arrived; the sim moved it to the destination (feet below the waypoint).
+    EXPECT_LT(iTicks, 67 * 15);
+    EXPECT_LT(Distance2D(aTrail.back(), Vector(200, -200, 0)), 12.0f);
+    EXPECT_TRUE(ConsoleHas("reached destination waypoint 4."));
+    // It passed the corner at w2 on its way (the route, not a straight line from w0 to w4).
+    float fNearestToCorner = 1e9f;
+    for (const Vector& v : aTrail)
+        fNearestToCorner = std::min(fNearestToCorner, Distance2D(v, Vector(0, -400, 0)));
+    EXPECT_LT(fNearestToCorner, 12.0f);
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
+TEST_F(BotMovementTest, JumpsLedgeAndCrouchesThroughVent)
+{
+    StartMap(TestMap("bot_course"));
+    int w0 = AddWaypoint(-200, 0, 0);
+    int w1 = AddWaypoint(240, 0, 0);
+    int w2 = AddWaypoint(360, 0, 40);
+    int w3 = AddWaypoint(560, 0, 40);
+    // Inside the vent the waypoint is at a crouched player's eye, under the vent's ceiling.
+    int w4 = CWaypoints::Add(Vector(800, 0, 40 + 34));
+    int w5 = AddWaypoint(1000, 0, 40);
+    Connect(w0, w1);
+    Connect(w1, w2, FPathCrouch | FPathJump);
+    Connect(w2, w3);
+    Connect(w3, w4, FPathCrouch);
+    Connect(w4, w5, FPathCrouch);
+
+    CBot* pBot = TestBot(w0, w5);
+    ASSERT_NE(nullptr, pBot);
+    edict_t* pEdict = pBot->GetEdict();
+    std::vector<Vector> aTrail;
+    bool bJumped = false, bDuckedInVent = false;
+    int iSlot = pBot->GetIndex();
+    for (int i = 0; i < 67 * 20 && InRegistry(pBot, iSlot); ++i)
+    {
+        Server().RunTicks(1);
+        if (!InRegistry(pBot, iSlot))
+            break;
+        sim::CPlayer* p = Server().Player(pEdict);
+        aTrail.push_back(p->m_vOrigin);
+        if (pBot->GetCommand().buttons & CBot::FButtonJump)
+            bJumped = true;
+        if (p->m_vOrigin.x > 720 && p->m_vOrigin.x < 880)
+            bDuckedInVent = bDuckedInVent || ((pBot->GetCommand().buttons & CBot::FButtonDuck) && p->m_bDucked);
+    }
+    ASSERT_FALSE(aTrail.empty());
+    EXPECT_TRUE(bJumped);
+    EXPECT_TRUE(bDuckedInVent);
+    EXPECT_LT(Distance2D(aTrail.back(), Vector(1000, 0, 0)), 12.0f);
+    EXPECT_NEAR(40.0f, aTrail.back().z, 1.0f);
+    EXPECT_TRUE(ConsoleHas("reached destination waypoint 5."));
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
+TEST_F(BotMovementTest, DetectsStuckAgainstPillarAndRecovers)
+{
+    StartMap(TestMap("bot_course"));
+    int w0 = AddWaypoint(-150, 600, 0);
+    int w1 = AddWaypoint(150, 600, 0);
+    Connect(w0, w1);
+
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    std::vector<Vector> aTrail;
+    RunWhileThere(pBot, 67 * 20, &aTrail);
+    ASSERT_FALSE(aTrail.empty());
+    EXPECT_TRUE(ConsoleHas("-> stucked, but not lost, try to move "));
+    EXPECT_LT(Distance2D(aTrail.back(), Vector(150, 600, 0)), 12.0f);
+    EXPECT_TRUE(ConsoleHas("reached destination waypoint 1."));
+}
+
+TEST_F(BotMovementTest, BotTestCommandWalksFromOneWaypointToAnother)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(-100, 0, 0);
+    int w2 = AddWaypoint(100, 0, 0);
+    Connect(w0, w1);
+    Connect(w1, w2);
+    Server().ServerCommand("tarvex bot test 0 2");
+    EXPECT_TRUE(ConsoleHas("Testing path from 0 to 2."));
+    CBot* pBot = nullptr;
+    for (int i = 0; i < CPlayers::Size(); ++i)
+        if (CPlayers::Get(i) && CPlayers::Get(i)->IsBot())
+            pBot = static_cast<CBot*>(CPlayers::Get(i).get());
+    ASSERT_NE(nullptr, pBot);
+    EXPECT_TRUE(pBot->m_bTest);
+    EXPECT_EQ(w2, pBot->m_iDestinationWaypoint);
+    std::vector<Vector> aTrail;
+    int iTicks = RunWhileThere(pBot, 67 * 10, &aTrail);
+    EXPECT_LT(iTicks, 67 * 10);
+    ASSERT_FALSE(aTrail.empty());
+    EXPECT_LT(Distance2D(aTrail.front(), Vector(-300, 0, 0)), 1.0f);
+    EXPECT_LT(Distance2D(aTrail.back(), Vector(100, 0, 0)), 12.0f);
+    EXPECT_EQ(0, CPlayers::GetBotsCount());
+}
+
+TEST_F(BotMovementTest, TestBotWithoutRouteIsKicked)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(-100, 0, 0);
+    AddWaypoint(100, 0, 0);
+    Connect(w0, w1);
+    CBot* pBot = TestBot(w0, 2);
+    ASSERT_NE(nullptr, pBot);
+    int iTicks = RunWhileThere(pBot, 67 * 5);
+    EXPECT_LT(iTicks, 67 * 5);
+    EXPECT_TRUE(ConsoleHas("-> can't reach waypoint 2."));
+    EXPECT_EQ(0, CPlayers::GetBotsCount());
+}
+
+TEST_F(BotMovementTest, BotPauseStopsCommands)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(300, 0, 0);
+    Connect(w0, w1);
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(20);
+    Server().ServerCommand("tarvex bot pause");
+    ASSERT_TRUE(pBot->m_bPaused);
+    float fThink = pBot->m_fPrevThinkTime;
+    Vector vHead = pBot->m_vHead;
+    int iPathIndex = pBot->m_pNavigator.GetPathIndex();
+    Server().RunTicks(67);
+    // Nothing ran: no new command, no new eye position, the route where it was.
+    EXPECT_EQ(fThink, pBot->m_fPrevThinkTime);
+    EXPECT_EQ(vHead, pBot->m_vHead);
+    EXPECT_EQ(iPathIndex, pBot->m_pNavigator.GetPathIndex());
+    Server().ServerCommand("tarvex bot pause");
+    EXPECT_FALSE(pBot->m_bPaused);
+    Server().RunTicks(1);
+    EXPECT_GT(pBot->m_fPrevThinkTime, fThink);
+}
+
+TEST_F(BotMovementTest, PathFlagsSetMovementStyleAndTimedActions)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(-100, 0, 0);
+    Connect(w0, w1);
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(1);
+    pBot->m_bNeedMove = pBot->m_bUseNavigatorToMove = true;
+    pBot->m_iCurrentWaypoint = w0;
+    pBot->m_iNextWaypoint = w1;
+    CWaypointPath* pPath = CWaypoints::GetPath(w0, w1);
+    ASSERT_NE(nullptr, pPath);
+
+    struct
+    {
+        TPathFlags iFlags;
+        unsigned short iArgument;
+        bool bCrouch, bJump, bJumpDuck, bSprint, bLadder;
+        float fStart, fEnd;
+    } aCases[] = {
+        {FPathCrouch, 0, true, false, false, false, false, 0, 0},
+        {FPathCrouch | FPathJump, 0, false, true, true, false, false, 0.0f, 1.0f},
+        {FPathJump, 3 | (5 << 8), false, true, false, false, false, 0.3f, 0.8f},
+        {FPathTotem, 0, false, true, true, false, false, 0.0f, 1.0f},
+        {FPathSprint, 0, false, false, false, true, false, 0, 0},
+        {FPathLadder, 0, false, false, false, false, true, 0, 0},
+    };
+    for (const auto& c : aCases)
+    {
+        pPath->iFlags = c.iFlags;
+        pPath->iArgument = c.iArgument;
+        pBot->m_fStartActionTime = pBot->m_fEndActionTime = -1.0f;
+        pBot->ApplyPathFlags();
+        pBot->DoPathAction();
+        SCOPED_TRACE(c.iFlags);
+        EXPECT_EQ(c.bCrouch, pBot->m_bCrouch);
+        EXPECT_EQ(c.bJump, pBot->m_bJump);
+        EXPECT_EQ(c.bJumpDuck, pBot->m_bJumpDuck);
+        EXPECT_EQ(c.bSprint, pBot->m_bSprint);
+        EXPECT_EQ(c.bLadder, pBot->m_bLadder);
+        if (c.bJump)
+        {
+            EXPECT_NEAR(CTarvexPlugin::fTime + c.fStart, pBot->m_fStartActionTime, 1e-4f);
+            EXPECT_NEAR(CTarvexPlugin::fTime + c.fEnd, pBot->m_fEndActionTime, 1e-4f);
+        }
+    }
+}
+
+TEST_F(BotMovementTest, FlashlightImpulseOncePerChange)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(300, 0, 0);
+    Connect(w0, w1, FPathFlashlight);
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    int iImpulses = 0;
+    for (int i = 0; i < 67; ++i)
+    {
+        Server().RunTicks(1);
+        if (pBot->GetCommand().impulse == CBot::iImpulseFlashlight)
+            ++iImpulses;
+    }
+    EXPECT_TRUE(pBot->m_bFlashlightOn);
+    EXPECT_EQ(1, iImpulses);
+}
