@@ -1,0 +1,525 @@
+// The deathmatch bot's task choice on the simulated server: what a bot goes for from its health, armor,
+// weapons and the map's offer, route failures retried and given up, arrival, damage and pick-ups, the
+// client variables set at creation, and a hurt bot walking to a health kit and taking it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "game/player.h"
+#include "players_fixture.h"
+
+#include "item.h"
+#include "mods/hl2dm/bot_hl2dm.h"
+#include "weapon.h"
+
+namespace
+{
+// Items and weapons of the test: a health kit that is not respawnable (forgotten for the full time), a
+// respawnable battery, a melee weapon, a pistol, the machine gun with grenades, the shotgun (the one
+// weapon flat_room offers) and a weapon of the highest preference that is on no map.
+std::string TaskConfig()
+{
+    return ConfigWithNames("Ash") +
+           "\n[HalfLife2Deathmatch.items.health]\n"
+           "item_healthkit = none\n"
+           "\n[HalfLife2Deathmatch.items.armor]\n"
+           "item_battery = respawnable\n"
+           "\n[HalfLife2Deathmatch.weapons]\n"
+           "weapon_crowbar = type manual, preference lowest, damage 25, delay 400, holster 500\n"
+           "weapon_pistol = type pistol, preference lowest, clip 18, max_ammo 150, default_ammo 18, damage 8, "
+           "delay 100, reload 1400, holster 500, ammo item_ammo_pistol 20\n"
+           "weapon_smg1 = type rifle, preference normal, clip 45, max_ammo 225, default_ammo 45, damage 5, delay 75, "
+           "reload 1500, holster 500, ammo item_ammo_smg1 45, secondary, clip 1, max_ammo 2, damage 100, "
+           "delay 1000, reload 0, zoom_distance 300, ammo item_ammo_smg1_grenade 1\n"
+           "weapon_shotgun = type shotgun, preference high, clip 6, max_ammo 30, default_ammo 6, damage 63, "
+           "delay 700, reload 500, holster 500, ammo item_box_buckshot 20, secondary, same_ammo, bullets 2, "
+           "damage 126, delay 1000\n"
+           "weapon_ar2 = type rifle, preference highest, clip 30, max_ammo 60, default_ammo 30, damage 11, "
+           "delay 100, reload 1500, holster 500, ammo item_ammo_ar2 20, secondary, clip 1, max_ammo 2, "
+           "damage 100, delay 1500, reload 0, ammo item_ammo_ar2_altfire 1\n"
+           "default = weapon_crowbar, weapon_pistol 150, weapon_smg1 45 0\n";
+}
+
+// Waypoints on flat_room at eye height, none farther than 272 units from the middle so that a walking
+// bot always has one within 256: the middle, one over each item, and two towards the corners.
+enum
+{
+    W_Middle = 0,
+    W_Health, // item_healthkit (0, 256)
+    W_Armor,  // item_battery (0, -256)
+    W_Shotgun, // weapon_shotgun (256, 0)
+    W_Ammo,   // item_ammo_smg1 (-256, 0)
+    W_CornerA,
+    W_CornerB,
+    W_Count
+};
+const float aWaypoints[W_Count][2] = {{0, 0}, {0, 256}, {0, -256}, {256, 0}, {-256, 0}, {-192, -192}, {192, 192}};
+
+class BotTaskTest : public PluginServerTest
+{
+protected:
+    void SetUp() override
+    {
+        PluginServerTest::SetUp();
+        Start(TaskConfig());
+        BuildWaypoints(W_Count);
+    }
+
+    // The first iCount waypoints of the layout, the middle connected both ways with every other one;
+    // items and the map's offer follow the new graph.
+    void BuildWaypoints(int iCount)
+    {
+        CWaypoints::Clear();
+        for (int i = 0; i < iCount; ++i)
+            ASSERT_EQ(i, CWaypoints::Add(Vector(aWaypoints[i][0], aWaypoints[i][1], (float)CMod::iPlayerEye)));
+        for (int i = 1; i < iCount; ++i)
+        {
+            ASSERT_TRUE(CWaypoints::CreatePath(W_Middle, i));
+            ASSERT_TRUE(CWaypoints::CreatePath(i, W_Middle));
+        }
+        CItems::RecomputeWaypoints();
+        CMod::MapLoaded();
+    }
+
+    // A bot standing on a waypoint, respawned and with its first choice made.
+    CBot_HL2DM* AddBot(TBotIntelligence iIntelligence, int iWaypoint = W_Middle)
+    {
+        CBot* pBot = CPlayers::AddBot(iIntelligence);
+        EXPECT_NE(nullptr, pBot);
+        if (pBot == nullptr)
+            return nullptr;
+        sim::CPlayer* p = Server().Player(pBot->GetEdict());
+        Server().Teleport(*p, Vector(aWaypoints[iWaypoint][0], aWaypoints[iWaypoint][1], 0.0f));
+        // The respawn of the creation, then the one of the game's spawn event.
+        for (int i = 0; i < 5 && (pBot->m_iRespawnCount < 2 || pBot->m_bRespawnPending); ++i)
+            Server().RunTicks(1);
+        EXPECT_FALSE(pBot->m_bRespawnPending);
+        EXPECT_EQ(iWaypoint, pBot->m_iCurrentWaypoint);
+        return static_cast<CBot_HL2DM*>(pBot);
+    }
+
+    sim::CPlayer& Sim(CBot* pBot) { return *Server().Player(pBot->GetEdict()); }
+
+    static int WeaponId(const char* szName) { return CWeapons::GetIdFromWeaponName(kest::string(szName)); }
+
+    // Debug line of the bot: "<name> -> <text>".
+    bool BotSaid(CBot* pBot, const std::string& sText)
+    {
+        return ConsoleHas(std::string(pBot->GetName()) + " -> " + sText);
+    }
+
+    // How often the console holds the text.
+    int Count(const std::string& sText)
+    {
+        const std::string& s = Server().ConsoleText();
+        int n = 0;
+        for (size_t i = s.find(sText); i != std::string::npos; i = s.find(sText, i + 1))
+            ++n;
+        return n;
+    }
+};
+
+//------------------------------------------------------------------------------------------------------
+// The choice itself, from the bot's state.
+//------------------------------------------------------------------------------------------------------
+struct CChoiceCase
+{
+    const char* szName;
+    TBotIntelligence iIntelligence;
+    int iHealth;
+    int iArmor;
+    const char* szBestWeapon; // the best weapon, given to the bot with full ammunition when not default
+    bool bFullAmmo;
+    bool bMapOffersNothing;
+    TBotTask iTask;
+    int iWaypoint; // -1: a random waypoint other than the current one
+    const char* szClass;
+};
+
+const CChoiceCase aChoiceCases[] = {
+    // Below half health the choice is always health.
+    {"hurt", EBotIntelligencePro, 49, 0, "weapon_pistol", false, false, EBotTaskFindHealth, W_Health, "item_healthkit"},
+    // A weapon below the bot's intelligence: the shotgun, the only weapon on the map.
+    {"weak weapon", EBotIntelligenceNormal, 100, 0, "weapon_pistol", false, false, EBotTaskFindWeapon, W_Shotgun,
+     "weapon_shotgun"},
+    // Content with its weapon, the bot first tops up health, then armor.
+    {"scratched", EBotIntelligenceFool, 80, 0, "weapon_pistol", false, false, EBotTaskFindHealth, W_Health,
+     "item_healthkit"},
+    {"no armor", EBotIntelligenceFool, 100, 0, "weapon_pistol", false, false, EBotTaskFindArmor, W_Armor,
+     "item_battery"},
+    // Healthy and armored, a fool still wants a weapon one step better than its own.
+    {"fool wants better", EBotIntelligenceFool, 100, 100, "weapon_pistol", false, false, EBotTaskFindWeapon, W_Shotgun,
+     "weapon_shotgun"},
+    // Nothing to fetch: a weapon of the highest preference with full ammunition.
+    {"content", EBotIntelligencePro, 100, 100, "weapon_ar2", true, false, EBotTaskFindEnemy, -1, ""},
+    // A map offering nothing: a hurt bot roams too.
+    {"bare map", EBotIntelligencePro, 30, 0, "weapon_pistol", false, true, EBotTaskFindEnemy, -1, ""},
+};
+
+class BotTaskChoiceTest : public BotTaskTest, public ::testing::WithParamInterface<CChoiceCase>
+{
+};
+
+TEST_P(BotTaskChoiceTest, ChoosesTaskAndRoute)
+{
+    const CChoiceCase& c = GetParam();
+    CBot_HL2DM* pBot = AddBot(c.iIntelligence);
+    ASSERT_NE(nullptr, pBot);
+
+    Sim(pBot).m_iHealth = c.iHealth;
+    Sim(pBot).m_iArmor = c.iArmor;
+    int iBest = WeaponId(c.szBestWeapon);
+    ASSERT_GE(iBest, 0);
+    if (c.bFullAmmo)
+    {
+        pBot->m_aWeapons[iBest].AddWeapon();
+        pBot->m_aWeapons[iBest].AddBullets(255, 0);
+        pBot->m_aWeapons[iBest].AddBullets(255, 1);
+    }
+    pBot->m_iBestWeapon = iBest;
+    if (c.bMapOffersNothing)
+        for (bool& b : CMod::bMapHas)
+            b = false;
+
+    Server().ClearConsoleText();
+    pBot->CheckNewTasks(true);
+
+    EXPECT_EQ(c.iTask, pBot->m_iCurrentTask);
+    if (c.iWaypoint >= 0)
+        EXPECT_EQ(c.iWaypoint, pBot->m_iTaskWaypoint);
+    else
+    {
+        EXPECT_TRUE(CWaypoints::IsValid(pBot->m_iTaskWaypoint));
+        EXPECT_NE(W_Middle, pBot->m_iTaskWaypoint);
+    }
+    // The route to the task's waypoint is asked for.
+    EXPECT_EQ(pBot->m_iTaskWaypoint, pBot->m_iDestinationWaypoint);
+    EXPECT_TRUE(pBot->m_bNeedSetupSearch && pBot->m_bUseNavigatorToMove && pBot->m_bNeedMove);
+    EXPECT_FALSE(pBot->m_bNeedTaskCheck);
+    char szLine[256];
+    std::snprintf(szLine, sizeof(szLine), "new task: %s %s, waypoint %d (current %d).",
+                  kest::name_of(c.iTask, aBotTaskNames, iBotTaskNamesCount).c_str(), c.szClass, pBot->m_iTaskWaypoint,
+                  W_Middle);
+    EXPECT_TRUE(BotSaid(pBot, szLine)) << Server().ConsoleText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BotTaskChoiceTest, ::testing::ValuesIn(aChoiceCases),
+                         [](const ::testing::TestParamInfo<CChoiceCase>& i) {
+                             std::string s = i.param.szName;
+                             for (char& ch : s)
+                                 if (ch == ' ')
+                                     ch = '_';
+                             return s;
+                         });
+
+TEST_F(BotTaskTest, ClientVariablesSetAtCreation)
+{
+    CBot* pBot = CPlayers::AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    const auto& aVars = Sim(pBot).m_aConVars;
+    ASSERT_EQ(1u, aVars.count("cl_autowepswitch"));
+    EXPECT_EQ("0", aVars.at("cl_autowepswitch"));
+    ASSERT_EQ(1u, aVars.count("cl_defaultweapon"));
+    EXPECT_EQ("weapon_smg1", aVars.at("cl_defaultweapon"));
+}
+
+TEST_F(BotTaskTest, RespawnAsksForTaskAndFirstThinkChooses)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    // The pistol-armed bot went for the shotgun at once.
+    EXPECT_EQ(EBotTaskFindWeapon, pBot->m_iCurrentTask);
+    EXPECT_FALSE(pBot->m_bNeedTaskCheck);
+
+    pBot->Respawned();
+    EXPECT_EQ(EBotTaskInvalid, pBot->m_iCurrentTask);
+    EXPECT_EQ(-1, pBot->m_iFailedWaypoint);
+    EXPECT_TRUE(pBot->m_bNeedTaskCheck);
+}
+
+TEST_F(BotTaskTest, SameTaskKeptUnlessForced)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iArmor = 0;
+    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
+    pBot->CheckNewTasks(true);
+    ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+
+    // Unforced, the same choice keeps the task and its waypoint and says nothing.
+    pBot->m_iTaskWaypoint = W_CornerB;
+    pBot->m_bNeedSetupSearch = false;
+    Server().ClearConsoleText();
+    pBot->CheckNewTasks(false);
+    EXPECT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+    EXPECT_EQ(W_CornerB, pBot->m_iTaskWaypoint);
+    EXPECT_FALSE(pBot->m_bNeedSetupSearch);
+    EXPECT_FALSE(ConsoleHas("new task"));
+
+    // Below half health a health task is chosen anew each time, even over a health task.
+    Sim(pBot).m_iHealth = 49;
+    for (int i = 0; i < 2; ++i)
+    {
+        pBot->m_iTaskWaypoint = W_CornerB;
+        pBot->CheckNewTasks(false);
+        EXPECT_EQ(EBotTaskFindHealth, pBot->m_iCurrentTask);
+        EXPECT_EQ(W_Health, pBot->m_iTaskWaypoint);
+    }
+    EXPECT_EQ(2, Count("new task: find health item_healthkit"));
+}
+
+TEST_F(BotTaskTest, UnreachableWeaponSkippedForTheChoice)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iArmor = 0;
+    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
+    // The shotgun on the map is left alone: no weapon can be fetched, the armor comes next.
+    int iShotgun = CItems::GetNearestItem(EEntityTypeWeapon, Vector(256, 0, 0), pBot->m_aPickedItems);
+    ASSERT_GE(iShotgun, 0);
+    pBot->m_aPickedItems.push_back(CPickedItem(EEntityTypeWeapon, iShotgun, CTarvexPlugin::fTime + 60.0f));
+    pBot->CheckNewTasks(true);
+    EXPECT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+    EXPECT_EQ(W_Armor, pBot->m_iTaskWaypoint);
+    // The skip set lasts one choice only.
+    for (int i = 0; i < pBot->m_cSkipWeapons.size(); ++i)
+        EXPECT_FALSE(pBot->m_cSkipWeapons.test(i));
+}
+
+TEST_F(BotTaskTest, NothingReachableMeansNoTaskUntilNextFrame)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iHealth = 30;
+    int iKit = CItems::GetNearestItem(EEntityTypeHealth, Vector(0, 256, 0), pBot->m_aPickedItems);
+    ASSERT_GE(iKit, 0);
+    pBot->m_aPickedItems.push_back(CPickedItem(EEntityTypeHealth, iKit, CTarvexPlugin::fTime + 60.0f));
+    Server().ClearConsoleText();
+    pBot->CheckNewTasks(true);
+    EXPECT_EQ(EBotTaskInvalid, pBot->m_iCurrentTask);
+    EXPECT_TRUE(pBot->m_bNeedTaskCheck);
+    EXPECT_TRUE(BotSaid(pBot, "No task, will continue to look for task on new frame."));
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
+TEST_F(BotTaskTest, SingleWaypointRoamingIsDropped)
+{
+    BuildWaypoints(1);
+    CBot_HL2DM* pBot = AddBot(EBotIntelligencePro);
+    ASSERT_NE(nullptr, pBot);
+    int iAr2 = WeaponId("weapon_ar2");
+    pBot->m_aWeapons[iAr2].AddWeapon();
+    pBot->m_aWeapons[iAr2].AddBullets(255, 0);
+    pBot->m_aWeapons[iAr2].AddBullets(255, 1);
+    pBot->m_iBestWeapon = iAr2;
+    Sim(pBot).m_iArmor = 100;
+
+    Server().ClearConsoleText();
+    int iPicked = pBot->m_aPickedItems.size();
+    pBot->CheckNewTasks(true);
+    EXPECT_EQ(EBotTaskInvalid, pBot->m_iCurrentTask);
+    EXPECT_TRUE(pBot->m_bNeedTaskCheck);
+    EXPECT_FALSE(pBot->m_bNeedSetupSearch || pBot->m_bNeedMove);
+    EXPECT_TRUE(BotSaid(pBot, "task find enemy, invalid waypoint -1 (current 0), recalculate task."));
+    // Roaming has no item to forget.
+    EXPECT_EQ(iPicked, pBot->m_aPickedItems.size());
+
+    // Every frame the same.
+    Server().ClearConsoleText();
+    Server().RunTicks(3);
+    EXPECT_EQ(3, Count("recalculate task"));
+    EXPECT_EQ(iPicked, pBot->m_aPickedItems.size());
+}
+
+//------------------------------------------------------------------------------------------------------
+// Route failures.
+//------------------------------------------------------------------------------------------------------
+TEST_F(BotTaskTest, RouteFailureRetriedTwiceThenItemForgotten)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iHealth = 40;
+    pBot->CheckNewTasks(true);
+    ASSERT_EQ(EBotTaskFindHealth, pBot->m_iCurrentTask);
+    ASSERT_EQ(W_Health, pBot->m_iTaskWaypoint);
+    int iKit = pBot->m_cTaskItem.iIndex;
+
+    for (int i = 1; i <= 2; ++i)
+    {
+        pBot->m_bPathFailure = true;
+        pBot->m_bNeedSetupSearch = pBot->m_bNeedMove = false;
+        pBot->m_iDestinationWaypoint = -1;
+        pBot->Think();
+        EXPECT_FALSE(pBot->m_bPathFailure);
+        EXPECT_EQ(i, pBot->m_iFailedCount);
+        EXPECT_EQ(W_Middle, pBot->m_iFailedWaypoint);
+        // The same task again.
+        EXPECT_EQ(EBotTaskFindHealth, pBot->m_iCurrentTask);
+        EXPECT_EQ(W_Health, pBot->m_iDestinationWaypoint);
+        EXPECT_TRUE(pBot->m_bNeedSetupSearch && pBot->m_bUseNavigatorToMove && pBot->m_bNeedMove);
+    }
+
+    Server().ClearConsoleText();
+    pBot->m_bPathFailure = true;
+    pBot->Think();
+    EXPECT_TRUE(ConsoleHas("Failed to follow path on same waypoint 0 3 times, marking task as finished."));
+    EXPECT_EQ(0, pBot->m_iFailedCount);
+    EXPECT_EQ(-1, pBot->m_iFailedWaypoint);
+    // The kit is left alone for a minute; the only health there is, so no task for now.
+    int iEntry = pBot->m_aPickedItems.find(CPickedItem(EEntityTypeHealth, iKit));
+    ASSERT_GE(iEntry, 0);
+    EXPECT_FLOAT_EQ(CTarvexPlugin::fTime + 60.0f, pBot->m_aPickedItems[iEntry].fRemoveTime);
+    EXPECT_EQ(EBotTaskInvalid, pBot->m_iCurrentTask);
+    EXPECT_TRUE(BotSaid(pBot, "No task"));
+    EXPECT_FALSE(pBot->m_bNeedMove);
+}
+
+TEST_F(BotTaskTest, FailuresAtDifferentWaypointsStartCountingAgain)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iHealth = 40;
+    pBot->CheckNewTasks(true);
+    const int aWhere[] = {W_Middle, W_Middle, W_Ammo, W_Ammo};
+    const int aCount[] = {1, 2, 1, 2};
+    for (int i = 0; i < 4; ++i)
+    {
+        pBot->m_iCurrentWaypoint = aWhere[i];
+        pBot->m_bPathFailure = true;
+        pBot->Think();
+        EXPECT_EQ(aCount[i], pBot->m_iFailedCount);
+        EXPECT_EQ(EBotTaskFindHealth, pBot->m_iCurrentTask);
+    }
+}
+
+TEST_F(BotTaskTest, RetryOnTheTaskWaypointEndsTheTask)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iHealth = 100;
+    Sim(pBot).m_iArmor = 0;
+    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
+    pBot->CheckNewTasks(true);
+    ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+
+    // The route failed with the bot already on the battery's waypoint: no search from there to itself.
+    Server().ClearConsoleText();
+    pBot->m_iCurrentWaypoint = W_Armor;
+    pBot->m_bPathFailure = true;
+    pBot->Think();
+    EXPECT_TRUE(BotSaid(pBot, "task find armor done, waypoint 2 reached."));
+    EXPECT_FALSE(pBot->m_bNeedSetupSearch && pBot->m_iDestinationWaypoint == pBot->m_iCurrentWaypoint);
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
+//------------------------------------------------------------------------------------------------------
+// Reactions.
+//------------------------------------------------------------------------------------------------------
+TEST_F(BotTaskTest, DamageBelowHalfAsksForChoice)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    std::string sName = pBot->GetName();
+
+    Server().ServerCommand("sim_hurt \"" + sName + "\" 45");
+    Server().RunTicks(1);
+    EXPECT_EQ(55, pBot->m_iLastHealth);
+    EXPECT_NE(EBotTaskFindHealth, pBot->m_iCurrentTask);
+
+    Server().ClearConsoleText();
+    Server().ServerCommand("sim_hurt \"" + sName + "\" 10");
+    Server().RunTicks(2);
+    EXPECT_EQ(45, Sim(pBot).m_iHealth);
+    EXPECT_EQ(EBotTaskFindHealth, pBot->m_iCurrentTask);
+    EXPECT_TRUE(BotSaid(pBot, "new task: find health item_healthkit, waypoint 1"));
+}
+
+TEST_F(BotTaskTest, VeryLowHealthStopsFightingUntilHealed)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iHealth = 19;
+    pBot->CheckNewTasks(true);
+    EXPECT_EQ(EBotTaskFindHealth, pBot->m_iCurrentTask);
+    EXPECT_TRUE(pBot->m_bLowHealth);
+    EXPECT_TRUE(pBot->m_bDontAttack);
+    pBot->m_bSprint = false;
+    pBot->Think();
+    EXPECT_TRUE(pBot->m_bSprint);
+
+    const kest::vector<CEntity>& aKits = CItems::GetItems(EEntityTypeHealth);
+    ASSERT_GT(aKits.size(), 0);
+    // A vial that brings 11: still too weak to fight.
+    Sim(pBot).m_iHealth = 11;
+    pBot->PickItem(aKits[0], EEntityTypeHealth, 0);
+    EXPECT_TRUE(pBot->m_bLowHealth);
+    EXPECT_TRUE(pBot->m_bDontAttack);
+    Sim(pBot).m_iHealth = 12;
+    pBot->PickItem(aKits[0], EEntityTypeHealth, 0);
+    EXPECT_FALSE(pBot->m_bLowHealth);
+    EXPECT_FALSE(pBot->m_bDontAttack);
+}
+
+TEST_F(BotTaskTest, DeadBotOnlyPressesAttackAtRandom)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    pBot->Dead();
+    int iPressed = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        pBot->m_cCmd.buttons = 0;
+        pBot->Think();
+        ASSERT_EQ(0, pBot->m_cCmd.buttons & ~CBot::FButtonAttack);
+        iPressed += pBot->m_cCmd.buttons;
+    }
+    EXPECT_GT(iPressed, 0);
+    EXPECT_LT(iPressed, 40);
+}
+
+//------------------------------------------------------------------------------------------------------
+// Walking the task.
+//------------------------------------------------------------------------------------------------------
+TEST_F(BotTaskTest, HurtBotWalksToHealthKitAndTakesIt)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal, W_CornerB);
+    ASSERT_NE(nullptr, pBot);
+    std::string sName = pBot->GetName();
+    Server().ClearConsoleText();
+    Server().ServerCommand("sim_hurt \"" + sName + "\" 60");
+
+    int iTicks = 0;
+    const int iMaxTicks = 20 * 67;
+    for (; iTicks < iMaxTicks && Sim(pBot).m_iHealth <= 40; ++iTicks)
+        Server().RunTicks(1);
+    ASSERT_LT(iTicks, iMaxTicks) << Server().ConsoleText();
+    EXPECT_EQ(65, Sim(pBot).m_iHealth);
+    EXPECT_TRUE(BotSaid(pBot, "new task: find health item_healthkit, waypoint 1"));
+
+    // The bot notices the pick-up and, at the kit's waypoint, the end of the task.
+    Server().RunSeconds(2.0f);
+    EXPECT_TRUE(BotSaid(pBot, "Picked item_healthkit. Health now 65.")) << Server().ConsoleText();
+    EXPECT_TRUE(BotSaid(pBot, "task find health done, waypoint 1 reached."));
+    EXPECT_NE(EBotTaskFindHealth, pBot->m_iCurrentTask);
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
+TEST_F(BotTaskTest, BotWithWeakWeaponFetchesShotgun)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal, W_CornerA);
+    ASSERT_NE(nullptr, pBot);
+    int iShotgun = WeaponId("weapon_shotgun");
+    ASSERT_GE(iShotgun, 0);
+    EXPECT_EQ(EBotTaskFindWeapon, pBot->m_iCurrentTask);
+    EXPECT_EQ(W_Shotgun, pBot->m_iTaskWaypoint);
+
+    int iTicks = 0;
+    const int iMaxTicks = 20 * 67;
+    for (; iTicks < iMaxTicks && !pBot->m_aWeapons[iShotgun].IsPresent(); ++iTicks)
+        Server().RunTicks(1);
+    ASSERT_LT(iTicks, iMaxTicks) << Server().ConsoleText();
+    EXPECT_TRUE(Sim(pBot).Owns("weapon_shotgun"));
+    EXPECT_TRUE(BotSaid(pBot, "Picked weapon_shotgun"));
+}
+} // namespace
