@@ -66,6 +66,16 @@ protected:
         BuildWaypoints(W_Count);
     }
 
+    // The registries are process-wide: later tests start without this test's weapons and classes.
+    void TearDown() override
+    {
+        PluginServerTest::TearDown();
+        CWeapons::Clear();
+        CItems::ClearItemClasses();
+        for (bool& b : CMod::bMapHas)
+            b = false;
+    }
+
     // The first iCount waypoints of the layout, the middle connected both ways with every other one;
     // items and the map's offer follow the new graph.
     void BuildWaypoints(int iCount)
