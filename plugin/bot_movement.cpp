@@ -464,8 +464,12 @@ bool CBot::MoveStep(const Vector& vPrevHead)
         }
         // Only the drift across the way is corrected: taking the whole velocity off would cancel the
         // direction once the bot runs at the wanted speed, and its yaw would be noise.
+        // Both are taken on the ground plane: the command moves the bot horizontally, and a waypoint above
+        // a crouched eye would otherwise tilt the way and turn the drift into a push backwards.
+        vDirection.z = 0.0f;
         Vector vWay = vDirection.Normalized();
-        Vector vDrift = vVelocity - vWay * vVelocity.Dot(vWay);
+        Vector vFlatVelocity(vVelocity.x, vVelocity.y, 0.0f);
+        Vector vDrift = vFlatVelocity - vWay * vFlatVelocity.Dot(vWay);
         vDirection = vWay * fSpeed - vDrift;
     }
 

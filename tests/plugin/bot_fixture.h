@@ -13,7 +13,8 @@ protected:
     void StartMap(const std::string& sMap)
     {
         std::string sFile = sMap.find('/') == std::string::npos ? sim::CServer::MapPath(sMap) : sMap;
-        Start(ConfigWithNames(""), true, 8, sFile);
+        // An administrator who may use the bot commands.
+        Start(ConfigWithNames("", "hl2dm", "STEAM_0:0:1 = bot\n"), true, 8, sFile);
     }
 
     static std::string TestMap(const std::string& sName)

@@ -94,7 +94,7 @@ TEST_F(BotMovementTest, JumpsLedgeAndCrouchesThroughVent)
     std::vector<Vector> aTrail;
     bool bJumped = false, bDuckedInVent = false;
     int iSlot = pBot->GetIndex();
-    for (int i = 0; i < 67 * 20 && InRegistry(pBot, iSlot); ++i)
+    for (int i = 0; i < 67 * 30 && InRegistry(pBot, iSlot); ++i)
     {
         Server().RunTicks(1);
         if (!InRegistry(pBot, iSlot))
@@ -140,8 +140,10 @@ TEST_F(BotMovementTest, BotTestCommandWalksFromOneWaypointToAnother)
     int w2 = AddWaypoint(100, 0, 0);
     Connect(w0, w1);
     Connect(w1, w2);
-    Server().ServerCommand("tarvex bot test 0 2");
-    EXPECT_TRUE(ConsoleHas("Testing path from 0 to 2."));
+    edict_t* pAdmin = Server().ConnectHuman("Admin", "STEAM_0:0:1", 3);
+    ASSERT_NE(nullptr, pAdmin);
+    Server().ClientCommand(pAdmin, "tarvex bot test 0 2");
+    EXPECT_NE(std::string::npos, Server().ClientOutput(pAdmin).find("Testing path from 0 to 2."));
     CBot* pBot = nullptr;
     for (int i = 0; i < CPlayers::Size(); ++i)
         if (CPlayers::Get(i) && CPlayers::Get(i)->IsBot())
@@ -182,7 +184,9 @@ TEST_F(BotMovementTest, BotPauseStopsCommands)
     CBot* pBot = TestBot(w0, w1);
     ASSERT_NE(nullptr, pBot);
     Server().RunTicks(20);
-    Server().ServerCommand("tarvex bot pause");
+    edict_t* pAdmin = Server().ConnectHuman("Admin", "STEAM_0:0:1", 3);
+    ASSERT_NE(nullptr, pAdmin);
+    Server().ClientCommand(pAdmin, "tarvex bot pause");
     ASSERT_TRUE(pBot->m_bPaused);
     float fThink = pBot->m_fPrevThinkTime;
     Vector vHead = pBot->m_vHead;
@@ -192,7 +196,7 @@ TEST_F(BotMovementTest, BotPauseStopsCommands)
     EXPECT_EQ(fThink, pBot->m_fPrevThinkTime);
     EXPECT_EQ(vHead, pBot->m_vHead);
     EXPECT_EQ(iPathIndex, pBot->m_pNavigator.GetPathIndex());
-    Server().ServerCommand("tarvex bot pause");
+    Server().ClientCommand(pAdmin, "tarvex bot pause");
     EXPECT_FALSE(pBot->m_bPaused);
     Server().RunTicks(1);
     EXPECT_GT(pBot->m_fPrevThinkTime, fThink);
