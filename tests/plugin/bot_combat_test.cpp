@@ -615,3 +615,28 @@ TEST_F(BotCombatTest, StepsAsideForAPlayerInTheWay)
         EXPECT_EQ(nullptr, pBot->m_pCurrentEnemy);
     }
 }
+
+// The whole cycle, bot unpaused: a deathmatch bot standing on its only waypoint sees the human, turns to
+// her and shoots until she dies.
+TEST_F(BotCombatTest, DeathmatchBotKillsHumanInItsOwnFrames)
+{
+    StartCombat(szPistolDefault, EBotIntelligencePro);
+    CWaypoints::Add(Vector(-300.0f, 0.0f, CMod::iPlayerEye), FWaypointNone, 0);
+    edict_t* pAlice = Human("Alice", Vector(100.0f, 120.0f, 0.0f));
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 50.0f);
+    ASSERT_NE(nullptr, pBot);
+    pBot->m_bPaused = false;
+    sim::CPlayer* pSimAlice = Server().Player(pAlice);
+    sim::CPlayer* pSimBot = Server().Player(m_pBotEdict);
+    int iAttackTicks = 0;
+    for (int i = 0; i < 66 * 20 && !pSimAlice->m_bDead; ++i)
+    {
+        Server().RunTicks(1);
+        if (pSimBot->m_cCmd.buttons & CBot::FButtonAttack)
+            ++iAttackTicks;
+    }
+    EXPECT_TRUE(pSimAlice->m_bDead);
+    EXPECT_GT(iAttackTicks, 0);
+    EXPECT_EQ(1, pSimBot->m_iFrags);
+    EXPECT_TRUE(ConsoleHas(" -> Shoot primary weapon_pistol"));
+}
