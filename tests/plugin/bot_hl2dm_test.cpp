@@ -46,10 +46,10 @@ std::string TaskConfig()
 enum
 {
     W_Middle = 0,
-    W_Health, // item_healthkit (0, 256)
-    W_Armor,  // item_battery (0, -256)
+    W_Health,  // item_healthkit (0, 256)
+    W_Armor,   // item_battery (0, -256)
     W_Shotgun, // weapon_shotgun (256, 0)
-    W_Ammo,   // item_ammo_smg1 (-256, 0)
+    W_Ammo,    // item_ammo_smg1 (-256, 0)
     W_CornerA,
     W_CornerB,
     W_Count
@@ -141,6 +141,7 @@ struct CChoiceCase
     int iArmor;
     const char* szBestWeapon; // the best weapon, given to the bot with full ammunition when not default
     bool bFullAmmo;
+    int iPrimaryExtra; // >= 0: the best weapon given afresh with that many spare bullets and one grenade
     bool bMapOffersNothing;
     TBotTask iTask;
     int iWaypoint; // -1: a random waypoint other than the current one
@@ -149,22 +150,28 @@ struct CChoiceCase
 
 const CChoiceCase aChoiceCases[] = {
     // Below half health the choice is always health.
-    {"hurt", EBotIntelligencePro, 49, 0, "weapon_pistol", false, false, EBotTaskFindHealth, W_Health, "item_healthkit"},
+    {"hurt", EBotIntelligencePro, 49, 0, "weapon_pistol", false, -1, false, EBotTaskFindHealth, W_Health,
+     "item_healthkit"},
     // A weapon below the bot's intelligence: the shotgun, the only weapon on the map.
-    {"weak weapon", EBotIntelligenceNormal, 100, 0, "weapon_pistol", false, false, EBotTaskFindWeapon, W_Shotgun,
+    {"weak weapon", EBotIntelligenceNormal, 100, 0, "weapon_pistol", false, -1, false, EBotTaskFindWeapon, W_Shotgun,
      "weapon_shotgun"},
     // Content with its weapon, the bot first tops up health, then armor.
-    {"scratched", EBotIntelligenceFool, 80, 0, "weapon_pistol", false, false, EBotTaskFindHealth, W_Health,
+    {"scratched", EBotIntelligenceFool, 80, 0, "weapon_pistol", false, -1, false, EBotTaskFindHealth, W_Health,
      "item_healthkit"},
-    {"no armor", EBotIntelligenceFool, 100, 0, "weapon_pistol", false, false, EBotTaskFindArmor, W_Armor,
+    {"no armor", EBotIntelligenceFool, 100, 0, "weapon_pistol", false, -1, false, EBotTaskFindArmor, W_Armor,
      "item_battery"},
     // Healthy and armored, a fool still wants a weapon one step better than its own.
-    {"fool wants better", EBotIntelligenceFool, 100, 100, "weapon_pistol", false, false, EBotTaskFindWeapon, W_Shotgun,
-     "weapon_shotgun"},
+    {"fool wants better", EBotIntelligenceFool, 100, 100, "weapon_pistol", false, -1, false, EBotTaskFindWeapon,
+     W_Shotgun, "weapon_shotgun"},
     // Nothing to fetch: a weapon of the highest preference with full ammunition.
-    {"content", EBotIntelligencePro, 100, 100, "weapon_ar2", true, false, EBotTaskFindEnemy, -1, ""},
+    {"content", EBotIntelligencePro, 100, 100, "weapon_ar2", true, -1, false, EBotTaskFindEnemy, -1, ""},
+    // Spare bullets below a clip: the machine gun's ammunition lying on the map.
+    {"low on bullets", EBotIntelligenceFool, 100, 100, "weapon_smg1", false, 10, false, EBotTaskFindAmmo, W_Ammo,
+     "item_ammo_smg1"},
+    // No grenade for the machine gun, and none on the map: the bot roams.
+    {"grenades nowhere", EBotIntelligenceFool, 100, 100, "weapon_smg1", false, -1, false, EBotTaskFindEnemy, -1, ""},
     // A map offering nothing: a hurt bot roams too.
-    {"bare map", EBotIntelligencePro, 30, 0, "weapon_pistol", false, true, EBotTaskFindEnemy, -1, ""},
+    {"bare map", EBotIntelligencePro, 30, 0, "weapon_pistol", false, -1, true, EBotTaskFindEnemy, -1, ""},
 };
 
 class BotTaskChoiceTest : public BotTaskTest, public ::testing::WithParamInterface<CChoiceCase>
@@ -186,6 +193,11 @@ TEST_P(BotTaskChoiceTest, ChoosesTaskAndRoute)
         pBot->m_aWeapons[iBest].AddWeapon();
         pBot->m_aWeapons[iBest].AddBullets(255, 0);
         pBot->m_aWeapons[iBest].AddBullets(255, 1);
+    }
+    if (c.iPrimaryExtra >= 0)
+    {
+        pBot->m_aWeapons[iBest] = CWeaponWithAmmo(CWeapons::Get(iBest)->GetBaseWeapon());
+        pBot->m_aWeapons[iBest].AddWeapon(c.iPrimaryExtra, 1);
     }
     pBot->m_iBestWeapon = iBest;
     if (c.bMapOffersNothing)
@@ -215,7 +227,8 @@ TEST_P(BotTaskChoiceTest, ChoosesTaskAndRoute)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BotTaskChoiceTest, ::testing::ValuesIn(aChoiceCases),
-                         [](const ::testing::TestParamInfo<CChoiceCase>& i) {
+                         [](const ::testing::TestParamInfo<CChoiceCase>& i)
+                         {
                              std::string s = i.param.szName;
                              for (char& ch : s)
                                  if (ch == ' ')

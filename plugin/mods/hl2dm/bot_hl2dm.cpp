@@ -12,6 +12,8 @@ namespace
 {
 const char* TaskName(TBotTask iTask)
 {
+    if (iTask == EBotTaskInvalid)
+        return kest::sNoneName.c_str();
     return kest::name_of(iTask, aBotTaskNames, iBotTaskNamesCount).c_str();
 }
 
@@ -134,8 +136,8 @@ bool CBot_HL2DM::HandlePathFailure()
     else
     {
         if (m_bDebugging)
-            TVX_LOG(ELogLevelInfo, nullptr, "Failed to follow path on same waypoint %d 3 times, marking task as finished.",
-                    m_iCurrentWaypoint);
+            TVX_LOG(ELogLevelInfo, nullptr,
+                    "Failed to follow path on same waypoint %d 3 times, marking task as finished.", m_iCurrentWaypoint);
         ForgetTaskItem();
         // The route is given up; the forced choice sets the next one.
         m_bNeedSetupSearch = m_bUseNavigatorToMove = m_bNeedMove = false;
@@ -185,8 +187,8 @@ void CBot_HL2DM::PickItem(const CEntity& cItem, TEntityType iType, int iIndex)
 void CBot_HL2DM::ForgetTaskItem()
 {
     // Only the item the current task goes for; a roaming bot has nothing to forget.
-    if (m_iCurrentTask < EBotTaskFindHealth || m_iCurrentTask > EBotTaskFindAmmo || m_cTaskItem.iType != m_iCurrentTask ||
-        m_cTaskItem.iIndex < 0)
+    if (m_iCurrentTask < EBotTaskFindHealth || m_iCurrentTask > EBotTaskFindAmmo ||
+        m_cTaskItem.iType != m_iCurrentTask || m_cTaskItem.iIndex < 0)
         return;
 
     float fForget = fForgetItemTime;
@@ -257,8 +259,8 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
             if (bAmmo && pBest)
             {
                 bool bNeedPrimary = pBest->GetBulletsExtra(0) < pBestWeapon->iClipSize[0];
-                bool bNeedSecondary = pBestWeapon->bHasSecondary && !pBestWeapon->bSameAmmo && !pBest->HasAmmoInClip(1) &&
-                                      !pBest->HasAmmoExtra(1);
+                bool bNeedSecondary = pBestWeapon->bHasSecondary && !pBestWeapon->bSameAmmo &&
+                                      !pBest->HasAmmoInClip(1) && !pBest->HasAmmoExtra(1);
                 if (bNeedPrimary || bNeedSecondary)
                 {
                     iNewTask = EBotTaskFindAmmo;
