@@ -363,8 +363,9 @@ int CConsoleCommandContainer::AutoComplete(const char* szPartial, int iPartialLe
         WriteCompletion(aRows, iRow, iColumn, m_sName.c_str(), n);
         return 1;
     }
-    // The word must be complete: "tarvexfoo" offers nothing.
-    if (std::strncmp(szPartial, m_sName.c_str(), n) != 0 || szPartial[n] != ' ')
+    // The rest after the word (and any blanks) goes to the subcommands; a missing blank is put back in the
+    // rows, so "tarvexway" offers "tarvex waypoint".
+    if (std::strncmp(szPartial, m_sName.c_str(), n) != 0)
         return 0;
     int iSubColumn = iColumn + n + 1;
     if (iSubColumn >= iCompletionColumns - 1)

@@ -248,6 +248,26 @@ TEST_F(ConsoleCommandsTest, HelpToAPlayerMarksWhatHeCannotUse)
     EXPECT_NE(std::string::npos, Server().ClientOutput(pGuest).find("Command not found."));
 }
 
+TEST_F(ConsoleCommandsTest, HelpForABotsEdictIsAnAssertionAndGoesOutUnmarked)
+{
+    Start();
+    ASSERT_EQ(ECommandOk, Run(nullptr, "bot add"));
+    Server().RunTicks(2);
+    CPlayer* pBot = nullptr;
+    for (int i = 0; i < CPlayers::Size() && !pBot; ++i)
+        if (CPlayers::Get(i) && CPlayers::Get(i)->IsBot())
+            pBot = CPlayers::Get(i).get();
+    ASSERT_NE(nullptr, pBot);
+    CConsoleCommand* pVersion = CMainCommand::instance->Find("version");
+    ASSERT_NE(nullptr, pVersion);
+    Clear();
+    pVersion->PrintCommand(pBot->GetEdict(), 1);
+    ASSERT_EQ(2u, Lines().size()) << Dump();
+    EXPECT_EQ(ELogLevelError, Lines()[0].iLevel);
+    EXPECT_EQ(0u, Lines()[0].sText.rfind("Assert failed: (pPlayer && !pPlayer->IsBot()); in ", 0)) << Dump();
+    EXPECT_TRUE(Logged(ELogLevelInfo, nullptr, "  [version]: display plugin version")) << Dump();
+}
+
 TEST_F(ConsoleCommandsTest, NoHelpIsPrintedAnywhereWhenBothLevelsAreAboveInfo)
 {
     Start();
@@ -399,7 +419,9 @@ const CCompletionCase aCompletionCases[] = {
     {"tarvex waypoint drawtype x", {}},
     {"tarvex waypoint info 3", {}},
     {"tarvex waypoint drawtypes b", {}},
-    {"tarvexwaypoint", {}},
+    {"tarvexwaypoint", {"tarvex waypoint"}},
+    {"tarvex botweapon f", {"tarvex bot weapon forbid"}},
+    {"tarvexx", {}},
     {"Tarvex", {}},
     {"tarvex nothing", {}},
 };
