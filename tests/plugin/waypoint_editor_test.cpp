@@ -421,6 +421,33 @@ TEST_F(WaypointEditorTest, WaypointDrawingAloneShowsNeitherCurrentNorDestination
         EXPECT_FLOAT_EQ(0.0f, d.m_vStart.z - d.m_vEnd.z);
 }
 
+TEST_F(WaypointEditorTest, AClockSetBackDrawsAtOnceAndThenOncePerSecond)
+{
+    StartOn(nullptr);
+    Server().Teleport(EditorPlayer(), Vector(0.0f, 0.0f, 0.0f));
+    Server().RunTicks(2);
+    CWaypoints::Add(Vector(0, 0, 64));
+    m_pEditor->iWaypointDrawFlags = FWaypointDrawText;
+    const float fSavedTime = CTarvexPlugin::fTime;
+
+    // A drawing far ahead on the clock, then the clock is set back by much more than a second.
+    CTarvexPlugin::fTime = 1000.0f;
+    Server().RunTicks(1);
+    ASSERT_NEAR(1001.0f, CWaypoints::GetNextDrawTime(), 0.1f);
+    CTarvexPlugin::fTime = 5.0f;
+    Server().Drawing().Clear();
+    Server().RunTicks(1);
+    EXPECT_EQ(1u, Texts("0").size());
+    EXPECT_LT(CWaypoints::GetNextDrawTime(), 6.5f);
+    // Back to the usual spacing from there on.
+    Server().RunSeconds(0.5f);
+    EXPECT_EQ(1u, Texts("0").size());
+    Server().RunSeconds(0.6f);
+    EXPECT_EQ(2u, Texts("0").size());
+
+    CTarvexPlugin::fTime = fSavedTime;
+}
+
 TEST_F(WaypointEditorTest, OnlyWaypointsInTheViewersVisibleSetAreDrawn)
 {
     StartOn("editor_pvs.json");
