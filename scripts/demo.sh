@@ -11,5 +11,6 @@ game=build/demo/hl2mp
 rm -rf build/demo
 mkdir -p "$game"
 cp -r build/package/addons "$game/"
+cp sim/maps/waypoints/*.way "$game/addons/tarvex/waypoints/"
 exec build/sim/tarvex-sim --map sim/maps/dm_arena.json --plugin build/plugin/tarvex.so \
-  --game-dir "$game" --script sim/scripts/demo.txt --svg build/demo/arena.svg "$@"
+  --game-dir "$game" --script sim/scripts/demo.txt --seconds 60 --svg build/demo/arena.svg "$@"
