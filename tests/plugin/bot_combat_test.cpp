@@ -78,6 +78,13 @@ float Angle180(float f)
 class BotCombatTest : public PluginServerTest
 {
 protected:
+    void TearDown() override
+    {
+        PluginServerTest::TearDown();
+        // The weapon registry outlives the plugin's unload; the descriptions of this test go with it.
+        CWeapons::Clear();
+    }
+
     // Starts the map with that default equipment, connects the humans' first and adds the bot.
     void StartCombat(const char* szDefault, TBotIntelligence iIntelligence = EBotIntelligenceNormal)
     {
