@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -921,6 +922,54 @@ TEST_F(WaypointCommandsTest, PathCreateMarksACrouchingPlayersPath)
     ASSERT_TRUE(CWaypoints::HasPath(0, 1));
     EXPECT_EQ(FPathCrouch, CWaypoints::GetPath(0, 1)->iFlags);
     EXPECT_FALSE(CWaypoints::HasPath(1, 0));
+}
+
+//------------------------------------------------------------------------------------------------------
+// Every command given 64 hostile words: a clear result, no assertion, and a graph whose waypoints are
+// still filed in the cells of their positions.
+TEST_F(WaypointCommandsTest, EveryCommandSurvivesSixtyFourHostileWords)
+{
+    const char* aCommands[] = {"waypoint addtype", "waypoint area remove", "waypoint area rename",
+                               "waypoint area set", "waypoint area show", "waypoint argument",
+                               "waypoint autocreate", "waypoint clear", "waypoint create", "waypoint destination",
+                               "waypoint drawtype", "waypoint info", "waypoint load", "waypoint move",
+                               "waypoint remove", "waypoint removetype", "waypoint reset", "waypoint save",
+                               "path autocreate", "path addtype", "path argument", "path create", "path drawtype",
+                               "path info", "path remove", "path removetype"};
+    const char* aHostile[] = {"%s%n%s", "99999999999", "-1", "", "health", "-99999999999", "2147483648", "weapon",
+                              "%d%%", "\\", "0", "next"};
+    for (const char* szCommand : aCommands)
+    {
+        SCOPED_TRACE(szCommand);
+        CWaypoints::Clear();
+        AddWaypoints(3);
+        CWaypoints::CreatePath(0, 1);
+        CWaypoints::Get(0).iFlags = FWaypointHealth | FWaypointWeapon;
+        m_pEditor->m_iCurrentWaypoint = 0;
+        m_pEditor->iDestinationWaypoint = 1;
+
+        std::vector<std::string> aWords;
+        std::istringstream cIn(szCommand);
+        for (std::string sWord; cIn >> sWord;)
+            aWords.push_back(sWord);
+        for (int i = 0; aWords.size() < 64; ++i)
+            aWords.push_back(aHostile[i % (sizeof(aHostile) / sizeof(aHostile[0]))]);
+
+        TCommandResult iResult = EditorWords(aWords);
+        EXPECT_TRUE(iResult == ECommandOk || iResult == ECommandFailed) << iResult;
+        for (const CLoggedLine& l : Lines())
+            EXPECT_NE(0u, l.sText.rfind("Assert failed", 0)) << l.sText;
+        for (int id = 0; id < CWaypoints::Size(); ++id)
+        {
+            const Vector& v = CWaypoints::Get(id).vOrigin;
+            EXPECT_GE(CWaypoints::GetCell(CWaypoints::CellCoord(v.x), CWaypoints::CellCoord(v.y),
+                                          CWaypoints::CellCoord(v.z))
+                          .find(id),
+                      0);
+        }
+        EXPECT_TRUE(m_pEditor->m_iCurrentWaypoint == -1 || CWaypoints::IsValid(m_pEditor->m_iCurrentWaypoint));
+        EXPECT_TRUE(m_pEditor->iDestinationWaypoint == -1 || CWaypoints::IsValid(m_pEditor->iDestinationWaypoint));
+    }
 }
 
 //------------------------------------------------------------------------------------------------------
