@@ -5,7 +5,6 @@
 // turn of the look control; weapon changes go through the bot controller.
 #include "bot.h"
 
-#include <cmath>
 #include <cstdlib>
 
 #include "mod.h"
@@ -29,15 +28,6 @@ const float fBlockingYaw = 45.0f;
 const float fSideStepTime = 0.25f;
 // Aim scatter per axis: 10 - (random % 20), that is -9 .. +10 units.
 const int iAimScatter = 20;
-
-// An angle in degrees brought into [-180, 180).
-float Angle180(float fAngle)
-{
-    fAngle = std::fmod(fAngle + 180.0f, 360.0f);
-    if (fAngle < 0.0f)
-        fAngle += 360.0f;
-    return fAngle - 180.0f;
-}
 
 // Yaw in degrees of the direction from vFrom to vTo.
 float YawTo(const Vector& vFrom, const Vector& vTo)
@@ -87,7 +77,7 @@ void CBot::CheckPlayers()
         float fDistanceSqr = m_vHead.DistToSqr(pPlayer->GetHead());
         if (fDistanceSqr <= fNearDistanceSqr && fDistanceSqr <= fBlockingDistanceSqr)
         {
-            float fYaw = Angle180(YawTo(m_vHead, m_vDestination) - YawTo(m_vHead, pPlayer->GetHead()));
+            float fYaw = NormalizeAngle(YawTo(m_vHead, m_vDestination) - YawTo(m_vHead, pPlayer->GetHead()));
             if (-fBlockingYaw < fYaw && fYaw < fBlockingYaw)
             {
                 m_bSideStep = true;
@@ -117,8 +107,8 @@ bool CBot::IsVisible(CPlayer* pPlayer)
 
     QAngle aToPlayer;
     VectorAngles(vEnemyEye - m_vHead, aToPlayer);
-    float fPitch = Angle180(Angle180(m_cCmd.viewangles.x) - Angle180(aToPlayer.x));
-    float fYaw = Angle180(Angle180(m_cCmd.viewangles.y) - Angle180(aToPlayer.y));
+    float fPitch = NormalizeAngle(m_cCmd.viewangles.x - aToPlayer.x);
+    float fYaw = NormalizeAngle(m_cCmd.viewangles.y - aToPlayer.y);
     if (fPitch < -fViewConePitch || fPitch > fViewConePitch || fYaw < -fViewConeYaw || fYaw > fViewConeYaw)
         return false;
 
@@ -193,7 +183,7 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
 
 void CBot::EnemyAim()
 {
-    TVX_ASSERT_EXIT(m_pCurrentEnemy, return);
+    TVX_ASSERT_EXIT(m_pCurrentEnemy, return );
     const Vector& vEnemyEye = m_pCurrentEnemy->GetHead();
 
     Vector vTarget = vEnemyEye;
@@ -240,7 +230,7 @@ void CBot::CombatStep()
         m_bUnderAttack = false;
         return;
     }
-    TVX_ASSERT_EXIT(m_pCurrentEnemy != this, m_pCurrentEnemy = nullptr; m_bUnderAttack = false; return);
+    TVX_ASSERT_EXIT(m_pCurrentEnemy != this, m_pCurrentEnemy = nullptr; m_bUnderAttack = false; return );
 
     if (!m_bNeedAim)
     {
@@ -369,9 +359,9 @@ void CBot::Shoot(bool bSecondary)
 
 void CBot::Reload()
 {
-    TVX_ASSERT_EXIT(IsWeaponIndex(m_iWeapon), return);
+    TVX_ASSERT_EXIT(IsWeaponIndex(m_iWeapon), return );
     CWeaponWithAmmo& cWeapon = m_aWeapons[m_iWeapon];
-    TVX_ASSERT_EXIT(cWeapon.NeedReload(0) && cWeapon.CanUse(), return);
+    TVX_ASSERT_EXIT(cWeapon.NeedReload(0) && cWeapon.CanUse(), return );
     TVX_BOT_DEBUG("Reload %s.", cWeapon.GetName().c_str());
     cWeapon.Reload(false);
     m_cCmd.buttons |= FButtonReload;
@@ -379,9 +369,9 @@ void CBot::Reload()
 
 void CBot::ToggleZoom()
 {
-    TVX_ASSERT_EXIT(IsWeaponIndex(m_iWeapon), return);
+    TVX_ASSERT_EXIT(IsWeaponIndex(m_iWeapon), return );
     CWeaponWithAmmo& cWeapon = m_aWeapons[m_iWeapon];
-    TVX_ASSERT_EXIT(cWeapon.IsSniper() && cWeapon.CanUse(), return);
+    TVX_ASSERT_EXIT(cWeapon.IsSniper() && cWeapon.CanUse(), return );
     if (cWeapon.IsUsingZoom())
         cWeapon.ZoomOut();
     else

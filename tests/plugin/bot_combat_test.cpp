@@ -510,8 +510,8 @@ TEST_F(BotCombatTest, SecondEnemyReplacesFirstWithinTheMargin)
         StartCombat(szPistolDefault);
         edict_t* pAlice = Human("Alice", Vector(100.0f, 0.0f, 0.0f));
         float fAngle = -20.0f * 3.14159265f / 180.0f;
-        edict_t* pCarol =
-            Human("Carol", Vector(-300.0f + c.fSecondDistance * std::cos(fAngle), c.fSecondDistance * std::sin(fAngle), 0.0f));
+        edict_t* pCarol = Human("Carol", Vector(-300.0f + c.fSecondDistance * std::cos(fAngle),
+                                                c.fSecondDistance * std::sin(fAngle), 0.0f));
         CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), -10.0f);
         ASSERT_NE(nullptr, pBot);
         // The scan looks at Alice's slot first, then Carol's.
