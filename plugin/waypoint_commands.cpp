@@ -4,6 +4,7 @@
 
 #include "kest/text.h"
 
+#include "bot.h"
 #include "clients.h"
 #include "item.h"
 #include "logging.h"
@@ -150,7 +151,15 @@ void ForgetWaypoints()
         pPlayer->m_iReservedWaypoint = -1;
         if (pPlayer->IsBot())
         {
-            // TODO(bots): stop the bot's route search here (its navigator's Stop) once bots have one.
+            // Its route and destination belong to the old graph: drop them, and let the failed route make
+            // the bot choose again in the new one.
+            CBot* pBot = static_cast<CBot*>(pPlayer);
+            pBot->m_pNavigator.Stop();
+            pBot->m_iDestinationWaypoint = -1;
+            pBot->m_iAfterNextWaypoint = -1;
+            pBot->m_bNeedSetupSearch = false;
+            pBot->m_bNeedMove = false;
+            pBot->m_bPathFailure = true;
         }
         else
             static_cast<CClient*>(pPlayer)->iDestinationWaypoint = -1;

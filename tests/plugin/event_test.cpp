@@ -48,7 +48,7 @@ TEST_F(EventTest, HurtFromTheWorldNamesTheBotItselfAsAttacker)
     Fire("player_hurt", {{"userid", UserId(pBot->GetEdict())}, {"attacker", 0}, {"health", 42}});
     EXPECT_EQ(pBot->GetIndex(), pBot->m_iLastAttacker);
     EXPECT_EQ(42, pBot->m_iLastHealth);
-    EXPECT_TRUE(pBot->m_bUnderAttack);
+    EXPECT_FALSE(pBot->m_bUnderAttack); // the world is no enemy to fight
 }
 
 TEST_F(EventTest, HurtByAPlayerNamesThatPlayersSlot)

@@ -293,6 +293,15 @@ TEST_F(WaypointCommandsTest, ClearAndLoadMakeEveryPlayerForgetItsWaypoints)
         pOther->iDestinationWaypoint = 5;
         pBot->m_iCurrentWaypoint = 5;
         pBot->m_iNextWaypoint = 4;
+        // A route found in the graph about to go.
+        pBot->m_iDestinationWaypoint = 5;
+        CWaypoints::CreatePath(3, 4);
+        CWaypoints::CreatePath(4, 5);
+        ASSERT_TRUE(pBot->m_pNavigator.SearchSetup(3, 5, nullptr, 0));
+        while (!pBot->m_pNavigator.SearchStep())
+            ;
+        ASSERT_TRUE(pBot->m_pNavigator.PathFound());
+        pBot->m_bNeedMove = true;
     };
     auto forgotten = [&]() {
         EXPECT_EQ(-1, m_pEditor->m_iCurrentWaypoint);
@@ -301,6 +310,9 @@ TEST_F(WaypointCommandsTest, ClearAndLoadMakeEveryPlayerForgetItsWaypoints)
         EXPECT_EQ(-1, pOther->iDestinationWaypoint);
         EXPECT_EQ(-1, pBot->m_iCurrentWaypoint);
         EXPECT_EQ(-1, pBot->m_iNextWaypoint);
+        EXPECT_EQ(-1, pBot->m_iDestinationWaypoint);
+        EXPECT_FALSE(pBot->m_pNavigator.PathFound());
+        EXPECT_FALSE(pBot->m_bNeedMove);
     };
 
     hold();
