@@ -19,6 +19,7 @@
 #include "source_engine.h"
 #include "types.h"
 #include "waypoint.h"
+#include "weapon.h"
 
 namespace
 {
@@ -310,6 +311,9 @@ void CTarvexPlugin::Unload()
 {
     CConfiguration::Save();
     CConfiguration::Clear();
+    // What the configuration gave: read again at the next load.
+    CWeapons::Clear();
+    CItems::ClearItemClasses();
     // The root unregisters the engine command "tarvex".
     CMainCommand::instance.reset();
     if (pGameEventManager)

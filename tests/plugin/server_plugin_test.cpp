@@ -18,6 +18,8 @@
 #include "host/server.h"
 #include "mod.h"
 #include "server_plugin.h"
+#include "weapon.h"
+#include "item.h"
 #include "source_engine.h"
 #include "waypoint.h"
 
@@ -288,7 +290,11 @@ TEST_F(PluginTest, UnloadSavesChangesAndStopsEverything)
     // A change that was not written yet is saved by the unload.
     std::filesystem::remove(sConfiguration);
     CConfiguration::bModified = true;
+    CItems::AddItemClass(EEntityTypeHealth, kest::string("item_healthkit"), 0, 0);
     CTarvexPlugin::instance->Unload();
+    // The item classes and weapons of the configuration are gone with it.
+    EXPECT_EQ(0, CItems::GetItemClassCount(EEntityTypeHealth));
+    EXPECT_EQ(0, CWeapons::Size());
     EXPECT_NE(std::string::npos, ReadFile(sConfiguration).find("STEAM_ID_LAN = waypoint bot config"));
     EXPECT_FALSE(CConfiguration::bModified);
     // The configuration in memory, the command tree, the listener and the log file are gone.
