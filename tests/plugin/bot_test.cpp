@@ -99,7 +99,10 @@ TEST_F(BotCoreTest, TurnsSmoothlyAndSnapsAtTheEnd)
     pBot->m_cCmd.viewangles.Init(0, 0, 0);
     pBot->m_vLook = Vector(0, 100, 64); // 90 degrees to the left
     pBot->m_bNeedAim = true;
-    // A quarter of a second left: one fifteenth of the remaining angle per step.
+    // A quarter of a second left: one fifteenth of the remaining angle per step. The clock stands at a
+    // time where a quarter second is exact in float, so the frame count is 15 and not 14.
+    const float fSavedTime = CTarvexPlugin::fTime;
+    CTarvexPlugin::fTime = 8.0f;
     pBot->m_fEndAimTime = CTarvexPlugin::fTime + 0.25f;
     pBot->AimStep();
     EXPECT_NEAR(6.0f, pBot->m_cCmd.viewangles.y, 0.01f);
@@ -124,6 +127,7 @@ TEST_F(BotCoreTest, TurnsSmoothlyAndSnapsAtTheEnd)
     pBot->m_bNeedAim = true;
     pBot->AimStep();
     EXPECT_FLOAT_EQ(-60.0f, pBot->m_cCmd.viewangles.x);
+    CTarvexPlugin::fTime = fSavedTime;
 }
 
 TEST_F(BotCoreTest, UnassignedBotTreatsEveryoneAsEnemy)
