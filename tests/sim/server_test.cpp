@@ -269,6 +269,32 @@ TEST_F(CServerFixture, BotsAndPlayerInfo)
 	EXPECT_EQ(plugin.m_pBots->CreateBot("Bot4"), nullptr);
 }
 
+TEST_F(CServerFixture, BotMovesOnlyByTheCommandOfTheTick)
+{
+	auto s = Make();
+	IPlayerInfoManager* pim =
+	    static_cast<IPlayerInfoManager*>(sim::CServer::GameServerFactory("PlayerInfoManager002", nullptr));
+	edict_t* b = plugin.m_pBots->CreateBot("Runner");
+	ASSERT_NE(b, nullptr);
+	IBotController* c = plugin.m_pBots->GetBotController(b);
+	IPlayerInfo* bi = pim->GetPlayerInfo(b);
+	s->RunTicks(30); // land
+	CBotCmd cmd;
+	cmd.forwardmove = 190.0f;
+	cmd.viewangles = QAngle(0, 0, 0);
+	Vector vStart = bi->GetAbsOrigin();
+	for (int i = 0; i < 10; ++i)
+	{
+		c->RunPlayerMove(&cmd);
+		s->RunTicks(1);
+	}
+	Vector vMoved = bi->GetAbsOrigin();
+	EXPECT_GT(vMoved.DistTo(vStart), 20.0f);
+	// No command any more: the bot stops where it is instead of replaying the last one.
+	s->RunTicks(30);
+	EXPECT_LT(bi->GetAbsOrigin().DistTo(vMoved), 1.0f);
+}
+
 TEST_F(CServerFixture, DrawingIsRecordedWithExpiry)
 {
 	auto s = Make();

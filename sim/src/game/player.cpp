@@ -76,6 +76,7 @@ void CBotControl::RunPlayerMove(CBotCmd* ucmd)
 		return;
 	m_cPlayer.m_cCmd = *ucmd;
 	m_cPlayer.m_bHasCmd = true;
+	m_cPlayer.m_bCmdThisTick = true;
 }
 
 } // namespace sim

@@ -120,8 +120,9 @@ public:
 	bool m_bInWater = false;
 	bool m_bOnLadder = false;
 	int m_iOldButtons = 0;
-	CBotCmd m_cCmd;           // last command received (applied every tick)
+	CBotCmd m_cCmd;           // last command received (a human's is applied every tick)
 	bool m_bHasCmd = false;   // a command was received
+	bool m_bCmdThisTick = false; // a bot's command came in this tick (a bot without one stands still)
 	float m_fFallSpeed = 0.0f;
 
 	// Scripted walking of humans: target point, active flag.

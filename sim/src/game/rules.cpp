@@ -330,6 +330,18 @@ void CGameRules::Fire(CPlayer& p)
 void CGameRules::TickPlayer(CPlayer& p, float dt)
 {
 	float now = m_fnTime();
+	// A bot moves only by the command its controller got this tick, as in the engine: without one it
+	// keeps its view and stands still.
+	if (p.m_bBot)
+	{
+		if (!p.m_bCmdThisTick)
+		{
+			p.m_cCmd.forwardmove = p.m_cCmd.sidemove = p.m_cCmd.upmove = 0.0f;
+			p.m_cCmd.buttons = 0;
+			p.m_cCmd.impulse = 0;
+		}
+		p.m_bCmdThisTick = false;
+	}
 	if (p.m_bDead)
 	{
 		int pressed = p.m_cCmd.buttons & ~p.m_iOldButtons;
