@@ -54,8 +54,10 @@ bool WriteSvg(CServer& server, const std::string& sPath)
 	              std::min(2048.0f, w), std::min(2048.0f, w) * h / w, w, h);
 	out << buf << "<rect width=\"100%\" height=\"100%\" fill=\"#202020\"/>\n";
 	std::vector<const CWorldBox*> boxes;
+	// A slab at the top of the map is its ceiling: seen from above it would hide everything.
 	for (const CWorldBox& b : map.m_aBoxes)
-		boxes.push_back(&b);
+		if (b.m_vMins.z < hi.z - 32.0f || b.m_vMins.z <= lo.z)
+			boxes.push_back(&b);
 	std::stable_sort(boxes.begin(), boxes.end(),
 	                 [](const CWorldBox* a, const CWorldBox* b) { return a->m_vMaxs.z < b->m_vMaxs.z; });
 	for (const CWorldBox* b : boxes)
@@ -125,14 +127,21 @@ bool WriteSvg(CServer& server, const std::string& sPath)
 		CPlayer* p = server.Player(ed.Edict(i));
 		if (!p || p->m_aTrail.empty())
 			continue;
-		out << "<polyline fill=\"none\" stroke-width=\"3\" stroke=\"" << aColours[i % 8] << "\" points=\"";
-		for (const Vector& v : p->m_aTrail)
+		// One polyline per stretch walked; a jump of the trail (a respawn or a teleport) starts a new one.
+		std::snprintf(buf, sizeof(buf), "\"><title>%s</title></polyline>\n", Escape(p->m_sName).c_str());
+		const std::string sEnd = buf;
+		const std::string sBegin =
+		    std::string("<polyline fill=\"none\" stroke-width=\"3\" stroke=\"") + aColours[i % 8] + "\" points=\"";
+		out << sBegin;
+		for (size_t k = 0; k < p->m_aTrail.size(); ++k)
 		{
+			const Vector& v = p->m_aTrail[k];
+			if (k > 0 && v.DistTo(p->m_aTrail[k - 1]) > 128.0f)
+				out << sEnd << sBegin;
 			std::snprintf(buf, sizeof(buf), "%.1f,%.1f ", X(v.x), Y(v.y));
 			out << buf;
 		}
-		std::snprintf(buf, sizeof(buf), "\"><title>%s</title></polyline>\n", Escape(p->m_sName).c_str());
-		out << buf;
+		out << sEnd;
 	}
 	out << "</svg>\n";
 	return (bool)out;
