@@ -202,6 +202,23 @@ kest::string JoinedName(int argc, const char** argv)
     kest::trim(sName);
     return sName;
 }
+// The union of the flags the words name, or -1 with szBad set to the first word that names none.
+int FlagsOfWords(int argc, const char** argv, const kest::string* aTable, int iCount, const char*& szBad)
+{
+    int iUnion = 0;
+    for (int i = 0; i < argc; ++i)
+    {
+        const char* szWord = argv[i] ? argv[i] : "";
+        int iFlags = kest::flags_of(kest::string(szWord), aTable, iCount);
+        if (iFlags < 0)
+        {
+            szBad = szWord;
+            return -1;
+        }
+        iUnion |= iFlags;
+    }
+    return iUnion;
+}
 } // namespace
 
 
@@ -221,18 +238,13 @@ TCommandResult CWaypointAddTypeCommand::Execute(CClient* pClient, int argc, cons
     if (!CWaypoints::IsValid(id))
         return Fail(pClient, ELogLevelWarning, "Error, no waypoint nearby to add type (move closer to waypoint).");
 
-    int iAdded = 0;
-    for (int i = 0; i < argc; ++i)
+    const char* szBad = "";
+    int iAdded = FlagsOfWords(argc, argv, aWaypointFlagNames, iWaypointFlagNamesCount, szBad);
+    if (iAdded < 0)
     {
-        const char* szWord = argv[i] ? argv[i] : "";
-        int iFlags = kest::flags_of(kest::string(szWord), aWaypointFlagNames, iWaypointFlagNamesCount);
-        if (iFlags < 0)
-        {
-            TVX_LOG(ELogLevelError, pClient, "Error, invalid waypoint flag: %s. Can be one of: %s", szWord,
-                    ListHelp("", aWaypointFlagNames, iWaypointFlagNamesCount).c_str());
-            return ECommandFailed;
-        }
-        iAdded |= iFlags;
+        TVX_LOG(ELogLevelError, pClient, "Error, invalid waypoint flag: %s. Can be one of: %s", szBad,
+                ListHelp("", aWaypointFlagNames, iWaypointFlagNamesCount).c_str());
+        return ECommandFailed;
     }
     if (iAdded == 0)
     {
@@ -923,18 +935,13 @@ TCommandResult CPathAddTypeCommand::Execute(CClient* pClient, int argc, const ch
     if (!CWaypoints::IsValid(iTo))
         return Fail(pClient, ELogLevelWarning, "Error, you need to set 'destination' waypoint first.");
 
-    int iAdded = 0;
-    for (int i = 0; i < argc; ++i)
+    const char* szBad = "";
+    int iAdded = FlagsOfWords(argc, argv, aPathFlagNames, iPathFlagNamesCount, szBad);
+    if (iAdded < 0)
     {
-        const char* szWord = argv[i] ? argv[i] : "";
-        int iFlags = kest::flags_of(kest::string(szWord), aPathFlagNames, iPathFlagNamesCount);
-        if (iFlags < 0)
-        {
-            TVX_LOG(ELogLevelWarning, pClient, "Error, invalid path flag: %s. Can be one of: %s", szWord,
-                    ListHelp("", aPathFlagNames, iPathFlagNamesCount).c_str());
-            return ECommandFailed;
-        }
-        iAdded |= iFlags;
+        TVX_LOG(ELogLevelWarning, pClient, "Error, invalid path flag: %s. Can be one of: %s", szBad,
+                ListHelp("", aPathFlagNames, iPathFlagNamesCount).c_str());
+        return ECommandFailed;
     }
     if (iAdded == 0)
     {
