@@ -270,3 +270,101 @@ TEST_F(BotMovementTest, FlashlightImpulseOncePerChange)
     EXPECT_TRUE(pBot->m_bFlashlightOn);
     EXPECT_EQ(1, iImpulses);
 }
+
+TEST_F(BotMovementTest, ClimbsLadderPathPressingForward)
+{
+    StartMap(TestMap("bot_ladder"));
+    int w0 = AddWaypoint(-100, 0, 0);
+    int w1 = AddWaypoint(60, 0, 0);
+    // On the ledge, above the top of the ladder.
+    int w2 = AddWaypoint(140, 0, 160);
+    Connect(w0, w1);
+    Connect(w1, w2, FPathLadder);
+
+    CBot* pBot = TestBot(w0, w2);
+    ASSERT_NE(nullptr, pBot);
+    edict_t* pEdict = pBot->GetEdict();
+    int iSlot = pBot->GetIndex();
+    bool bForwardOnLadder = true, bClimbed = false;
+    Vector vLast;
+    for (int i = 0; i < 67 * 15 && InRegistry(pBot, iSlot); ++i)
+    {
+        Server().RunTicks(1);
+        if (!InRegistry(pBot, iSlot))
+            break;
+        sim::CPlayer* p = Server().Player(pEdict);
+        vLast = p->m_vOrigin;
+        if (pBot->m_bLadder)
+            bForwardOnLadder = bForwardOnLadder && (pBot->GetCommand().buttons & CBot::FButtonForward) != 0;
+        bClimbed = bClimbed || p->m_bOnLadder;
+    }
+    EXPECT_TRUE(bClimbed);
+    EXPECT_TRUE(bForwardOnLadder);
+    EXPECT_NEAR(160.0f, vLast.z, 1.0f);
+    EXPECT_LT(Distance2D(vLast, Vector(140, 0, 0)), 12.0f);
+    EXPECT_TRUE(ConsoleHas("reached destination waypoint 2."));
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
+TEST_F(BotMovementTest, HealthMachineIsUsedUntilItGivesNothingMore)
+{
+    struct
+    {
+        int iHealth;     // health of the bot when it comes to the machine
+        bool bUsed;      // it stops and presses use
+    } aCases[] = {{40, true}, {100, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.iHealth);
+        StartMap("flat_room");
+        CWaypoints::Clear();
+        int w0 = AddWaypoint(-300, 0, 0);
+        int w1 = AddWaypoint(-100, 0, 0, FWaypointHealthMachine);
+        int w2 = AddWaypoint(100, 0, 0);
+        Connect(w0, w1);
+        Connect(w1, w2);
+        CBot* pBot = TestBot(w0, w2);
+        ASSERT_NE(nullptr, pBot);
+        edict_t* pEdict = pBot->GetEdict();
+        int iSlot = pBot->GetIndex();
+        Server().RunTicks(1);
+        sim::CPlayer* p = Server().Player(pEdict);
+        ASSERT_NE(nullptr, p);
+        p->m_iHealth = c.iHealth;
+        // The machine gives 1 health per tick of use, up to 70.
+        int iUseTicks = 0, iHealth = 0;
+        float fFirstUse = -1.0f, fLastUse = -1.0f;
+        Vector vLast;
+        for (int i = 0; i < 67 * 15 && InRegistry(pBot, iSlot); ++i)
+        {
+            Server().RunTicks(1);
+            if (!InRegistry(pBot, iSlot))
+                break;
+            vLast = p->m_vOrigin;
+            if (pBot->GetCommand().buttons & CBot::FButtonUse)
+            {
+                ++iUseTicks;
+                if (fFirstUse < 0)
+                    fFirstUse = CTarvexPlugin::fTime;
+                fLastUse = CTarvexPlugin::fTime;
+                EXPECT_LT(Distance2D(p->m_vOrigin, Vector(-100, 0, 0)), 12.0f);
+                if (p->m_iHealth < 70)
+                    ++p->m_iHealth;
+            }
+            iHealth = p->m_iHealth;
+        }
+        EXPECT_FALSE(InRegistry(pBot, iSlot));
+        EXPECT_EQ(c.bUsed, iUseTicks > 0);
+        if (c.bUsed)
+        {
+            EXPECT_EQ(70, iHealth);
+            // Health stops rising at 70; use goes on until two reads 0.5 s apart agree.
+            EXPECT_GE(fLastUse - fFirstUse, 30 / 66.67f + 0.4f);
+            EXPECT_LT(fLastUse - fFirstUse, 30 / 66.67f + 1.1f);
+        }
+        EXPECT_LT(Distance2D(vLast, Vector(100, 0, 0)), 12.0f);
+        EXPECT_TRUE(ConsoleHas("reached destination waypoint 2."));
+        EXPECT_FALSE(ConsoleHas("Assert failed"));
+        Server().ClearConsoleText();
+    }
+}
