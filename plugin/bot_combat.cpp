@@ -83,7 +83,6 @@ void CBot::CheckPlayers()
                 m_bSideStep = true;
                 m_bSideStepLeft = false;
                 m_fEndActionTime = CTarvexPlugin::fTime + fSideStepTime;
-                TVX_BOT_DEBUG("%s is in the way, stepping right.", PlayerName(pPlayer));
             }
         }
     }
@@ -137,7 +136,6 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
     {
         if (pPlayer == m_pCurrentEnemy)
         {
-            TVX_BOT_DEBUG("Enemy %s lost: %s.", PlayerName(pPlayer), pPlayer->IsAlive() ? "not visible" : "dead");
             m_pCurrentEnemy = nullptr;
             m_bCrouchToShoot = false;
             m_bUnderAttack = false;
@@ -149,10 +147,6 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
     if (m_pCurrentEnemy == nullptr ||
         (pPlayer != m_pCurrentEnemy && fDistanceSqr < m_fDistanceSqrToEnemy + fEnemySwitchMargin))
     {
-        if (m_pCurrentEnemy)
-            TVX_BOT_DEBUG("New enemy %s, nearer than %s.", PlayerName(pPlayer), PlayerName(m_pCurrentEnemy));
-        else
-            TVX_BOT_DEBUG("New enemy %s%s.", PlayerName(pPlayer), bCheckVisibility ? "" : ", it attacked");
         m_pCurrentEnemy = pPlayer;
         m_fDistanceSqrToEnemy = fDistanceSqr;
         m_bUnderAttack = true;
@@ -174,8 +168,6 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
                 Vector vCrouchedEye = m_vHead;
                 vCrouchedEye.z -= iCrouchEyeDrop;
                 m_bCrouchToShoot = CUtil::IsVisible(vCrouchedEye, pPlayer->GetHead());
-                if (m_bCrouchToShoot)
-                    TVX_BOT_DEBUG("Crouch to shoot %s.", PlayerName(pPlayer));
             }
         }
     }
@@ -224,7 +216,6 @@ void CBot::CombatStep()
 
     if (m_pCurrentEnemy == nullptr)
     {
-        TVX_BOT_DEBUG("%s", "Stop attacking, no enemy.");
         m_bCrouchToShoot = false;
         m_bEnemyNear = false;
         m_bUnderAttack = false;
@@ -235,8 +226,6 @@ void CBot::CombatStep()
     if (!m_bNeedAim)
     {
         EnemyAim();
-        if (!m_bEnemyAimed)
-            TVX_BOT_DEBUG("Aimed at %s, open fire.", PlayerName(m_pCurrentEnemy));
         m_bEnemyAimed = true;
     }
 
@@ -301,7 +290,6 @@ void CBot::CheckWeapon()
                 const CWeaponWithAmmo& cOther = m_aWeapons[i];
                 if (cOther.IsPresent() && (cOther.NeedReload(0) || cOther.NeedReload(1)))
                 {
-                    TVX_BOT_DEBUG("Change to %s to reload it.", cOther.GetName().c_str());
                     SetActiveWeapon(i);
                     return;
                 }

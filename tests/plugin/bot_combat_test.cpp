@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "players_fixture.h"
@@ -328,7 +330,6 @@ TEST_F(BotCombatTest, IgnoresDeadPlayersAndDropsAnEnemyThatDied)
     Frames(pBot, 10);
     EXPECT_EQ(nullptr, pBot->m_pCurrentEnemy);
     EXPECT_FALSE(pBot->m_bUnderAttack);
-    EXPECT_TRUE(ConsoleHas(" -> Enemy Alice lost: dead."));
     m_iButtons = 0;
     Frames(pBot, 30);
     EXPECT_EQ(0, m_iButtons & (CBot::FButtonAttack | CBot::FButtonAttack2));
@@ -646,4 +647,20 @@ TEST_F(BotCombatTest, DeathmatchBotKillsHumanInItsOwnFrames)
     EXPECT_GT(iAttackTicks, 0);
     EXPECT_EQ(1, pSimBot->m_iFrags);
     EXPECT_TRUE(ConsoleHas(" -> Shoot primary weapon_pistol"));
+    // The fight speaks only through the bot's own messages: no other line of the bot's.
+    const char* const aMessages[] = {"Shoot ", "Reload ", "Set weapon ", "Current weapon ", "Picked ", "new task: ",
+                                     "task ", "No task, "};
+    std::istringstream cLines(Server().ConsoleText());
+    std::string sPrefix = std::string(pBot->GetName()) + " -> ";
+    for (std::string sLine; std::getline(cLines, sLine);)
+    {
+        size_t i = sLine.find(sPrefix);
+        if (i == std::string::npos)
+            continue;
+        std::string sText = sLine.substr(i + sPrefix.size());
+        bool bKnown = false;
+        for (const char* szMessage : aMessages)
+            bKnown = bKnown || sText.compare(0, std::strlen(szMessage), szMessage) == 0;
+        EXPECT_TRUE(bKnown) << sLine;
+    }
 }
