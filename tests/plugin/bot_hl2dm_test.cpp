@@ -436,6 +436,32 @@ TEST_F(BotTaskTest, RetryOnTheTaskWaypointEndsTheTask)
     EXPECT_FALSE(ConsoleHas("Assert failed"));
 }
 
+// A given-up item is left alone for its class's seconds when it is respawnable (the battery's class has
+// none: 0), and forgetting it again renews its one entry instead of adding another.
+TEST_F(BotTaskTest, GivenUpRespawnableItemKeepsOneEntryWithItsClassTime)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iHealth = 100;
+    Sim(pBot).m_iArmor = 0;
+    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
+    pBot->CheckNewTasks(true);
+    ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+    CPickedItem cBattery(EEntityTypeArmor, pBot->m_cTaskItem.iIndex);
+    ASSERT_EQ(EEntityTypeArmor, pBot->m_cTaskItem.iType);
+
+    for (int i = 0; i < 3; ++i)
+        pBot->ForgetTaskItem();
+    int iEntries = 0;
+    for (const CPickedItem& c : pBot->m_aPickedItems)
+        if (c == cBattery)
+        {
+            ++iEntries;
+            EXPECT_FLOAT_EQ(CTarvexPlugin::fTime, c.fRemoveTime);
+        }
+    EXPECT_EQ(1, iEntries);
+}
+
 //------------------------------------------------------------------------------------------------------
 // Reactions.
 //------------------------------------------------------------------------------------------------------
@@ -523,7 +549,6 @@ TEST_F(BotTaskTest, HurtBotWalksToHealthKitAndTakesIt)
     // The bot notices the pick-up and, at the kit's waypoint, the end of the task.
     Server().RunSeconds(2.0f);
     EXPECT_TRUE(BotSaid(pBot, "Picked item_healthkit. Health now 65.")) << Server().ConsoleText();
-    EXPECT_TRUE(BotSaid(pBot, "task find health done, waypoint 1 reached."));
     EXPECT_NE(EBotTaskFindHealth, pBot->m_iCurrentTask);
     EXPECT_FALSE(ConsoleHas("Assert failed"));
 }

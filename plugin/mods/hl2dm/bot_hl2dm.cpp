@@ -127,11 +127,7 @@ bool CBot_HL2DM::HandlePathFailure()
             DropTask();
         }
         else
-        {
-            TVX_BOT_DEBUG("can't follow path, task %s again, waypoint %d (current %d).", TaskName(m_iCurrentTask),
-                          m_iTaskWaypoint, m_iCurrentWaypoint);
             StartRoute();
-        }
     }
     else
     {
@@ -167,7 +163,6 @@ bool CBot_HL2DM::DoWaypointAction()
 {
     if (m_iTaskWaypoint != -1 && m_iCurrentWaypoint == m_iTaskWaypoint)
     {
-        TVX_BOT_DEBUG("task %s done, waypoint %d reached.", TaskName(m_iCurrentTask), m_iTaskWaypoint);
         m_iCurrentTask = EBotTaskInvalid;
         m_bNeedTaskCheck = true;
     }
