@@ -438,7 +438,7 @@ TEST_F(BotTaskTest, RetryOnTheTaskWaypointEndsTheTask)
 
 // A given-up item is left alone for its class's seconds when it is respawnable (the battery's class has
 // none: 0), and forgetting it again renews its one entry instead of adding another.
-TEST_F(BotTaskTest, GivenUpRespawnableItemKeepsOneEntryWithItsClassTime)
+TEST_F(BotTaskTest, GivenUpRespawnableItemWithoutClassTimeKeepsOneEntryForTheDefaultTime)
 {
     CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
     ASSERT_NE(nullptr, pBot);
@@ -457,7 +457,8 @@ TEST_F(BotTaskTest, GivenUpRespawnableItemKeepsOneEntryWithItsClassTime)
         if (c == cBattery)
         {
             ++iEntries;
-            EXPECT_FLOAT_EQ(CTarvexPlugin::fTime, c.fRemoveTime);
+            // The battery class has no time of its own: a zero would let the bot choose it again at once.
+            EXPECT_FLOAT_EQ(CTarvexPlugin::fTime + 60.0f, c.fRemoveTime);
         }
     EXPECT_EQ(1, iEntries);
 }

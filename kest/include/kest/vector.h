@@ -173,15 +173,18 @@ public:
     {
         if (iCapacity <= m_iCapacity)
             return;
-        int iNew = m_iCapacity > 0 ? m_iCapacity : 16;
+        // Doubled in 64 bits and capped at the largest int, so a huge request cannot overflow and loop.
+        long long iNew = m_iCapacity > 0 ? m_iCapacity : 16;
         do
             iNew *= 2;
         while (iNew < iCapacity);
+        if (iNew > 0x7FFFFFFF)
+            iNew = 0x7FFFFFFF;
         T* p = (T*)std::realloc((void*)m_pBuffer, (size_t)iNew * sizeof(T));
         if (p == nullptr)
             std::abort(); // out of memory
         m_pBuffer = p;
-        m_iCapacity = iNew;
+        m_iCapacity = (int)iNew;
     }
 
     void resize(int iSize)

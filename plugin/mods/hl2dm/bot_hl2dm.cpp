@@ -191,8 +191,11 @@ void CBot_HL2DM::ForgetTaskItem()
     if (m_cTaskItem.iIndex < aItems.size())
     {
         const CEntity& cItem = aItems[m_cTaskItem.iIndex];
-        if (cItem.HasFlags(FEntityRespawnable))
-            fForget = (float)(cItem.pItemClass ? cItem.pItemClass->GetArgument() : cItem.GetArgument());
+        // A respawnable item is forgotten for its class's time; a class without one keeps the default, so a
+        // kit the bot cannot reach is not chosen again at once, round after round.
+        int iClassTime = cItem.pItemClass ? cItem.pItemClass->GetArgument() : cItem.GetArgument();
+        if (cItem.HasFlags(FEntityRespawnable) && iClassTime > 0)
+            fForget = (float)iClassTime;
     }
 
     CPickedItem cForgotten(m_cTaskItem.iType, m_cTaskItem.iIndex, CTarvexPlugin::fTime + fForget);

@@ -42,7 +42,7 @@ public:
     // current task keeps the current one (and its waypoint).
     void CheckNewTasks(bool bForce);
     // The item of the current item task is left alone for a while (its class's respawn seconds when it
-    // is respawnable, else fForgetItemTime).
+    // is respawnable and its class has them, else fForgetItemTime).
     void ForgetTaskItem();
 
     TBotTask GetCurrentTask() const { return m_iCurrentTask; }
