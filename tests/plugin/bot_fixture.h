@@ -7,14 +7,32 @@
 #include "game/player.h"
 #include "players_fixture.h"
 
+#include "item.h"
+#include "weapon.h"
+
 class BotServerTest : public PluginServerTest
 {
 protected:
-    void StartMap(const std::string& sMap)
+    // sSections: more configuration sections (items, weapons), placed before the access table.
+    void StartMap(const std::string& sMap, const std::string& sSections = "")
     {
         std::string sFile = sMap.find('/') == std::string::npos ? sim::CServer::MapPath(sMap) : sMap;
         // An administrator who may use the bot commands.
-        Start(ConfigWithNames("", "hl2dm", "STEAM_0:0:1 = bot\n"), true, 8, sFile);
+        std::string sConfig = ConfigWithNames("", "hl2dm", "STEAM_0:0:1 = bot\n");
+        sConfig.insert(sConfig.find("\n[User access]"), "\n" + sSections);
+        Start(sConfig, true, 8, sFile);
+        // The console text is process-wide: a test reads only what its own server printed.
+        Server().ClearConsoleText();
+    }
+
+    // The item and weapon registries are process-wide: later tests start without this test's classes.
+    void TearDown() override
+    {
+        PluginServerTest::TearDown();
+        CWeapons::Clear();
+        CItems::ClearItemClasses();
+        for (bool& b : CMod::bMapHas)
+            b = false;
     }
 
     static std::string TestMap(const std::string& sName)

@@ -368,3 +368,87 @@ TEST_F(BotMovementTest, HealthMachineIsUsedUntilItGivesNothingMore)
         Server().ClearConsoleText();
     }
 }
+
+namespace
+{
+const char* const szObjectSections = "[HalfLife2Deathmatch.items.object]\nprop_physics = none\n";
+const char* const szPhysicsWeapon = "[HalfLife2Deathmatch.weapons]\n"
+                                    "weapon_physcannon = type physics, preference lowest, delay 500, holster 500\n"
+                                    "default = weapon_physcannon\n";
+
+sim::CEntityDef Prop(float x, float fHeight)
+{
+    sim::CEntityDef d;
+    d.m_sClassName = "prop_physics";
+    d.m_vOrigin = Vector(x, 0, 0);
+    d.m_vMins = Vector(-16, -16, 0);
+    d.m_vMaxs = Vector(16, 16, fHeight);
+    d.m_sModel = "models/props_junk/wood_crate001a.mdl";
+    return d;
+}
+} // namespace
+
+TEST_F(BotMovementTest, ObstacleNotHigherThanAJumpIsJumpedOverTallerSteppedAround)
+{
+    struct
+    {
+        float fHeight;
+        bool bSideStep;
+    } aCases[] = {{56, false}, {57, true}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.fHeight);
+        StartMap("flat_room", szObjectSections);
+        CWaypoints::Clear();
+        int w0 = AddWaypoint(-100, 0, 0);
+        int w1 = AddWaypoint(100, 0, 0);
+        Connect(w0, w1);
+        Server().SpawnEntity(Prop(0, c.fHeight));
+        CBot* pBot = TestBot(w0, w1);
+        ASSERT_NE(nullptr, pBot);
+        Server().RunTicks(3);
+        ASSERT_EQ(1, CItems::GetItems(EEntityTypeObject).size());
+        // Stopped in front of the obstacle, the object in the near list, on the way to w1.
+        pBot->m_bPaused = true;
+        sim::CPlayer* p = Server().Player(pBot->GetEdict());
+        Server().Teleport(*p, Vector(-33, 0, 0));
+        pBot->m_vHead = Vector(-33, 0, CMod::iPlayerEye);
+        pBot->m_aNearItems[EEntityTypeObject].clear();
+        pBot->m_aNearItems[EEntityTypeObject].push_back(0);
+        pBot->m_iCurrentWaypoint = w0;
+        pBot->m_iNextWaypoint = w1;
+        pBot->m_bJump = pBot->m_bJumpDuck = pBot->m_bSideStep = false;
+        bool bLeft = pBot->m_bSideStepLeft;
+        EXPECT_FALSE(pBot->ResolveStuck());
+        EXPECT_TRUE(pBot->m_bJump);
+        EXPECT_TRUE(pBot->m_bJumpDuck);
+        EXPECT_EQ(c.bSideStep, pBot->m_bSideStep);
+        EXPECT_EQ(c.bSideStep, ConsoleHas(std::string(" -> try going ") + (bLeft ? "right." : "left.")));
+        float fStart = c.bSideStep ? 0.75f : 0.0f, fEnd = c.bSideStep ? 1.0f : 0.25f;
+        EXPECT_NEAR(CTarvexPlugin::fTime + fStart, pBot->m_fStartActionTime, 1e-4f);
+        EXPECT_NEAR(CTarvexPlugin::fTime + fEnd, pBot->m_fEndActionTime, 1e-4f);
+        Server().ClearConsoleText();
+    }
+}
+
+TEST_F(BotMovementTest, ObstacleThatDoesNotMoveWhenPushedIsHeavyAndJumpedOver)
+{
+    StartMap("flat_room", std::string(szObjectSections) + szPhysicsWeapon);
+    int w0 = AddWaypoint(-150, 0, 0);
+    int w1 = AddWaypoint(150, 0, 0);
+    Connect(w0, w1);
+    Server().SpawnEntity(Prop(0, 40));
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    std::vector<Vector> aTrail;
+    RunWhileThere(pBot, 67 * 20, &aTrail);
+    ASSERT_FALSE(aTrail.empty());
+    // The simulated world does not move props: the push finds the object where it was.
+    EXPECT_TRUE(ConsoleHas("did not move, it is heavy."));
+    ASSERT_EQ(1, CItems::GetItems(EEntityTypeObject).size());
+    EXPECT_TRUE(CItems::GetItems(EEntityTypeObject)[0].HasFlags(FEntityHeavy));
+    EXPECT_TRUE(ConsoleHas("jump over it."));
+    EXPECT_LT(Distance2D(aTrail.back(), Vector(150, 0, 0)), 12.0f);
+    EXPECT_TRUE(ConsoleHas("reached destination waypoint 1."));
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}

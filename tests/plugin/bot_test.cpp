@@ -146,3 +146,64 @@ TEST_F(BotCoreTest, UnassignedBotTreatsEveryoneAsEnemy)
     pAlice->GetPlayerInfo()->ChangeTeam(pBot->GetTeam() == 2 ? 3 : 2);
     EXPECT_TRUE(pBot->IsEnemy(pAlice));
 }
+
+// Items near a bot: the lists right after respawn and their update, and an item taken by someone else.
+TEST_F(BotCoreTest, NearItemsFollowTheBotAndTakenItemsArePicked)
+{
+    StartMap("flat_room", "[HalfLife2Deathmatch.items.health]\nitem_healthkit = none\n"
+                          "[HalfLife2Deathmatch.items.armor]\nitem_battery = none\n");
+    CBot* pBot = CPlayers::AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(3);
+    pBot->m_bPaused = true; // the test calls the perception itself
+    sim::CPlayer* p = Server().Player(pBot->GetEdict());
+    ASSERT_NE(nullptr, p);
+    ASSERT_EQ(1, CItems::GetItems(EEntityTypeHealth).size());
+    ASSERT_EQ(1, CItems::GetItems(EEntityTypeArmor).size());
+    const CEntity& cKit = CItems::GetItems(EEntityTypeHealth)[0];
+    const CEntity& cBattery = CItems::GetItems(EEntityTypeArmor)[0];
+    float fKitRadius = std::sqrt(CBot::PickupDistanceSqr(cKit));
+    const kest::vector<int>& aNearHealth = pBot->m_aNearItems[EEntityTypeHealth];
+    const kest::vector<int>& aNearestHealth = pBot->m_aNearestItems[EEntityTypeHealth];
+
+    // One and a half pick-up radii away: near right after respawn, nearest on the next update.
+    Vector vKit = cKit.CurrentPosition();
+    Server().Teleport(*p, Vector(vKit.x, vKit.y - 1.5f * fKitRadius, 0));
+    pBot->Respawned();
+    EXPECT_EQ(1, aNearHealth.size());
+    EXPECT_EQ(0, aNearestHealth.size());
+    pBot->UpdateWorld();
+    EXPECT_EQ(0, aNearHealth.size());
+    ASSERT_EQ(1, aNearestHealth.size());
+    EXPECT_EQ(0, aNearestHealth[0]);
+
+    // Within the radius it is near; taken by someone else there, the bot believes it took it.
+    Server().Teleport(*p, Vector(vKit.x, vKit.y - 0.8f * fKitRadius, 0));
+    pBot->UpdateWorld();
+    EXPECT_EQ(1, aNearHealth.size());
+    EXPECT_EQ(0, aNearestHealth.size());
+    ASSERT_TRUE(Server().HideEntity(pEngineServer->IndexOfEdict(cKit.pEdict), true));
+    pBot->UpdateWorld();
+    EXPECT_EQ(0, aNearHealth.size());
+    EXPECT_TRUE(ConsoleHas(" -> Picked item_healthkit. Health now 100."));
+    ASSERT_EQ(1, pBot->m_aPickedItems.size());
+    EXPECT_EQ(EEntityTypeHealth, pBot->m_aPickedItems[0].iType);
+    EXPECT_EQ(0, pBot->m_aPickedItems[0].iIndex);
+    EXPECT_FLOAT_EQ(CTarvexPlugin::fTime + 60.0f, pBot->m_aPickedItems[0].fRemoveTime);
+
+    // Farther than twice its radius the battery is only nearest after respawn; vanishing from there it is
+    // just dropped. The picked items stay across the respawn.
+    Vector vBattery = cBattery.CurrentPosition();
+    float fBatteryRadius = std::sqrt(CBot::PickupDistanceSqr(cBattery));
+    ASSERT_LT(2.0f * fBatteryRadius + 20.0f, 250.0f);
+    Server().Teleport(*p, Vector(vBattery.x, vBattery.y + 2.0f * fBatteryRadius + 20.0f, 0));
+    pBot->Respawned();
+    EXPECT_EQ(0, pBot->m_aNearItems[EEntityTypeArmor].size());
+    EXPECT_EQ(1, pBot->m_aNearestItems[EEntityTypeArmor].size());
+    EXPECT_EQ(1, pBot->m_aPickedItems.size());
+    ASSERT_TRUE(Server().HideEntity(pEngineServer->IndexOfEdict(cBattery.pEdict), true));
+    pBot->UpdateWorld();
+    EXPECT_EQ(0, pBot->m_aNearestItems[EEntityTypeArmor].size());
+    EXPECT_FALSE(ConsoleHas("Picked item_battery"));
+    EXPECT_EQ(1, pBot->m_aPickedItems.size());
+}
