@@ -11,23 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "host/server.h"
-
 #include "bot.h"
 #include "clients.h"
 #include "console_commands.h"
 #include "logging.h"
 #include "players.h"
-#include "server_plugin.h"
-#include "waypoint.h"
-
-// One captured log line, without the "[Tarvex] " prefix and the line end.
-struct CLoggedLine
-{
-    TLogLevel iLevel;
-    const CClient* pClient;
-    std::string sText;
-};
+#include "test_support.h"
 
 // Access entries of the test configuration.
 const char* const szNoAccessId = "STEAM_0:0:10";
@@ -58,67 +47,30 @@ inline std::string CommandsConfig(const std::string& sExtraSections = "")
            "STEAM_0:0:17 = waypoint bot config\n";
 }
 
-class CommandsTest : public ::testing::Test
+class CommandsTest : public TempGameServerTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string sTemplate = ::testing::TempDir() + "tarvex_commands_XXXXXX";
-        char* szFolder = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szFolder);
-        m_sFolder = szFolder;
-        m_sGameDir = m_sFolder + "/hl2mp";
-        std::filesystem::create_directories(m_sGameDir + "/addons/tarvex");
-        std::filesystem::create_directories(m_sFolder + "/srcds");
-        CTarvexPlugin::SetProcessPathOverride((m_sFolder + "/srcds/srcds_linux").c_str());
-        CWaypoints::Clear();
-    }
+    CommandsTest() : TempGameServerTest("tarvex_commands") {}
 
     void TearDown() override
     {
-        if (m_pServer)
-            m_pServer->Shutdown();
-        m_pServer.reset();
-        if (pInstance == this)
-        {
-            CLogger::pConsoleWriter = pForward;
-            pInstance = nullptr;
-        }
-        CWaypoints::Clear();
-        CTarvexPlugin::SetProcessPathOverride(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(m_sFolder, ec);
+        StopServer();
+        m_pLog.reset();
+        TempGameServerTest::TearDown();
     }
 
     // Writes the configuration, loads the plugin into a new server on flat_room and starts the level.
     void Start(const std::string& sConfig = CommandsConfig(), bool bDedicated = true, int iMaxPlayers = 8)
     {
-        {
-            std::ofstream f(ConfigPath(), std::ios::binary);
-            f << sConfig;
-        }
-        sim::CServerOptions cOptions;
-        cOptions.sMapFile = sim::CServer::MapPath("flat_room");
-        cOptions.sGameDir = m_sGameDir;
-        cOptions.iMaxPlayers = iMaxPlayers;
-        cOptions.bDedicated = bDedicated;
-        m_pServer.reset(new sim::CServer(cOptions));
-        ASSERT_TRUE(m_pServer->LoadPlugin(TarvexCreateInterface));
+        m_pLog.reset();
+        WriteConfig(sConfig);
+        LoadServer(sim::CServer::MapPath("flat_room"), bDedicated, iMaxPlayers);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(m_pServer->Start());
         std::srand(7);
         // Capture every line from here on, still handing it to the plugin's own writer.
-        pForward = CLogger::pConsoleWriter;
-        pInstance = this;
-        CLogger::pConsoleWriter = Capture;
-    }
-
-    sim::CServer& Server() { return *m_pServer; }
-    std::string ConfigPath() const { return m_sGameDir + "/addons/tarvex/config.ini"; }
-
-    static CClient* ClientOf(edict_t* pEdict)
-    {
-        CPlayer* p = CPlayers::Get(CPlayers::GetIndex(pEdict)).get();
-        return p && !p->IsBot() ? static_cast<CClient*>(p) : nullptr;
+        m_pLog.reset(new CLogCapture(true));
     }
 
     // Connects a human and lets the server run a few ticks.
@@ -160,14 +112,22 @@ protected:
         return CMainCommand::instance->Execute(pClient, (int)aArgs.size(), aArgs.empty() ? nullptr : aArgs.data());
     }
 
-    void Clear() { m_aLines.clear(); }
-    const std::vector<CLoggedLine>& Lines() const { return m_aLines; }
+    void Clear()
+    {
+        if (m_pLog)
+            m_pLog->Clear();
+    }
+    const std::vector<CLoggedLine>& Lines() const
+    {
+        static const std::vector<CLoggedLine> aNone;
+        return m_pLog ? m_pLog->Lines() : aNone;
+    }
 
     // Texts of the lines addressed to pClient (every line for nullptr when bAll).
     std::vector<std::string> TextsFor(const CClient* pClient) const
     {
         std::vector<std::string> a;
-        for (const CLoggedLine& l : m_aLines)
+        for (const CLoggedLine& l : Lines())
             if (l.pClient == pClient)
                 a.push_back(l.sText);
         return a;
@@ -175,7 +135,7 @@ protected:
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> a;
-        for (const CLoggedLine& l : m_aLines)
+        for (const CLoggedLine& l : Lines())
             a.push_back(l.sText);
         return a;
     }
@@ -183,26 +143,17 @@ protected:
     // A line with exactly this text, level and addressee was logged.
     bool Logged(TLogLevel iLevel, const CClient* pClient, const std::string& sText) const
     {
-        for (const CLoggedLine& l : m_aLines)
-            if (l.iLevel == iLevel && l.pClient == pClient && l.sText == sText)
-                return true;
-        return false;
+        return m_pLog && m_pLog->Logged(iLevel, pClient, sText);
     }
     bool LoggedText(const std::string& sText) const
     {
-        for (const CLoggedLine& l : m_aLines)
+        for (const CLoggedLine& l : Lines())
             if (l.sText == sText)
                 return true;
         return false;
     }
 
-    std::string Dump() const
-    {
-        std::string s;
-        for (const CLoggedLine& l : m_aLines)
-            s += std::to_string(l.iLevel) + (l.pClient ? " client: " : " -: ") + l.sText + "\n";
-        return s;
-    }
+    std::string Dump() const { return m_pLog ? m_pLog->Dump() : std::string(); }
 
     std::string ReadConfig() const
     {
@@ -212,26 +163,6 @@ protected:
         return s.str();
     }
 
-    static void Capture(TLogLevel iLevel, const CClient* pClient, const char* szLine)
-    {
-        if (pInstance)
-        {
-            std::string s(szLine);
-            if (s.rfind("[Tarvex] ", 0) == 0)
-                s.erase(0, 9);
-            if (!s.empty() && s.back() == '\n')
-                s.pop_back();
-            pInstance->m_aLines.push_back({iLevel, pClient, s});
-        }
-        if (pForward)
-            pForward(iLevel, pClient, szLine);
-    }
-
-    static inline CommandsTest* pInstance = nullptr;
-    static inline TConsoleWriter pForward = nullptr;
-
-    std::string m_sFolder;
-    std::string m_sGameDir;
-    std::unique_ptr<sim::CServer> m_pServer;
-    std::vector<CLoggedLine> m_aLines;
+    // Installed once the level runs, so that the plugin's own writer is there to hand the lines on to.
+    std::unique_ptr<CLogCapture> m_pLog;
 };

@@ -11,15 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "host/server.h"
-
 #include "bot.h"
 #include "clients.h"
 #include "mod.h"
 #include "players.h"
-#include "server_plugin.h"
 #include "source_engine.h"
-#include "waypoint.h"
+#include "test_support.h"
 
 // A Half-Life 2 Deathmatch configuration: bot names (the key is left out when empty), the mod section's
 // bot implementation and the lines of the access table.
@@ -55,70 +52,33 @@ inline void CaptureClientLine(TLogLevel iLevel, const CClient* pClient, const ch
     CUtil::ConsoleWriter(iLevel, pClient, szLine);
 }
 
-class PluginServerTest : public ::testing::Test
+class PluginServerTest : public TempGameServerTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string sTemplate = ::testing::TempDir() + "tarvex_players_XXXXXX";
-        char* szFolder = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szFolder);
-        m_sFolder = szFolder;
-        m_sGameDir = m_sFolder + "/hl2mp";
-        std::filesystem::create_directories(m_sGameDir + "/addons/tarvex");
-        std::filesystem::create_directories(m_sFolder + "/srcds");
-        CTarvexPlugin::SetProcessPathOverride((m_sFolder + "/srcds/srcds_linux").c_str());
-        CWaypoints::Clear();
-    }
+    PluginServerTest() : TempGameServerTest("tarvex_players") {}
 
     void TearDown() override
     {
-        if (m_pServer)
-            m_pServer->Shutdown();
-        m_pServer.reset();
+        StopServer();
         // The engine behind the plugin's console writer is gone.
         CLogger::pConsoleWriter = nullptr;
-        CWaypoints::Clear();
-        CTarvexPlugin::SetProcessPathOverride(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(m_sFolder, ec);
+        TempGameServerTest::TearDown();
     }
 
     // Writes the configuration, loads the plugin into a new server on the map and starts the level.
     void Start(const std::string& sConfig, bool bDedicated = true, int iMaxPlayers = 8,
                const std::string& sMapFile = "")
     {
-        if (m_pServer)
-        {
-            m_pServer->Shutdown();
-            m_pServer.reset();
-        }
-        {
-            std::ofstream f(m_sGameDir + "/addons/tarvex/config.ini", std::ios::binary);
-            f << sConfig;
-        }
-        sim::CServerOptions cOptions;
-        cOptions.sMapFile = sMapFile.empty() ? sim::CServer::MapPath("flat_room") : sMapFile;
-        cOptions.sGameDir = m_sGameDir;
-        cOptions.iMaxPlayers = iMaxPlayers;
-        cOptions.bDedicated = bDedicated;
-        m_pServer.reset(new sim::CServer(cOptions));
-        ASSERT_TRUE(m_pServer->LoadPlugin(TarvexCreateInterface));
+        StopServer();
+        WriteConfig(sConfig);
+        LoadServer(sMapFile.empty() ? sim::CServer::MapPath("flat_room") : sMapFile, bDedicated, iMaxPlayers);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(m_pServer->Start());
         ClientLines().clear();
         CLogger::pConsoleWriter = CaptureClientLine;
         // Random choices of the plugin are repeatable from here on.
         std::srand(7);
-    }
-
-    sim::CServer& Server() { return *m_pServer; }
-
-    // The registry's player of an edict (null when its slot is empty).
-    static CPlayer* PlayerOf(edict_t* pEdict) { return CPlayers::Get(CPlayers::GetIndex(pEdict)).get(); }
-    static CClient* ClientOf(edict_t* pEdict)
-    {
-        CPlayer* p = PlayerOf(pEdict);
-        return p && !p->IsBot() ? static_cast<CClient*>(p) : nullptr;
     }
 
     // Whether a line addressed to that client holds the text.
@@ -129,13 +89,4 @@ protected:
                 return true;
         return false;
     }
-
-    bool ConsoleHas(const std::string& sText) const
-    {
-        return m_pServer->ConsoleText().find(sText) != std::string::npos;
-    }
-
-    std::string m_sFolder;
-    std::string m_sGameDir;
-    std::unique_ptr<sim::CServer> m_pServer;
 };
