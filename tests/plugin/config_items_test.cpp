@@ -16,47 +16,30 @@
 #include "item.h"
 #include "logging.h"
 #include "mod.h"
+#include "test_support.h"
 #include "weapon.h"
 
 namespace
 {
-std::vector<std::string> g_aLines;
-
-void CaptureLine(TLogLevel iLevel, const CClient*, const char* szLine)
-{
-    const char* const aLevels[] = {"NONE", "TRACE", "DEBUG", "INFO", "WARNING", "ERROR"};
-    g_aLines.push_back(std::string(aLevels[iLevel]) + " " + szLine);
-}
-
 class ConfigItemsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::string sTemplate = ::testing::TempDir() + "tarvex_config_items_XXXXXX";
-        char* szFolder = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szFolder);
-        m_sFolder = szFolder;
+        ASSERT_TRUE(m_cFolder.Created());
+        m_sFolder = m_cFolder.Path();
         m_sPath = m_sFolder + "/config.ini";
-        m_pOldWriter = CLogger::pConsoleWriter;
-        m_iOldLevel = CLogger::iConsoleLevel;
-        CLogger::pConsoleWriter = CaptureLine;
         CLogger::iConsoleLevel = ELogLevelTrace;
         kest::log::set_prefix("[Tarvex] "); // what the plugin sets at load
         m_sOldMod = CMod::sModName.duplicate();
         CMod::sModName = kest::string("HalfLife2Deathmatch", true);
-        g_aLines.clear();
         CItems::MapUnloaded();
     }
 
     void TearDown() override
     {
         CItems::ClearItemClasses();
-        CLogger::pConsoleWriter = m_pOldWriter;
-        CLogger::iConsoleLevel = m_iOldLevel;
         CMod::sModName = m_sOldMod.duplicate();
-        std::error_code ec;
-        std::filesystem::remove_all(m_sFolder, ec);
     }
 
     // Writes the text as the configuration file, reads it and loads its item sections.
@@ -69,13 +52,22 @@ protected:
         m_cIni.name = kest::string(m_sPath.c_str(), true);
         m_cIni.m_bTrimSpaces = true;
         ASSERT_EQ(kest::EIniSuccess, m_cIni.load());
-        g_aLines.clear();
+        m_cLog.Clear();
         CConfigItems::Load(m_cIni);
     }
 
+    // The captured lines as "<LEVEL> <line as written>".
+    std::vector<std::string> LevelLines() const
+    {
+        const char* const aLevels[] = {"NONE", "TRACE", "DEBUG", "INFO", "WARNING", "ERROR"};
+        std::vector<std::string> a;
+        for (const CLoggedLine& l : m_cLog.Lines())
+            a.push_back(std::string(aLevels[l.iLevel]) + " " + l.sLine);
+        return a;
+    }
     bool Logged(const std::string& sLine) const
     {
-        for (const std::string& s : g_aLines)
+        for (const std::string& s : LevelLines())
             if (s == sLine)
                 return true;
         return false;
@@ -83,7 +75,7 @@ protected:
     int CountAt(const char* szLevel) const
     {
         int n = 0;
-        for (const std::string& s : g_aLines)
+        for (const std::string& s : LevelLines())
             n += s.compare(0, std::string(szLevel).size() + 1, std::string(szLevel) + " ") == 0;
         return n;
     }
@@ -95,11 +87,11 @@ protected:
 
     static const CEntityClass* Class(TEntityType iType, int i) { return CItems::GetItemClassAt(iType, i); }
 
+    CTempFolder m_cFolder{"tarvex_config_items"};
+    CLogCapture m_cLog;
     std::string m_sFolder;
     std::string m_sPath;
     kest::ini_file m_cIni;
-    TConsoleWriter m_pOldWriter = nullptr;
-    TLogLevel m_iOldLevel = ELogLevelInfo;
     kest::string m_sOldMod;
 };
 
@@ -264,16 +256,16 @@ TEST_F(ConfigItemsTest, ObjectModelNeedsAValidNonEmptyFlagSet)
     for (const char* szValue : {"none", "bogus", "", "explosive  heavy"})
         EXPECT_TRUE(Logged(Error(sSection, std::string("invalid object model flag: ") + szValue + "."))) << szValue;
     int iChoices = 0;
-    for (const std::string& s : g_aLines)
+    for (const std::string& s : LevelLines())
         iChoices += s == sChoices;
     EXPECT_EQ(4, iChoices);
     EXPECT_EQ(8, CountAt("ERROR"));
     // Each error line is followed by the list of choices.
-    for (size_t i = 0; i < g_aLines.size(); ++i)
-        if (g_aLines[i].find("invalid object model flag") != std::string::npos)
+    for (size_t i = 0; i < LevelLines().size(); ++i)
+        if (LevelLines()[i].find("invalid object model flag") != std::string::npos)
         {
-            ASSERT_LT(i + 1, g_aLines.size());
-            EXPECT_EQ(sChoices, g_aLines[i + 1]);
+            ASSERT_LT(i + 1, LevelLines().size());
+            EXPECT_EQ(sChoices, LevelLines()[i + 1]);
         }
     ASSERT_EQ(1, CItems::GetObjectFlags().size());
     EXPECT_STREQ("sofa", CItems::GetObjectFlags()[0].first.c_str());
@@ -291,7 +283,7 @@ TEST_F(ConfigItemsTest, ConfigurationLoadKeepsTheWeaponClassesAddedAfterTheItems
              "[HalfLife2Deathmatch.weapons]\nweapon_shotgun = type shotgun, clip 6, ammo item_box_buckshot 20\n";
     }
     CConfiguration::SetFileName(m_sPath.c_str());
-    g_aLines.clear();
+    m_cLog.Clear();
     EXPECT_EQ(EModId_HL2DM, CConfiguration::Load(kest::string("srcds"), kest::string("hl2mp")));
 
     EXPECT_EQ(1, CItems::GetItemClassCount(EEntityTypeHealth));
@@ -303,7 +295,7 @@ TEST_F(ConfigItemsTest, ConfigurationLoadKeepsTheWeaponClassesAddedAfterTheItems
     EXPECT_EQ(20, Class(EEntityTypeAmmo, 1)->GetArgument());
     ASSERT_EQ(1, CWeapons::Size());
     EXPECT_EQ(Class(EEntityTypeWeapon, 0), CWeapons::Get(0)->GetBaseWeapon()->pWeaponClass);
-    for (const std::string& s : g_aLines)
+    for (const std::string& s : LevelLines())
     {
         EXPECT_EQ(std::string::npos, s.find("type 'weapon'")) << s;
         EXPECT_EQ(std::string::npos, s.find("type 'ammo'")) << s;

@@ -12,13 +12,10 @@
 
 #include "config.h"
 #include "mod.h"
+#include "test_support.h"
 
 namespace
 {
-std::vector<std::pair<TLogLevel, std::string>> aLines;
-
-void CaptureLine(TLogLevel iLevel, const CClient*, const char* szLine) { aLines.emplace_back(iLevel, szLine); }
-
 std::string Text(const kest::string& s) { return std::string(s.c_str(), s.size()); }
 
 std::vector<std::string> Texts(const kest::vector<kest::string>& a)
@@ -34,16 +31,10 @@ class ConfigurationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string sTemplate = ::testing::TempDir() + "tarvex_config_XXXXXX";
-        char* szFolder = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szFolder);
-        m_sFolder = szFolder;
+        ASSERT_TRUE(m_cFolder.Created());
+        m_sFolder = m_cFolder.Path();
         m_sFile = m_sFolder + "/config.ini";
-        aLines.clear();
-        m_iOldConsoleLevel = CLogger::iConsoleLevel;
-        m_iOldFileLevel = kest::log::iFileLevel;
         CLogger::iConsoleLevel = ELogLevelTrace;
-        CLogger::pConsoleWriter = CaptureLine;
         kest::log::iFileLevel = ELogLevelWarning;
         kest::log::set_prefix("[Tarvex] ");
         CConfiguration::Clear();
@@ -54,11 +45,6 @@ protected:
     {
         CConfiguration::Clear();
         kest::log::close_file();
-        CLogger::pConsoleWriter = nullptr;
-        CLogger::iConsoleLevel = m_iOldConsoleLevel;
-        kest::log::iFileLevel = m_iOldFileLevel;
-        std::error_code ec;
-        std::filesystem::remove_all(m_sFolder, ec);
     }
 
     void Write(const std::string& sText)
@@ -78,39 +64,19 @@ protected:
     TModId Load(const std::string& sText, const char* szGame = "hl2mp", const char* szMod = "hl2mp")
     {
         Write(sText);
-        aLines.clear();
+        m_cLog.Clear();
         return CConfiguration::Load(szGame, szMod);
     }
 
-    // The captured line with the prefix and the newline added.
-    static bool Logged(TLogLevel iLevel, const std::string& sMessage)
-    {
-        for (const auto& line : aLines)
-            if (line.first == iLevel && line.second == "[Tarvex] " + sMessage + "\n")
-                return true;
-        return false;
-    }
+    bool Logged(TLogLevel iLevel, const std::string& sMessage) const { return m_cLog.Logged(iLevel, sMessage); }
+    int CountAt(TLogLevel iLevel) const { return m_cLog.Count(iLevel); }
+    std::string Dump() const { return m_cLog.Dump(); }
+    const std::vector<CLoggedLine>& Lines() const { return m_cLog.Lines(); }
 
-    static int CountAt(TLogLevel iLevel)
-    {
-        int i = 0;
-        for (const auto& line : aLines)
-            i += line.first == iLevel;
-        return i;
-    }
-
-    static std::string Dump()
-    {
-        std::string s;
-        for (const auto& line : aLines)
-            s += std::to_string(line.first) + ": " + line.second;
-        return s;
-    }
-
+    CTempFolder m_cFolder{"tarvex_config"};
+    CLogCapture m_cLog;
     std::string m_sFolder;
     std::string m_sFile;
-    TLogLevel m_iOldConsoleLevel = ELogLevelInfo;
-    int m_iOldFileLevel = ELogLevelWarning;
 };
 
 const char* const szFullConfig = "; Tarvex configuration\n"
@@ -183,24 +149,24 @@ TEST_F(ConfigurationTest, LoadsGeneralModTeamsAndModels)
         {ELogLevelWarning, "  No models of type 'object' available."},
         {ELogLevelWarning, "  No weapons available."},
     };
-    ASSERT_EQ(aExpected.size(), aLines.size()) << Dump();
+    ASSERT_EQ(aExpected.size(), Lines().size()) << Dump();
     for (size_t i = 0; i < aExpected.size(); ++i)
     {
-        EXPECT_EQ(aExpected[i].first, aLines[i].first) << i;
-        EXPECT_EQ("[Tarvex] " + aExpected[i].second + "\n", aLines[i].second);
+        EXPECT_EQ(aExpected[i].first, Lines()[i].iLevel) << i;
+        EXPECT_EQ("[Tarvex] " + aExpected[i].second + "\n", Lines()[i].sLine);
     }
     EXPECT_EQ(FCommandAccessWaypoint | FCommandAccessBot, CConfiguration::GetClientAccess("STEAM_0:1:1"));
 }
 
 TEST_F(ConfigurationTest, UnreadableFileGivesInvalidMod)
 {
-    aLines.clear();
+    m_cLog.Clear();
     EXPECT_EQ(EModId_Invalid, CConfiguration::Load("hl2mp", "hl2mp"));
     EXPECT_TRUE(Logged(ELogLevelError, "Error reading configuration file " + m_sFile + ".")) << Dump();
 
     // Larger than the reader takes.
     Write(std::string(1048577, ';'));
-    aLines.clear();
+    m_cLog.Clear();
     EXPECT_EQ(EModId_Invalid, CConfiguration::Load("hl2mp", "hl2mp"));
     EXPECT_TRUE(Logged(ELogLevelError, "Error reading configuration file " + m_sFile + ".")) << Dump();
 }
@@ -398,7 +364,7 @@ TEST_F(ConfigurationTest, ClientAccessLookups)
          "STEAM_0:0:4 = bot admin\n"
          "STEAM_0:0:5 = bot  config\n"
          "STEAM_0:0:1 = bot\n");
-    aLines.clear();
+    m_cLog.Clear();
     struct
     {
         const char* szId;
@@ -416,17 +382,17 @@ TEST_F(ConfigurationTest, ClientAccessLookups)
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.szId);
-        aLines.clear();
+        m_cLog.Clear();
         EXPECT_EQ(c.iExpected, CConfiguration::GetClientAccess(c.szId));
         if (c.szInvalid)
             EXPECT_TRUE(Logged(ELogLevelError, "File \"" + m_sFile + "\", section [User access], invalid access for " +
                                                    c.szId + ": " + c.szInvalid + "."))
                 << Dump();
         else
-            EXPECT_TRUE(aLines.empty()) << Dump();
+            EXPECT_TRUE(Lines().empty()) << Dump();
     }
     // Logged again at every lookup.
-    aLines.clear();
+    m_cLog.Clear();
     CConfiguration::GetClientAccess("STEAM_0:0:4");
     EXPECT_EQ(1, CountAt(ELogLevelError));
 }
@@ -499,7 +465,7 @@ TEST_F(ConfigurationTest, FailedSaveKeepsTheOldFileAndTriesAgain)
     Load(sBefore);
     // The temporary file cannot be created where a folder of its name stands.
     std::filesystem::create_directory(m_sFile + ".tmp");
-    aLines.clear();
+    m_cLog.Clear();
     EXPECT_EQ(2, CConfiguration::SetClientAccess("STEAM_0:0:1", FCommandAccessConfig));
     EXPECT_TRUE(Logged(ELogLevelError, "Error writing configuration file " + m_sFile + ".")) << Dump();
     EXPECT_TRUE(CConfiguration::bModified);
@@ -523,7 +489,7 @@ TEST_F(ConfigurationTest, AccessIdsThatWouldBreakTheFileAreRefused)
     for (const char* szId : {"", "STEAM_1\n[General]\nfile_log = /tmp/x", "STEAM_1;x", "STEAM=1", " STEAM_1",
                              "STEAM_1 ", "STEAM_[1]", "STEAM_1\\"})
     {
-        aLines.clear();
+        m_cLog.Clear();
         EXPECT_EQ(-1, CConfiguration::SetClientAccess(szId, FCommandAccessAll)) << szId;
         EXPECT_EQ(1, CountAt(ELogLevelError)) << Dump();
         EXPECT_FALSE(CConfiguration::bModified);

@@ -12,14 +12,11 @@
 #include "config_weapons.h"
 #include "item.h"
 #include "mod.h"
+#include "test_support.h"
 #include "weapon.h"
 
 namespace
 {
-std::vector<std::pair<TLogLevel, std::string>> aLines;
-
-void CaptureLine(TLogLevel iLevel, const CClient*, const char* szLine) { aLines.emplace_back(iLevel, szLine); }
-
 std::string Text(const kest::string& s) { return std::string(s.c_str(), s.size()); }
 
 class ConfigWeaponsTest : public ::testing::Test
@@ -27,14 +24,9 @@ class ConfigWeaponsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string sTemplate = ::testing::TempDir() + "tarvex_config_weapons_XXXXXX";
-        char* szFolder = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szFolder);
-        m_sFolder = szFolder;
+        ASSERT_TRUE(m_cFolder.Created());
+        m_sFolder = m_cFolder.Path();
         m_sFile = m_sFolder + "/config.ini";
-        m_pOldWriter = CLogger::pConsoleWriter;
-        m_iOldLevel = CLogger::iConsoleLevel;
-        CLogger::pConsoleWriter = CaptureLine;
         CLogger::iConsoleLevel = ELogLevelTrace;
         kest::log::set_prefix("[Tarvex] ");
         m_sOldModName = CMod::sModName.duplicate();
@@ -45,7 +37,6 @@ protected:
             CMod::aTeamNames.push_back(kest::string(sz));
         CWeapons::Clear();
         CItems::ClearItemClasses();
-        aLines.clear();
     }
 
     void TearDown() override
@@ -54,10 +45,6 @@ protected:
         CItems::ClearItemClasses();
         CMod::sModName = std::move(m_sOldModName);
         CMod::aTeamNames = m_aOldTeams;
-        CLogger::pConsoleWriter = m_pOldWriter;
-        CLogger::iConsoleLevel = m_iOldLevel;
-        std::error_code ec;
-        std::filesystem::remove_all(m_sFolder, ec);
     }
 
     // Loads the weapons of a configuration holding this weapons section body.
@@ -69,36 +56,16 @@ protected:
         }
         m_iniFile.name = kest::string(m_sFile.c_str(), true);
         ASSERT_EQ(kest::EIniSuccess, m_iniFile.load());
-        aLines.clear();
+        m_cLog.Clear();
         CConfigWeapons::Load(m_iniFile);
     }
 
     // "File "<path>", section [HalfLife2Deathmatch.weapons]" followed by the rest.
     std::string Prefix() const { return "File \"" + m_sFile + "\", section [HalfLife2Deathmatch.weapons]"; }
 
-    static bool Logged(TLogLevel iLevel, const std::string& sMessage)
-    {
-        for (const auto& line : aLines)
-            if (line.first == iLevel && line.second == "[Tarvex] " + sMessage + "\n")
-                return true;
-        return false;
-    }
-
-    static int CountAt(TLogLevel iLevel)
-    {
-        int i = 0;
-        for (const auto& line : aLines)
-            i += line.first == iLevel;
-        return i;
-    }
-
-    static std::string Dump()
-    {
-        std::string s;
-        for (const auto& line : aLines)
-            s += std::to_string(line.first) + ": " + line.second;
-        return s;
-    }
+    bool Logged(TLogLevel iLevel, const std::string& sMessage) const { return m_cLog.Logged(iLevel, sMessage); }
+    int CountAt(TLogLevel iLevel) const { return m_cLog.Count(iLevel); }
+    std::string Dump() const { return m_cLog.Dump(); }
 
     static const CWeapon* Weapon(const char* szName)
     {
@@ -106,10 +73,10 @@ protected:
         return p ? p->GetBaseWeapon() : nullptr;
     }
 
+    CTempFolder m_cFolder{"tarvex_config_weapons"};
+    CLogCapture m_cLog;
     std::string m_sFolder, m_sFile;
     kest::ini_file m_iniFile;
-    TConsoleWriter m_pOldWriter = nullptr;
-    TLogLevel m_iOldLevel = ELogLevelInfo;
     kest::string m_sOldModName;
     kest::vector<kest::string> m_aOldTeams;
 };

@@ -15,14 +15,11 @@
 #include "config_weapons.h"
 #include "item.h"
 #include "mod.h"
+#include "test_support.h"
 #include "weapon.h"
 
 namespace
 {
-std::vector<std::pair<TLogLevel, std::string>> aLines;
-
-void CaptureLine(TLogLevel iLevel, const CClient*, const char* szLine) { aLines.emplace_back(iLevel, szLine); }
-
 std::string Text(const kest::string& s) { return std::string(s.c_str(), s.size()); }
 
 class DistConfigTest : public ::testing::Test
@@ -30,21 +27,14 @@ class DistConfigTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string sTemplate = ::testing::TempDir() + "tarvex_dist_config_XXXXXX";
-        char* szFolder = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szFolder);
-        m_sFolder = szFolder;
+        ASSERT_TRUE(m_cFolder.Created());
+        m_sFolder = m_cFolder.Path();
         // A copy, so that nothing can ever write into the source tree.
         m_sFile = m_sFolder + "/config.ini";
         std::filesystem::copy_file(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", m_sFile);
-        m_pOldWriter = CLogger::pConsoleWriter;
-        m_iOldConsoleLevel = CLogger::iConsoleLevel;
-        m_iOldFileLevel = kest::log::iFileLevel;
-        CLogger::pConsoleWriter = CaptureLine;
         kest::log::set_prefix("[Tarvex] ");
         CConfiguration::Clear();
         CConfiguration::SetFileName(m_sFile.c_str());
-        aLines.clear();
     }
 
     void TearDown() override
@@ -53,11 +43,6 @@ protected:
         CWeapons::Clear();
         CItems::ClearItemClasses();
         kest::log::close_file();
-        CLogger::pConsoleWriter = m_pOldWriter;
-        CLogger::iConsoleLevel = m_iOldConsoleLevel;
-        kest::log::iFileLevel = m_iOldFileLevel;
-        std::error_code ec;
-        std::filesystem::remove_all(m_sFolder, ec);
     }
 
     // Loads the copy for these folders with every line captured (the file's levels apply only to the
@@ -65,24 +50,23 @@ protected:
     TModId Load(const char* szGame, const char* szMod)
     {
         CLogger::iConsoleLevel = ELogLevelTrace;
-        aLines.clear();
+        m_cLog.Clear();
         TModId iModId = CConfiguration::Load(kest::string(szGame), kest::string(szMod));
         return iModId;
     }
 
-    static std::string Problems()
+    std::string Problems() const
     {
         std::string s;
-        for (const auto& line : aLines)
-            if (line.first >= ELogLevelWarning)
-                s += line.second;
+        for (const CLoggedLine& line : m_cLog.Lines())
+            if (line.iLevel >= ELogLevelWarning)
+                s += line.sLine;
         return s;
     }
 
+    CTempFolder m_cFolder{"tarvex_dist_config"};
+    CLogCapture m_cLog;
     std::string m_sFolder, m_sFile;
-    TConsoleWriter m_pOldWriter = nullptr;
-    TLogLevel m_iOldConsoleLevel = ELogLevelInfo;
-    TLogLevel m_iOldFileLevel = ELogLevelWarning;
 };
 
 TEST_F(DistConfigTest, LoadsWithoutErrorsOrWarnings)
