@@ -11,23 +11,11 @@
 #include "kest/log.h"
 
 #include "logging.h"
+#include "test_support.h"
 #include "types.h"
 
 namespace
 {
-struct CLine
-{
-    TLogLevel iLevel;
-    const CClient* pClient;
-    std::string sText;
-};
-std::vector<CLine> aLines;
-
-void CaptureLine(TLogLevel iLevel, const CClient* pClient, const char* szLine)
-{
-    aLines.push_back({iLevel, pClient, szLine});
-}
-
 // Counts how often the arguments of a message are evaluated.
 int iEvaluated = 0;
 int Evaluate()
@@ -47,28 +35,17 @@ class LoggingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string sTemplate = ::testing::TempDir() + "tarvex_logging_XXXXXX";
-        char* szFolder = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szFolder);
-        m_sFolder = szFolder;
+        ASSERT_TRUE(m_cFolder.Created());
+        m_sFolder = m_cFolder.Path();
         m_sLog = m_sFolder + "/tarvex.log";
-        m_iOldConsoleLevel = CLogger::iConsoleLevel;
-        m_iOldFileLevel = kest::log::iFileLevel;
-        m_pOldWriter = CLogger::pConsoleWriter;
         kest::log::close_file();
         kest::log::set_prefix("[Tarvex] ");
         ASSERT_TRUE(kest::log::open_file(m_sLog.c_str()));
-        CLogger::pConsoleWriter = CaptureLine;
-        aLines.clear();
         iEvaluated = 0;
     }
     void TearDown() override
     {
         kest::log::close_file();
-        CLogger::pConsoleWriter = m_pOldWriter;
-        CLogger::iConsoleLevel = m_iOldConsoleLevel;
-        kest::log::iFileLevel = m_iOldFileLevel;
-        std::system(("rm -rf '" + m_sFolder + "'").c_str());
     }
     std::string FileText() const
     {
@@ -78,12 +55,13 @@ protected:
         return ss.str();
     }
 
+    const std::vector<CLoggedLine>& Lines() const { return m_cLog.Lines(); }
+
+    CTempFolder m_cFolder{"tarvex_logging"};
+    CLogCapture m_cLog;
     std::string m_sFolder, m_sLog;
-    TLogLevel m_iOldConsoleLevel = ELogLevelInfo;
-    int m_iOldFileLevel = ELogLevelWarning;
-    TConsoleWriter m_pOldWriter = nullptr;
     // Never dereferenced by the logging: only handed to the console writer.
-    const CClient* m_pClient = reinterpret_cast<const CClient*>(&aLines);
+    const CClient* m_pClient = reinterpret_cast<const CClient*>(&m_cLog);
 };
 
 TEST_F(LoggingTest, FileOnlyPassStillReachesTheNamedClient)
@@ -93,10 +71,10 @@ TEST_F(LoggingTest, FileOnlyPassStillReachesTheNamedClient)
     TVX_LOG(ELogLevelDebug, m_pClient, "Bot %d -> %s", 3, "roaming");
     EXPECT_EQ(FileText(), "[Tarvex] Bot 3 -> roaming\n");
     // The writer gets it with its level; showing it only to the client is the writer's job.
-    ASSERT_EQ(aLines.size(), 1u);
-    EXPECT_EQ(aLines[0].iLevel, ELogLevelDebug);
-    EXPECT_EQ(aLines[0].pClient, m_pClient);
-    EXPECT_EQ(aLines[0].sText, "[Tarvex] Bot 3 -> roaming\n");
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0].iLevel, ELogLevelDebug);
+    EXPECT_EQ(Lines()[0].pClient, m_pClient);
+    EXPECT_EQ(Lines()[0].sLine, "[Tarvex] Bot 3 -> roaming\n");
 }
 
 TEST_F(LoggingTest, BelowBothThresholdsNothingIsFormatted)
@@ -107,7 +85,7 @@ TEST_F(LoggingTest, BelowBothThresholdsNothingIsFormatted)
     TVX_LOG(ELogLevelWarning, m_pClient, "Command failed %d.", Evaluate());
     EXPECT_EQ(iEvaluated, 0);
     EXPECT_STREQ(szLogBuffer, "untouched");
-    EXPECT_TRUE(aLines.empty());
+    EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(FileText(), "");
 }
 
@@ -131,12 +109,12 @@ TEST_F(LoggingTest, ThresholdsPerLevel)
         SCOPED_TRACE(testing::Message() << c.iConsole << " " << c.iFile << " " << c.iMessage);
         kest::log::close_file();
         ASSERT_TRUE(kest::log::open_file(m_sLog.c_str()));
-        aLines.clear();
+        m_cLog.Clear();
         CLogger::iConsoleLevel = c.iConsole;
         kest::log::iFileLevel = c.iFile;
         TVX_LOG(c.iMessage, nullptr, "line");
         EXPECT_EQ(FileText(), c.bFile ? "[Tarvex] line\n" : "");
-        EXPECT_EQ(aLines.size(), c.bWriter ? 1u : 0u);
+        EXPECT_EQ(Lines().size(), c.bWriter ? 1u : 0u);
     }
 }
 
@@ -145,8 +123,8 @@ TEST_F(LoggingTest, LongMessageIsCutToTheLineBuffer)
     CLogger::iConsoleLevel = ELogLevelTrace;
     std::string sLong(3000, 'x');
     TVX_LOG(ELogLevelInfo, nullptr, "%s", sLong.c_str());
-    ASSERT_EQ(aLines.size(), 1u);
-    const std::string& s = aLines[0].sText;
+    ASSERT_EQ(Lines().size(), 1u);
+    const std::string& s = Lines()[0].sLine;
     EXPECT_EQ(s.size(), 2047u);
     EXPECT_EQ(s.substr(0, 9), "[Tarvex] ");
     EXPECT_EQ(s.back(), '\n');
@@ -158,11 +136,11 @@ TEST_F(LoggingTest, AssertionLogsAtErrorAndGoesOn)
     CLogger::iConsoleLevel = ELogLevelError;
     kest::log::iFileLevel = ELogLevelError;
     EXPECT_FALSE(CheckPositive(-1));
-    ASSERT_EQ(aLines.size(), 1u);
-    EXPECT_EQ(aLines[0].iLevel, ELogLevelError);
-    EXPECT_EQ(aLines[0].sText.rfind("[Tarvex] Assert failed: (iValue > 0); in CheckPositive(), file ", 0), 0u);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0].iLevel, ELogLevelError);
+    EXPECT_EQ(Lines()[0].sLine.rfind("[Tarvex] Assert failed: (iValue > 0); in CheckPositive(), file ", 0), 0u);
     // The text ends in its own newline, so the line shows an empty line after it.
-    EXPECT_EQ(aLines[0].sText.substr(aLines[0].sText.size() - 2), "\n\n");
-    EXPECT_EQ(FileText(), aLines[0].sText);
+    EXPECT_EQ(Lines()[0].sLine.substr(Lines()[0].sLine.size() - 2), "\n\n");
+    EXPECT_EQ(FileText(), Lines()[0].sLine);
 }
 } // namespace

@@ -14,12 +14,11 @@
 
 #include "kest/file.h"
 #include "server_plugin.h"
+#include "test_support.h"
 #include "waypoint.h"
 
 namespace
 {
-std::string sLog;
-void CaptureLine(TLogLevel, const CClient*, const char* szLine) { sLog += szLine; }
 
 // Little-endian byte builder for hand-made files.
 struct CBytes
@@ -113,31 +112,21 @@ class WaypointFileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string sTemplate = testing::TempDir() + "wpfileXXXXXX";
-        char* szDir = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szDir);
-        m_sDir = szDir;
+        ASSERT_TRUE(m_cFolder.Created());
+        m_sDir = m_cFolder.Path();
         m_sFile = m_sDir + "/dm_test.way";
-        m_pOldWriter = CLogger::pConsoleWriter;
-        m_iOldLevel = CLogger::iConsoleLevel;
-        CLogger::pConsoleWriter = CaptureLine;
         CLogger::iConsoleLevel = ELogLevelTrace;
-        sLog.clear();
         CWaypoints::Clear();
     }
     void TearDown() override
     {
         CWaypoints::Clear();
-        CLogger::pConsoleWriter = m_pOldWriter;
-        CLogger::iConsoleLevel = m_iOldLevel;
-        std::string sCmd = "rm -rf '" + m_sDir + "'";
-        EXPECT_EQ(0, std::system(sCmd.c_str()));
     }
 
     bool LoadBytes(const std::string& s, const char* szMap = "dm_test")
     {
         WriteAll(m_sFile, s);
-        sLog.clear();
+        m_cLog.Clear();
         return CWaypoints::Load(m_sFile.c_str(), szMap);
     }
     static void ExpectEmptyGraph()
@@ -148,15 +137,18 @@ protected:
         EXPECT_EQ(-1, CWaypoints::GetNearestWaypoint(Vector(0, 0, 0), nullptr, false, 256));
     }
 
+    // Every line logged since the last clear, one after the other.
+    std::string Log() const { return m_cLog.Text(); }
+
+    CTempFolder m_cFolder{"wpfile"};
+    CLogCapture m_cLog;
     std::string m_sDir, m_sFile;
-    TConsoleWriter m_pOldWriter = nullptr;
-    TLogLevel m_iOldLevel = ELogLevelInfo;
 };
 
 TEST_F(WaypointFileTest, LoadsAHandMadeFile)
 {
-    ASSERT_TRUE(LoadBytes(ValidFile().s)) << sLog;
-    EXPECT_NE(std::string::npos, sLog.find("Waypoints loaded for map dm_test.")) << sLog;
+    ASSERT_TRUE(LoadBytes(ValidFile().s)) << Log();
+    EXPECT_NE(std::string::npos, Log().find("Waypoints loaded for map dm_test.")) << Log();
     ASSERT_EQ(3, CWaypoints::Size());
     EXPECT_EQ(FWaypointStop, CWaypoints::Get(0).iFlags);
     EXPECT_EQ(1, CWaypoints::Get(0).iAreaId);
@@ -199,7 +191,7 @@ TEST_F(WaypointFileTest, HeaderFlagZeroPutsEveryWaypointInDefault)
     CBytes b;
     b.Header("TvxW", "dm_test", 1, 2, 0).Waypoint(0, 0, 0, 0, 9, 0).Waypoint(10, 0, 0, 0, 200, 0);
     b.I32(0).I32(0).I32(0);
-    ASSERT_TRUE(LoadBytes(b.s)) << sLog;
+    ASSERT_TRUE(LoadBytes(b.s)) << Log();
     EXPECT_EQ(0, CWaypoints::Get(0).iAreaId);
     EXPECT_EQ(0, CWaypoints::Get(1).iAreaId);
     EXPECT_EQ(1, CWaypoints::GetAreas().size());
@@ -224,7 +216,7 @@ TEST_F(WaypointFileTest, RoundTripKeepsEverythingAndRecomputesLengths)
     CWaypoints::GetPath(0, 2)->iArgument = 0xFFFF;
     CWaypoints::Move(1, Vector(110, 200, 300)); // lengths come back from the positions
     ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
-    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << sLog;
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << Log();
 
     ASSERT_EQ(3, CWaypoints::Size());
     EXPECT_EQ(Vector(1.5f, -2.25f, 64), CWaypoints::Get(0).vOrigin);
@@ -273,7 +265,7 @@ TEST_F(WaypointFileTest, TwentyThousandWaypointsSaveTheSameBytesTwice)
             CWaypoints::CreatePath(i, next() % n, 0.0f, (TPathFlags)(next() % 1024));
     std::string sSecond = m_sDir + "/second.way";
     ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
-    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << sLog;
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << Log();
     ASSERT_EQ(n, CWaypoints::Size());
     ASSERT_TRUE(CWaypoints::Save(sSecond.c_str(), "dm_test"));
     std::string a = ReadAll(m_sFile), b = ReadAll(sSecond);
@@ -287,10 +279,10 @@ TEST_F(WaypointFileTest, LongMapNamesCompareTheirFirstSixtyFourBytes)
     ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), sMap.c_str()));
     std::string s = ReadAll(m_sFile);
     EXPECT_EQ(std::string(64, 'm'), s.substr(4, 64));
-    EXPECT_TRUE(CWaypoints::Load(m_sFile.c_str(), sMap.c_str())) << sLog;
+    EXPECT_TRUE(CWaypoints::Load(m_sFile.c_str(), sMap.c_str())) << Log();
     std::string sOther = std::string(63, 'm') + "x";
     EXPECT_FALSE(CWaypoints::Load(m_sFile.c_str(), sOther.c_str()));
-    EXPECT_NE(std::string::npos, sLog.find("Error loading waypoints: map name mismatch.s"));
+    EXPECT_NE(std::string::npos, Log().find("Error loading waypoints: map name mismatch.s"));
 }
 
 TEST_F(WaypointFileTest, MoreAreasThanWaypointsSaveAndLoadBack)
@@ -299,7 +291,7 @@ TEST_F(WaypointFileTest, MoreAreasThanWaypointsSaveAndLoadBack)
     for (const char* szName : {"hall", "roof", "cellar", "yard"})
         CWaypoints::AddAreaName(szName);
     ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
-    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << sLog;
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << Log();
     ASSERT_EQ(1, CWaypoints::Size());
     EXPECT_EQ(3, CWaypoints::Get(0).iAreaId);
     ASSERT_EQ(5, CWaypoints::GetAreas().size());
@@ -308,7 +300,7 @@ TEST_F(WaypointFileTest, MoreAreasThanWaypointsSaveAndLoadBack)
     // Every waypoint removed: the names still come back.
     CWaypoints::Remove(0);
     ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
-    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << sLog;
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << Log();
     EXPECT_EQ(0, CWaypoints::Size());
     EXPECT_EQ(5, CWaypoints::GetAreas().size());
 }
@@ -319,8 +311,8 @@ TEST_F(WaypointFileTest, MissingFileWarnsAndLeavesDefault)
     CWaypoints::AddAreaName("x");
     std::string sMissing = m_sDir + "/nope.way";
     EXPECT_FALSE(CWaypoints::Load(sMissing.c_str(), "nope"));
-    EXPECT_NE(std::string::npos, sLog.find("No waypoints for map nope:\n"));
-    EXPECT_NE(std::string::npos, sLog.find("    file '" + sMissing + "' doesn't exists.")) << sLog;
+    EXPECT_NE(std::string::npos, Log().find("No waypoints for map nope:\n"));
+    EXPECT_NE(std::string::npos, Log().find("    file '" + sMissing + "' doesn't exists.")) << Log();
     ExpectEmptyGraph();
 }
 
@@ -470,8 +462,8 @@ TEST_F(WaypointFileTest, CorruptFilesAreRefusedAndLeaveAnEmptyGraph)
         CWaypoints::Add(Vector(0, 0, 0));
         CWaypoints::AddAreaName("stale");
         EXPECT_FALSE(LoadBytes(c.sBytes));
-        EXPECT_NE(std::string::npos, sLog.find(c.szMessage)) << sLog;
-        EXPECT_EQ(std::string::npos, sLog.find("Waypoints loaded")) << sLog;
+        EXPECT_NE(std::string::npos, Log().find(c.szMessage)) << Log();
+        EXPECT_EQ(std::string::npos, Log().find("Waypoints loaded")) << Log();
         ExpectEmptyGraph();
     }
 }
@@ -497,7 +489,7 @@ TEST_F(WaypointFileTest, LyingHeaderFromAStreamOfUnknownSizeReservesNothing)
             close(fd);
         }
     });
-    sLog.clear();
+    m_cLog.Clear();
     EXPECT_FALSE(CWaypoints::Load(m_sFile.c_str(), "dm_test"));
     bDone = true;
     // Release a writer that waits for one more reader.
@@ -507,7 +499,7 @@ TEST_F(WaypointFileTest, LyingHeaderFromAStreamOfUnknownSizeReservesNothing)
     cWriter.join();
     std::signal(SIGPIPE, pOldHandler);
     // Where the stream ends depends on how the pipe's writes and opens meet: some read comes up short.
-    EXPECT_NE(std::string::npos, sLog.find("Assert failed: (iRead == sizeof(")) << sLog;
+    EXPECT_NE(std::string::npos, Log().find("Assert failed: (iRead == sizeof(")) << Log();
     ExpectEmptyGraph();
 }
 
@@ -516,7 +508,7 @@ TEST_F(WaypointFileTest, AreaNameOf2047CharactersIsAccepted)
     std::string sName(2047, 'z');
     std::string s = ValidFile().s;
     s = s.substr(0, s.size() - (4 + 4 + 4 + 1)) + CBytes().I32(1).Name(sName).s;
-    ASSERT_TRUE(LoadBytes(s)) << sLog;
+    ASSERT_TRUE(LoadBytes(s)) << Log();
     EXPECT_EQ(sName, CWaypoints::GetAreaName(1).c_str());
 }
 

@@ -7,6 +7,7 @@
 
 #include "host/server.h"
 #include "server_plugin.h"
+#include "test_support.h"
 #include "waypoint.h"
 #include "waypoint_navigator.h"
 
@@ -173,11 +174,8 @@ class WaypointNavigatorSimTest : public WaypointNavigatorTest
 protected:
     void SetUp() override
     {
-        std::string sTemplate = testing::TempDir() + "navsimXXXXXX";
-        char* szDir = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szDir);
-        m_sRoot = szDir;
-        CTarvexPlugin::SetProcessPathOverride((m_sRoot + "/srcds/srcds_linux").c_str());
+        ASSERT_TRUE(m_cRoot.Created());
+        m_sRoot = m_cRoot.Path();
         sim::CServerOptions cOptions;
         cOptions.sMapFile = sim::CServer::MapPath("flat_room");
         cOptions.sGameDir = m_sRoot + "/srcds/hl2mp";
@@ -194,11 +192,9 @@ protected:
         CWaypointNavigator::iPathDrawFlags = FPathDrawNone;
         WaypointNavigatorTest::TearDown();
         m_pServer.reset();
-        CTarvexPlugin::SetProcessPathOverride(nullptr);
-        std::string sCmd = "rm -rf '" + m_sRoot + "'";
-        EXPECT_EQ(0, std::system(sCmd.c_str()));
     }
 
+    CTempServerRoot m_cRoot{"navsim"};
     std::string m_sRoot;
     std::unique_ptr<sim::CServer> m_pServer;
     float m_fOldTime = 0.0f;

@@ -10,13 +10,11 @@
 
 #include "host/server.h"
 #include "server_plugin.h"
+#include "test_support.h"
 #include "waypoint.h"
 
 namespace
 {
-std::string sLog;
-void CaptureLine(TLogLevel, const CClient*, const char* szLine) { sLog += szLine; }
-
 class WaypointTest : public testing::Test
 {
 protected:
@@ -24,15 +22,11 @@ protected:
     {
         CWaypoints::Clear();
         CWaypoints::pWaypointRemovedHook = nullptr;
-        m_pOldWriter = CLogger::pConsoleWriter;
-        CLogger::pConsoleWriter = CaptureLine;
-        sLog.clear();
     }
     void TearDown() override
     {
         CWaypoints::pWaypointRemovedHook = nullptr;
         CWaypoints::Clear();
-        CLogger::pConsoleWriter = m_pOldWriter;
     }
 
     static int CountInGrid(int id)
@@ -65,7 +59,8 @@ protected:
         EXPECT_EQ(0, CountInGrid(CWaypoints::Size()));
     }
 
-    TConsoleWriter m_pOldWriter = nullptr;
+    // Keeps the lines of the tests off the console.
+    CLogCapture m_cLog;
 };
 
 TEST_F(WaypointTest, CellCoordinates)
@@ -345,11 +340,8 @@ class WaypointSimTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string sTemplate = testing::TempDir() + "wpsimXXXXXX";
-        char* szDir = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szDir);
-        m_sRoot = szDir;
-        CTarvexPlugin::SetProcessPathOverride((m_sRoot + "/srcds/srcds_linux").c_str());
+        ASSERT_TRUE(m_cRoot.Created());
+        m_sRoot = m_cRoot.Path();
         // A floor with a wall across x = -8 .. 8.
         std::string sMap = m_sRoot + "/wall.json";
         FILE* f = std::fopen(sMap.c_str(), "w");
@@ -372,11 +364,9 @@ protected:
     {
         CWaypoints::Clear();
         m_pServer.reset();
-        CTarvexPlugin::SetProcessPathOverride(nullptr);
-        std::string sCmd = "rm -rf '" + m_sRoot + "'";
-        EXPECT_EQ(0, std::system(sCmd.c_str()));
     }
 
+    CTempServerRoot m_cRoot{"wpsim"};
     std::string m_sRoot;
     std::unique_ptr<sim::CServer> m_pServer;
 };

@@ -9,22 +9,11 @@
 #include "item.h"
 #include "mod.h"
 #include "server_plugin.h"
+#include "test_support.h"
 #include "weapon.h"
 
 namespace
 {
-std::vector<std::string> aLines;
-
-void CaptureLine(TLogLevel, const CClient*, const char* szLine) { aLines.emplace_back(szLine); }
-
-bool AnyAssertion()
-{
-    for (const std::string& s : aLines)
-        if (s.find("Assert failed") != std::string::npos)
-            return true;
-    return false;
-}
-
 // Weapon descriptions of the tests; the registry is filled by the tests that need it.
 class WeaponTest : public ::testing::Test
 {
@@ -32,10 +21,6 @@ protected:
     void SetUp() override
     {
         CTarvexPlugin::fTime = 100.0f;
-        aLines.clear();
-        m_pOldWriter = CLogger::pConsoleWriter;
-        m_iOldLevel = CLogger::iConsoleLevel;
-        CLogger::pConsoleWriter = CaptureLine;
         CLogger::iConsoleLevel = ELogLevelTrace;
         CWeapons::Clear();
         m_iOldUnassigned = CMod::iUnassignedTeam;
@@ -48,8 +33,6 @@ protected:
         for (CWeapon* p : m_aOwned)
             delete p;
         CMod::iUnassignedTeam = m_iOldUnassigned;
-        CLogger::pConsoleWriter = m_pOldWriter;
-        CLogger::iConsoleLevel = m_iOldLevel;
         CTarvexPlugin::fTime = 0.0f;
     }
 
@@ -87,9 +70,16 @@ protected:
         Frame(cWeapon, cWeapon.GetBaseWeapon()->fShotTime[iMode]);
     }
 
+    bool AnyAssertion() const
+    {
+        for (const CLoggedLine& l : m_cLog.Lines())
+            if (l.sLine.find("Assert failed") != std::string::npos)
+                return true;
+        return false;
+    }
+
+    CLogCapture m_cLog;
     std::vector<CWeapon*> m_aOwned;
-    TConsoleWriter m_pOldWriter = nullptr;
-    TLogLevel m_iOldLevel = ELogLevelInfo;
     int m_iOldUnassigned = 0;
 };
 
