@@ -18,6 +18,7 @@
 #include "item.h"
 #include "server_plugin.h"
 #include "source_engine.h"
+#include "test_support.h"
 #include "types.h"
 #include "waypoint.h"
 
@@ -46,32 +47,22 @@ const float aWaypoints[W_Count][3] = {
     {-40, -500, 64}, {48, -500, 64},  {-548, -500, 64},  {0, 150, 64},   {-300, 340, 64},
 };
 
-class ItemTest : public ::testing::Test
+class ItemTest : public TempGameServerTest
 {
 protected:
+    ItemTest() : TempGameServerTest("tarvex_item") {}
+
     void SetUp() override
     {
-        std::string sTemplate = ::testing::TempDir() + "tarvex_item_XXXXXX";
-        char* szFolder = mkdtemp(&sTemplate[0]);
-        ASSERT_NE(nullptr, szFolder);
-        m_sFolder = szFolder;
-        std::string sGameDir = m_sFolder + "/hl2mp";
-        std::filesystem::create_directories(sGameDir + "/addons/tarvex");
-        std::filesystem::create_directories(m_sFolder + "/srcds");
-        {
-            std::ofstream f(sGameDir + "/addons/tarvex/config.ini", std::ios::binary);
-            f << "[General]\nconsole_log_level = debug\nnames = Bot\n\n"
-                 "[HalfLife2Deathmatch.mod]\ngames = srcds\nmods = hl2mp\nbot = hl2dm\n"
-                 "teams = unassigned, spectators, Combine, Rebels\n\n[User access]\n";
-        }
-        CTarvexPlugin::SetProcessPathOverride((m_sFolder + "/srcds/srcds_linux").c_str());
-
-        sim::CServerOptions cOptions;
-        cOptions.sMapFile = TestMap("item_room.json");
-        cOptions.sGameDir = sGameDir;
-        cOptions.iMaxPlayers = 4;
-        m_pServer.reset(new sim::CServer(cOptions));
-        ASSERT_TRUE(m_pServer->LoadPlugin(TarvexCreateInterface));
+        TempGameServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        WriteConfig("[General]\nconsole_log_level = debug\nnames = Bot\n\n"
+                    "[HalfLife2Deathmatch.mod]\ngames = srcds\nmods = hl2mp\nbot = hl2dm\n"
+                    "teams = unassigned, spectators, Combine, Rebels\n\n[User access]\n");
+        LoadServer(TestMap("item_room.json"), true, 4);
+        if (HasFatalFailure())
+            return;
 
         // The classes this map's entities are filed under (the configuration's work at load).
         CItems::ClearItemClasses();
@@ -103,25 +94,15 @@ protected:
 
     void TearDown() override
     {
-        if (m_pServer)
-            m_pServer->Shutdown();
-        m_pServer.reset();
+        StopServer();
         CItems::MapUnloaded();
         CItems::ClearItemClasses();
-        CWaypoints::Clear();
-        CTarvexPlugin::SetProcessPathOverride(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(m_sFolder, ec);
+        TempGameServerTest::TearDown();
     }
 
-    sim::CServer& Server() { return *m_pServer; }
     static kest::vector<CEntity>& Items(TEntityType iType) { return CItems::GetItems(iType); }
     static int EdictIndex(const CEntity& cItem) { return pEngineServer->IndexOfEdict(cItem.pEdict); }
 
-    bool ConsoleHas(const std::string& sText) const
-    {
-        return m_pServer->ConsoleText().find(sText) != std::string::npos;
-    }
     int ConsoleCount(const std::string& sText) const
     {
         const std::string& s = m_pServer->ConsoleText();
@@ -140,9 +121,6 @@ protected:
         d.m_vMaxs = Vector(8, 8, 8);
         return d;
     }
-
-    std::string m_sFolder;
-    std::unique_ptr<sim::CServer> m_pServer;
 };
 
 //------------------------------------------------------------------------------------------------------

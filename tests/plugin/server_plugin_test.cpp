@@ -21,19 +21,11 @@
 #include "weapon.h"
 #include "item.h"
 #include "source_engine.h"
+#include "test_support.h"
 #include "waypoint.h"
 
 namespace
 {
-std::string MakeTempFolder()
-{
-    std::string sTemplate = ::testing::TempDir() + "tarvex_plugin_XXXXXX";
-    std::vector<char> aName(sTemplate.begin(), sTemplate.end());
-    aName.push_back(0);
-    const char* szFolder = mkdtemp(aName.data());
-    return szFolder ? std::string(szFolder) : std::string();
-}
-
 std::string ReadFile(const std::string& sPath)
 {
     std::ifstream cFile(sPath);
@@ -70,20 +62,13 @@ class PluginTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_sRoot = MakeTempFolder();
-        ASSERT_FALSE(m_sRoot.empty());
+        ASSERT_TRUE(m_cRoot.Created());
+        m_sRoot = m_cRoot.Path();
         m_sGameDir = m_sRoot + "/srcds/hl2mp";
         std::filesystem::create_directories(m_sGameDir);
-        CTarvexPlugin::SetProcessPathOverride((m_sRoot + "/srcds/srcds_linux").c_str());
     }
 
-    void TearDown() override
-    {
-        m_pServer.reset();
-        CTarvexPlugin::SetProcessPathOverride(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(m_sRoot, ec);
-    }
+    void TearDown() override { m_pServer.reset(); }
 
     sim::CServer& MakeServer(const std::set<std::string>& aWithheld = {}, float fTickRate = 66.67f)
     {
@@ -103,6 +88,7 @@ protected:
         return {m_sGameDir + "/addons/tarvex", m_sGameDir + "/tarvex", m_sRoot + "/srcds/tarvex", m_sRoot + "/tarvex"};
     }
 
+    CTempServerRoot m_cRoot{"tarvex_plugin"};
     std::string m_sRoot;
     std::string m_sGameDir;
     std::unique_ptr<sim::CServer> m_pServer;

@@ -12,19 +12,11 @@
 #include "host/server.h"
 #include "server_plugin.h"
 #include "source_engine.h"
+#include "test_support.h"
 #include "types.h"
 
 namespace
 {
-std::string MakeTempFolder()
-{
-    std::string sTemplate = ::testing::TempDir() + "tarvex_util_XXXXXX";
-    std::vector<char> aName(sTemplate.begin(), sTemplate.end());
-    aName.push_back(0);
-    const char* szFolder = mkdtemp(aName.data());
-    return szFolder ? std::string(szFolder) : std::string();
-}
-
 std::string TestMap(const char* szName) { return std::string(TARVEX_SOURCE_DIR) + "/tests/plugin/maps/" + szName; }
 
 std::vector<sim::CDrawing> OfKind(const std::vector<sim::CDrawing>& aAll, sim::CDrawing::EKind eKind)
@@ -52,19 +44,12 @@ class UtilTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_sRoot = MakeTempFolder();
-        ASSERT_FALSE(m_sRoot.empty());
         // The executable "lives" in the temporary folder, so the default configuration is written there.
-        CTarvexPlugin::SetProcessPathOverride((m_sRoot + "/srcds/srcds_linux").c_str());
+        ASSERT_TRUE(m_cRoot.Created());
+        m_sRoot = m_cRoot.Path();
     }
 
-    void TearDown() override
-    {
-        m_pServer.reset();
-        CTarvexPlugin::SetProcessPathOverride(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(m_sRoot, ec);
-    }
+    void TearDown() override { m_pServer.reset(); }
 
     void StartServer(const char* szMap, const char* szWithheld = nullptr)
     {
@@ -79,6 +64,7 @@ protected:
         m_pServer->Drawing().Clear();
     }
 
+    CTempServerRoot m_cRoot{"tarvex_util"};
     std::string m_sRoot;
     std::unique_ptr<sim::CServer> m_pServer;
 };
