@@ -527,3 +527,62 @@ TEST_F(WaypointFileTest, SaveAndLoadUseTheMapFileOfThePluginFolder)
     CTarvexPlugin::instance->sMapName = sOldMap;
 }
 } // namespace
+
+namespace
+{
+// Damaged copies of a good file: whatever a damaged file holds, the load either gives a graph whose
+// arcs, areas and grid are consistent, or an empty one with only "default"; it never reads or writes
+// out of bounds (the sanitizer build runs this too).
+TEST_F(WaypointFileTest, DamagedFilesLoadConsistentlyOrNotAtAll)
+{
+    const std::string sGood = ValidFile().s;
+    std::srand(2027);
+    for (int iRound = 0; iRound < 400; ++iRound)
+    {
+        std::string s = sGood;
+        switch (iRound % 4)
+        {
+        case 0: // a few bytes flipped
+            for (int i = 0; i < 1 + std::rand() % 4; ++i)
+                s[std::rand() % s.size()] ^= (char)(1 + std::rand() % 255);
+            break;
+        case 1: // cut short
+            s.resize(std::rand() % s.size());
+            break;
+        case 2: // garbage appended
+            for (int i = 0; i < 1 + std::rand() % 32; ++i)
+                s += (char)(std::rand() % 256);
+            break;
+        default: // one 32-bit field after the header replaced by an extreme value
+        {
+            static const int aExtremes[] = {0, -1, 1, 255, 256, 2047, 2048, 0x7FFFFFFF, (int)0x80000000};
+            size_t iAt = 80 + 4 * (std::rand() % ((s.size() - 80) / 4));
+            int v = aExtremes[std::rand() % 9];
+            std::memcpy(&s[iAt], &v, 4);
+            break;
+        }
+        }
+        bool bLoaded = LoadBytes(s);
+        if (!bLoaded)
+        {
+            ExpectEmptyGraph();
+            continue;
+        }
+        const int n = CWaypoints::Size();
+        const int iAreas = CWaypoints::GetAreas().size();
+        for (int id = 0; id < n; ++id)
+        {
+            EXPECT_LT((int)CWaypoints::Get(id).iAreaId, iAreas) << "round " << iRound;
+            for (const auto& arc : CWaypoints::GetPaths(id))
+                EXPECT_TRUE(CWaypoints::IsValid(arc.target)) << "round " << iRound;
+            // Filed in the grid: the nearest waypoint to its own origin is found (a NaN or infinite origin is
+            // at no distance from anything).
+            const Vector& v = CWaypoints::Get(id).vOrigin;
+            if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+            {
+                EXPECT_NE(-1, CWaypoints::GetNearestWaypoint(v, nullptr, false, 1.0f)) << "round " << iRound;
+            }
+        }
+    }
+}
+} // namespace
