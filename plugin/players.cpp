@@ -38,7 +38,8 @@ float DistanceSqr(const Vector& v1, const Vector& v2)
 //------------------------------------------------------------------------------------------------------
 CPlayer::CPlayer(edict_t* pEdict, int iIndex, bool bBot)
     : m_iCurrentWaypoint(-1), m_iNextWaypoint(-1), m_iPrevWaypoint(-1), m_iReservedWaypoint(-1), m_pEdict(pEdict),
-      m_iIndex(iIndex), m_pPlayerInfo(nullptr), m_sName(), m_vHead(), m_vPrevHead(), m_bBot(bBot), m_bAlive(false)
+      m_iIndex(iIndex), m_pPlayerInfo(nullptr), m_sName(), m_vHead(), m_vPrevHead(), m_bBot(bBot), m_bAlive(false),
+      m_bKicked(false)
 {
 }
 
@@ -317,6 +318,7 @@ void CPlayers::KickBot(CPlayer* pPlayer)
     char szCommand[32];
     std::snprintf(szCommand, sizeof(szCommand), "kickid %d\n", iUserId);
     pEngineServer->ServerCommand(szCommand);
+    pPlayer->m_bKicked = true;
 }
 
 bool CPlayers::KickRandomBot(int iTeam)
@@ -329,13 +331,13 @@ bool CPlayers::KickRandomBot(int iTeam)
     for (int i = iStart; i >= 0 && !pFound; --i)
     {
         CPlayer* pPlayer = m_aPlayers[i].get();
-        if (pPlayer && pPlayer->IsBot() && (iTeam == -1 || pPlayer->GetTeam() == iTeam))
+        if (pPlayer && pPlayer->IsBot() && !pPlayer->m_bKicked && (iTeam == -1 || pPlayer->GetTeam() == iTeam))
             pFound = pPlayer;
     }
     for (int i = iStart + 1; i < m_aPlayers.size() && !pFound; ++i)
     {
         CPlayer* pPlayer = m_aPlayers[i].get();
-        if (pPlayer && pPlayer->IsBot() && (iTeam == -1 || pPlayer->GetTeam() == iTeam))
+        if (pPlayer && pPlayer->IsBot() && !pPlayer->m_bKicked && (iTeam == -1 || pPlayer->GetTeam() == iTeam))
             pFound = pPlayer;
     }
     if (pFound == nullptr)

@@ -55,6 +55,8 @@ public:
     Vector m_vPrevHead;
     bool m_bBot : 1;
     bool m_bAlive : 1;
+    // A kick was issued for this bot; it stays in its slot until the engine reports it gone.
+    bool m_bKicked : 1;
 
 protected:
     // Eye position of the player as the engine reports it.
@@ -91,7 +93,8 @@ public:
     static CBot* AddBot(TBotIntelligence iIntelligence);
     // Issues "kickid <user id>" for a bot; its slot is emptied when the engine reports the disconnection.
     static void KickBot(CPlayer* pPlayer);
-    // Kicks one random bot of team iTeam (any team for -1); false when there is none.
+    // Kicks one random bot of team iTeam (any team for -1) that is not being kicked already; false when
+    // there is none.
     static bool KickRandomBot(int iTeam);
 
     // Per-frame update of every occupied slot, in slot order.

@@ -320,6 +320,20 @@ TEST_F(PlayersTest, KickRandomBotHonoursTheTeam)
     EXPECT_EQ(0, CPlayers::GetBotsCount());
 }
 
+TEST_F(PlayersTest, KickRandomBotTwiceInOneFrameKicksTwoBots)
+{
+    Start(ConfigWithNames("Alpha, Beta, Gamma"));
+    ASSERT_TRUE(CPlayers::AddBot(EBotIntelligenceNormal));
+    ASSERT_TRUE(CPlayers::AddBot(EBotIntelligenceNormal));
+
+    // The engine removes a kicked bot later, so the second kick must pick the other one.
+    EXPECT_TRUE(CPlayers::KickRandomBot(-1));
+    EXPECT_TRUE(CPlayers::KickRandomBot(-1));
+    EXPECT_FALSE(CPlayers::KickRandomBot(-1));
+    Server().RunTicks(1);
+    EXPECT_EQ(0, CPlayers::GetBotsCount());
+}
+
 TEST_F(PlayersTest, LevelEndEmptiesTheTable)
 {
     Start(ConfigWithNames("Alpha"), false);
