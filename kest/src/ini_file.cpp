@@ -43,11 +43,16 @@ bool ends_in_escape(const string& s)
     return (iRun & 1) != 0;
 }
 
-// Output of save(): remembers failures and the last byte written.
+// Output of save(): remembers failures and follows the bytes as load() will read them, so that text added
+// after loading starts on a line of its own even when the last line of the file has no line end, ends in
+// a comment, or ends in a backslash that would escape the line end written next.
 class writer
 {
 public:
-    explicit writer(FILE* pFile) : m_pFile(pFile), m_bOk(true), m_cLast('\n') {}
+    explicit writer(FILE* pFile)
+        : m_pFile(pFile), m_bOk(true), m_bLineStart(true), m_bInComment(false), m_bEscapes(false), m_bAfterCr(false)
+    {
+    }
 
     void put(const char* p, int iCount)
     {
@@ -55,24 +60,55 @@ public:
             return;
         if (std::fwrite(p, 1, (size_t)iCount, m_pFile) != (size_t)iCount)
             m_bOk = false;
-        m_cLast = p[iCount - 1];
+        for (int i = 0; i < iCount; ++i)
+            follow(p[i]);
     }
     void put(const string& s) { put(s.c_str(), s.size()); }
     void put(const char* sz) { put(sz, (int)std::strlen(sz)); }
 
-    // Text added after loading must not be glued to a last line that had no line end.
     void start_line()
     {
-        if (m_cLast != '\n')
-            put("\n", 1);
+        if (m_bLineStart)
+            return;
+        if (m_bEscapes || m_bAfterCr)
+            put(" ", 1); // takes the escape, so the line end stays one
+        put("\n", 1);
     }
+
+    // After the ']' of a section header the rest of the line is comment.
+    void header_written() { m_bInComment = true; }
 
     bool ok() const { return m_bOk; }
 
 private:
+    // The reading rules of load(): a comment runs to the line feed; outside one, a backslash makes the next
+    // byte plain text, and the byte after an escaped carriage return as well.
+    void follow(char c)
+    {
+        m_bLineStart = false;
+        if (m_bInComment)
+        {
+            if (c == '\n')
+                m_bInComment = false, m_bLineStart = true;
+        }
+        else if (m_bAfterCr)
+            m_bAfterCr = false;
+        else if (m_bEscapes)
+            m_bEscapes = false, m_bAfterCr = c == '\r';
+        else if (c == '\\')
+            m_bEscapes = true;
+        else if (c == ';')
+            m_bInComment = true;
+        else if (c == '\n')
+            m_bLineStart = true;
+    }
+
     FILE* m_pFile;
     bool m_bOk;
-    char m_cLast;
+    bool m_bLineStart; // nothing written yet, or the last byte ends a line
+    bool m_bInComment;
+    bool m_bEscapes;   // the next byte is escaped
+    bool m_bAfterCr;   // the next byte is skipped after an escaped carriage return
 };
 } // namespace
 
@@ -404,6 +440,7 @@ int ini_file::save() const
             if (m_bTrimSpaces && ends_in_escape(s.name))
                 w.put(" "); // the same for a name: its last backslash must not escape the ']'
             w.put("]");
+            w.header_written();
         }
         if (!s.trailing.empty())
         {

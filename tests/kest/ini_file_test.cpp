@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,6 +238,72 @@ TEST_F(IniFileTest, WhatLoadsCleanlySavesToAFixedPoint)
     }
 }
 
+// (section, key, value) of every entry, in file order.
+std::vector<std::string> entries(const kest::ini_file& ini)
+{
+    std::vector<std::string> a;
+    for (const kest::ini_section& s : ini.sections)
+        for (const kest::ini_section::config& c : s.configs)
+            a.push_back("[" + str(s.name) + "]{" + str(c.key) + "|" + str(c.value) + "}");
+    return a;
+}
+
+TEST_F(IniFileTest, AddingAKeyToAnyTextKeepsEveryEntryAndTheNewOne)
+{
+    // Whatever the admin's text (syntax errors included), a save after one added access keeps every entry
+    // where it was, the new one is read back, and saving again writes the same text.
+    const char* const aTokens[] = {"[", "]", "=", ";", "\\", "\r", "\n", "\n", " ", "\t", "a", "[s]", "k=v", "[User access]"};
+    const int iTokens = sizeof(aTokens) / sizeof(aTokens[0]);
+    std::mt19937 rng(31337);
+    for (int iRound = 0; iRound < 600; ++iRound)
+    {
+        std::string sInput;
+        int iLength = (int)(rng() % 20);
+        for (int i = 0; i < iLength; ++i)
+        {
+            int t = (int)(rng() % (iTokens + 1));
+            sInput += t == iTokens ? std::string(1, '\0') : std::string(aTokens[t]);
+        }
+        SCOPED_TRACE(sInput);
+        int iResult = load_text(sInput);
+        ASSERT_TRUE(iResult == kest::EIniSuccess || iResult == kest::EIniSyntaxError);
+        std::vector<std::string> aExpected = entries(m_ini);
+        kest::ini_file::iterator it = m_ini.find("User access");
+        if (it == m_ini.sections.end() || it->find("STEAM_0:1:2") == it->configs.end())
+        {
+            // Appended at the end of the first "User access" section, or in a new one at the end.
+            size_t iAt = aExpected.size();
+            int iSeen = 0;
+            for (kest::ini_section& s : m_ini.sections)
+            {
+                iSeen += (int)s.configs.size();
+                if (&s == &*it)
+                {
+                    iAt = (size_t)iSeen;
+                    break;
+                }
+            }
+            if (it == m_ini.sections.end())
+                iAt = aExpected.size();
+            aExpected.insert(aExpected.begin() + (long)iAt, "[User access]{STEAM_0:1:2|bot}");
+        }
+        else
+        {
+            for (std::string& e : aExpected)
+                if (e.rfind("[User access]{STEAM_0:1:2|", 0) == 0)
+                {
+                    e = "[User access]{STEAM_0:1:2|bot}";
+                    break;
+                }
+        }
+        m_ini["User access"].set("STEAM_0:1:2", "bot");
+        std::string sSaved = save_text();
+        load_text(sSaved);
+        ASSERT_EQ(entries(m_ini), aExpected) << sSaved;
+        ASSERT_EQ(save_text(), sSaved);
+    }
+}
+
 TEST_F(IniFileTest, KeyAddedAfterAFinalBackslashStaysAKey)
 {
     ASSERT_EQ(load_text("[User access]\nA = bot\\"), kest::EIniSuccess);
@@ -244,6 +311,31 @@ TEST_F(IniFileTest, KeyAddedAfterAFinalBackslashStaysAKey)
     EXPECT_EQ(save_text(), "[User access]\nA = bot\\ \nB = waypoint\n");
     ASSERT_EQ(m_ini.load(), kest::EIniSuccess);
     EXPECT_EQ(dump(m_ini), "L<>[User access]T<>N{A|bot\\||2}{B|waypoint||0}");
+}
+
+TEST_F(IniFileTest, SectionAddedAfterALastLineThatEscapesItsLineEndStaysASection)
+{
+    // (file as the admin left it, file after an access was added): the added header must start a line
+    // of its own, or its key would land in the section before it.
+    const std::pair<std::string, std::string> aCases[] = {
+        {"[General]\nk = v\nC:\\games\\", "[General]\nk = v\nC:\\games\\ \n"},
+        {"[General]\nk = v\nx\\\r", "[General]\nk = v\nx\\\r \n"},
+        {"[General]\nk = v\n[x\\\n", "[General]\nk = v\n[x\\\n\n"},
+        {"[General]\nk = v\n; note \\", "[General]\nk = v\n; note \\\n"},
+        {"[General] ; \\\nk = v\n", "[General] ; \\\nk = v\n"},
+        {"[General] \\\nk = v\n", "[General] \\\nk = v\n"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.first);
+        ASSERT_EQ(load_text(c.first), kest::EIniSuccess);
+        m_ini["User access"].set("STEAM_0:1:2", "bot");
+        EXPECT_EQ(save_text(), c.second + "[User access]\nSTEAM_0:1:2 = bot\n");
+        ASSERT_EQ(m_ini.load(), kest::EIniSuccess);
+        ASSERT_NE(m_ini.find("User access"), m_ini.sections.end());
+        EXPECT_EQ(m_ini["User access"]["STEAM_0:1:2"], "bot");
+        EXPECT_EQ(m_ini["General"]["k"], "v");
+    }
 }
 
 TEST_F(IniFileTest, SectionAddedWithAnEmptyNameKeepsItsKeys)
