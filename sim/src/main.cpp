@@ -13,12 +13,15 @@
 namespace
 {
 
-void Usage()
+void Usage(FILE* pOut = stderr)
 {
-	std::fprintf(stderr, "usage: tarvex-sim --map FILE [--plugin PATH] [--game-dir DIR] [--maxplayers N]\n"
+	std::fprintf(pOut, "usage: tarvex-sim --map FILE [--plugin PATH] [--game-dir DIR] [--maxplayers N]\n"
 	                     "                  [--listen NAME STEAMID] [--tickrate HZ] [--seconds S | --ticks N]\n"
 	                     "                  [--seed N] [--script FILE] [--svg FILE] [--quiet]\n");
 }
+
+// The tick counter is an int: no run can be longer.
+const double iMaxTicks = 2147483647.0;
 
 bool Number(const char* s, double& d)
 {
@@ -58,8 +61,18 @@ int main(int argc, char** argv)
 		else if (a == "--maxplayers" || a == "--tickrate" || a == "--seconds" || a == "--ticks" || a == "--seed")
 		{
 			next(1);
-			if (!Number(argv[++i], d) || d < 0 || (a == "--maxplayers" && (d < 1 || d > 64)) ||
-			    (a == "--tickrate" && (d < 1 || d > 1000)))
+			// Counts and the seed are whole numbers the sim can hold; a fraction is no count.
+			bool bWhole = a == "--maxplayers" || a == "--ticks" || a == "--seed";
+			bool bGood = Number(argv[++i], d) && d >= 0 && (!bWhole || d == std::floor(d));
+			if (a == "--maxplayers")
+				bGood = bGood && d >= 1 && d <= 64;
+			else if (a == "--tickrate")
+				bGood = bGood && d >= 1 && d <= 1000;
+			else if (a == "--ticks")
+				bGood = bGood && d <= iMaxTicks;
+			else if (a == "--seed")
+				bGood = bGood && d <= 4294967295.0;
+			if (!bGood)
 			{
 				std::fprintf(stderr, "tarvex-sim: bad value \"%s\" for %s\n", argv[i], a.c_str());
 				return 2;
@@ -70,7 +83,7 @@ int main(int argc, char** argv)
 			else if (a == "--ticks") fTicks = d;
 			else opt.iSeed = (unsigned)d;
 		}
-		else if (a == "--help" || a == "-h") { Usage(); return 0; }
+		else if (a == "--help" || a == "-h") { Usage(stdout); return 0; }
 		else
 		{
 			std::fprintf(stderr, "tarvex-sim: unknown option \"%s\"\n", a.c_str());
@@ -88,6 +101,13 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "tarvex-sim: give --seconds or --ticks, not both\n");
 		return 2;
 	}
+	const float fInterval = 1.0f / opt.fTickRate;
+	if (fSeconds >= 0 && !(std::ceil(fSeconds / fInterval - 1e-4) <= iMaxTicks))
+	{
+		std::fprintf(stderr, "tarvex-sim: bad value for --seconds, a run of more than %.0f ticks is not possible\n",
+		             iMaxTicks);
+		return 2;
+	}
 	opt.bEchoConsole = !bQuiet;
 	opt.bEchoClients = !bQuiet;
 	sim::CServer server(opt);
@@ -102,13 +122,20 @@ int main(int argc, char** argv)
 	sim::CScript script;
 	if (!sScript.empty() && !script.LoadFile(sScript))
 		return 1;
-	long long iTicks;
+	double fRunTicks;
 	if (fTicks >= 0)
-		iTicks = (long long)fTicks;
+		fRunTicks = fTicks;
 	else if (fSeconds >= 0)
-		iTicks = (long long)std::ceil(fSeconds / server.TickInterval() - 1e-4);
+		fRunTicks = std::ceil(fSeconds / fInterval - 1e-4);
 	else
-		iTicks = (long long)std::ceil((script.EndTime() + 1.0f) / server.TickInterval());
+		fRunTicks = std::ceil((script.EndTime() + 1.0) / fInterval);
+	if (!(fRunTicks <= iMaxTicks))
+	{
+		std::fprintf(stderr, "tarvex-sim: script %s: its last line at %g s is beyond the longest run of %.0f ticks\n",
+		             sScript.c_str(), script.EndTime(), iMaxTicks);
+		return 1;
+	}
+	long long iTicks = (long long)fRunTicks;
 	for (long long t = 0; t < iTicks && !server.QuitRequested(); ++t)
 	{
 		script.RunDue(server, server.Time());

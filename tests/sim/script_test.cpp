@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "fake_plugin.h"
@@ -34,7 +35,7 @@ TEST(SimScript, RunsAgainstServerAndBadLinesDoNotStopIt)
 	ASSERT_TRUE(server.Start());
 	sim::CScript s;
 	s.LoadText("sim_connect A STEAM_0:0:1 2\nsim_pos A 1 2\nsim_pos A 100 0 0\nsim_hurt A lots\n"
-	           "@1 sim_kill A\nsim_hide_entity 5 maybe\nsim_hide_entity 5 on\n");
+	           "@1 sim_kill A\nsim_hide_entity 5 maybe\nsim_hide_entity 5 on\nno_such_thing 1\n");
 	for (int t = 0; t < 80; ++t)
 	{
 		s.RunDue(server, server.Time());
@@ -50,6 +51,7 @@ TEST(SimScript, RunsAgainstServerAndBadLinesDoNotStopIt)
 	EXPECT_NE(out.find("Usage: sim_pos NAME X Y Z"), std::string::npos);
 	EXPECT_NE(out.find("sim_hurt: bad amount."), std::string::npos);
 	EXPECT_NE(out.find("sim_hide_entity: bad index or value."), std::string::npos);
+	EXPECT_NE(out.find("Unknown command \"no_such_thing\""), std::string::npos);
 	std::string svg = simtest::TempDir() + "/pic.svg";
 	ASSERT_TRUE(sim::WriteSvg(server, svg));
 	std::ifstream in(svg);
@@ -57,6 +59,48 @@ TEST(SimScript, RunsAgainstServerAndBadLinesDoNotStopIt)
 	EXPECT_NE(text.find("<polyline"), std::string::npos);
 	EXPECT_NE(text.find("item_healthkit"), std::string::npos);
 	EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+}
+
+// Numbers beyond the float range would turn into infinite positions and angles: refused like any bad number.
+TEST(SimScript, NumbersBeyondTheFloatRangeAreBadArguments)
+{
+	simtest::CFakePlugin::Get().Reset();
+	sim::CConsoleOutput::Clear();
+	sim::CServerOptions opt;
+	opt.sMapFile = sim::CServer::MapPath("flat_room");
+	opt.sGameDir = simtest::TempDir();
+	sim::CServer server(opt);
+	ASSERT_TRUE(server.Start());
+	ASSERT_NE(server.ConnectHuman("A", "STEAM_0:0:1"), nullptr);
+	sim::CPlayer* a = server.PlayerByName("A");
+	const Vector vOrigin = a->m_vOrigin;
+	const int iEntities = server.Edicts().Count();
+	struct CCase
+	{
+		const char* szLine;
+		const char* szError;
+	};
+	const CCase aCases[] = {
+	    {"sim_pos A 1e39 0 0", "sim_pos: bad coordinates."},
+	    {"sim_pos A 0 -4e38 0", "sim_pos: bad coordinates."},
+	    {"sim_walk A 0 0 1e300", "sim_walk: bad coordinates."},
+	    {"sim_ang A 1e39 0", "sim_ang: bad angles."},
+	    {"sim_ang A 0 nan", "sim_ang: bad angles."},
+	    {"sim_spawn_entity item_battery 0 0 1e39", "sim_spawn_entity: bad coordinates."},
+	};
+	for (const CCase& c : aCases)
+	{
+		SCOPED_TRACE(c.szLine);
+		sim::CConsoleOutput::Clear();
+		server.ServerCommand(c.szLine);
+		EXPECT_NE(sim::CConsoleOutput::Text().find(c.szError), std::string::npos) << sim::CConsoleOutput::Text();
+	}
+	server.RunTicks(5);
+	EXPECT_TRUE(std::isfinite(a->m_aAngles.x) && std::isfinite(a->m_aAngles.y));
+	EXPECT_EQ(a->m_vOrigin.x, vOrigin.x);
+	EXPECT_EQ(a->m_vOrigin.y, vOrigin.y);
+	EXPECT_FALSE(a->m_bWalking);
+	EXPECT_EQ(iEntities, server.Edicts().Count());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "fake_plugin.h"
 
 namespace
@@ -85,6 +87,55 @@ TEST_F(CServerFixture, WithheldInterfaceIsRefused)
 	EXPECT_NE(sim::CServer::EngineFactory("VEngineServer021", &rc), nullptr);
 	EXPECT_EQ(rc, IFACE_OK);
 	EXPECT_EQ(sim::CServer::EngineFactory("NoSuchInterface001", &rc), nullptr);
+}
+
+TEST_F(CServerFixture, FailedLoadIsFollowedByUnload)
+{
+	opt.aWithheld = {"VEngineServer021"};
+	sim::CServer s(opt);
+	EXPECT_FALSE(s.LoadPlugin(&CFakePlugin::Factory));
+	EXPECT_EQ(s.Plugin(), nullptr);
+	EXPECT_NE(s.ConsoleText().find("Failed to load plugin."), std::string::npos);
+	ASSERT_TRUE(s.Start());
+	s.RunTicks(2);
+	s.Shutdown();
+	// Nothing reaches a plugin that is not loaded.
+	EXPECT_EQ(plugin.m_aLog, (std::vector<std::string>{"Load", "Unload"}));
+}
+
+TEST_F(CServerFixture, UnloadAndLoadAgainWhileTheLevelRuns)
+{
+	auto s = Make();
+	s->ConnectHuman("Alice", "STEAM_0:0:1");
+	s->RunTicks(1);
+	plugin.m_bLogFrames = true;
+	plugin.m_aLog.clear();
+	s->ServerCommand("plugin_unload");
+	EXPECT_EQ(s->Plugin(), nullptr);
+	EXPECT_TRUE(s->LevelRunning());
+	s->RunTicks(2);
+	s->ServerCommand("plugin_unload");
+	EXPECT_NE(s->ConsoleText().find("No plugin loaded."), std::string::npos);
+	s->ServerCommand("plugin_load");
+	EXPECT_NE(s->Plugin(), nullptr);
+	s->ServerCommand("plugin_load");
+	EXPECT_NE(s->ConsoleText().find("A plugin is already loaded."), std::string::npos);
+	s->RunTicks(1);
+	// The level and its players stayed; the plugin loaded again hears of the level at once.
+	EXPECT_EQ(plugin.m_aLog, (std::vector<std::string>{"Unload", "Load", "LevelInit flat_room", "ServerActivate 4",
+	                                                   "GameFrame"}));
+	EXPECT_NE(s->PlayerByName("Alice"), nullptr);
+}
+
+TEST_F(CServerFixture, PluginRandomChoicesFollowTheSeed)
+{
+	opt.iSeed = 12345;
+	std::srand(opt.iSeed);
+	const int iExpected = std::rand();
+	// Whatever the plugin or anything before did to the generator, the seed decides after the load.
+	std::srand(999);
+	auto s = Make();
+	EXPECT_EQ(iExpected, std::rand());
 }
 
 TEST_F(CServerFixture, EdictsReusedAndReported)

@@ -166,7 +166,12 @@ TEST(SimMap, RejectsBadInput)
 	    "not json", "[]", R"({"solids": 3})", R"({"solids": [{"mins": [0, 0], "maxs": [1, 1, 1]}]})",
 	    R"({"solids": [{"mins": [5, 0, 0], "maxs": [1, 1, 1]}]})", R"({"entities": [{"origin": [0, 0, 0]}]})",
 	    R"({"solids": [{"mins": [0, 0, 0], "maxs": [1, 1, 1], "type": "jelly"}]})",
-	    R"({"clusters": [{"mins": [0, 0, 0], "maxs": [1, 1, 1], "sees": [4]}]})"};
+	    R"({"clusters": [{"mins": [0, 0, 0], "maxs": [1, 1, 1], "sees": [4]}]})",
+	    // Numbers a float or an int can't hold.
+	    R"({"solids": [{"mins": [-1e39, 0, 0], "maxs": [1, 1, 1]}]})",
+	    R"({"spawns": [{"origin": [0, 4e38, 0]}]})",
+	    R"({"entities": [{"class": "item_battery", "origin": [0, 0, 0], "respawn": 1e39}]})",
+	    R"({"solids": [{"mins": [0, 0, 0], "maxs": [1, 1, 1], "contents": 4294967297}]})"};
 	for (const char* b : bad)
 	{
 		sim::CMap m;

@@ -22,7 +22,8 @@ bool ParseFloat(const char* s, float& f)
 		return false;
 	char* end = nullptr;
 	double d = std::strtod(s, &end);
-	if (*end || !std::isfinite(d))
+	// A value beyond the float range would become an infinite position or angle.
+	if (*end || !std::isfinite(d) || std::fabs(d) > 3.0e38)
 		return false;
 	f = (float)d;
 	return true;
@@ -343,6 +344,7 @@ bool CServer::LoadPlugin(CreateInterfaceFn pluginFactory)
 		return false;
 	}
 	g_pCurrent = this;
+	m_pFactory = pluginFactory;
 	int rc = IFACE_FAILED;
 	void* p = pluginFactory(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, &rc);
 	if (!p)
@@ -353,11 +355,15 @@ bool CServer::LoadPlugin(CreateInterfaceFn pluginFactory)
 	IServerPluginCallbacks* pPlugin = static_cast<IServerPluginCallbacks*>(p);
 	if (!pPlugin->Load(&CServer::EngineFactory, &CServer::GameServerFactory))
 	{
+		// A game server lets go of a plugin that failed to load as of any other: through Unload.
+		pPlugin->Unload();
 		Out("Failed to load plugin.\n");
 		return false;
 	}
 	m_pPlugin = pPlugin;
 	m_bPluginLoaded = true;
+	// The plugin seeds the C library's generator from the clock; the run's seed makes its choices repeat.
+	std::srand(m_cOptions.iSeed);
 	if (m_bLevelRunning)
 	{
 		m_pPlugin->LevelInit(m_cMap.m_sName.c_str());
@@ -382,6 +388,7 @@ bool CServer::LoadPluginFile(const std::string& sPath)
 		dlclose(h);
 		return false;
 	}
+	m_sLibraryPath = sPath;
 	if (!LoadPlugin(fn))
 	{
 		dlclose(h);
@@ -444,6 +451,33 @@ void CServer::Shutdown()
 		m_pPlugin->Unload();
 	m_pPlugin = nullptr;
 	m_bPluginLoaded = false;
+}
+
+void CServer::UnloadPlugin()
+{
+	if (!m_pPlugin)
+		return;
+	m_pPlugin->Unload();
+	m_pPlugin = nullptr;
+	m_bPluginLoaded = false;
+	if (m_pLibrary)
+		dlclose(m_pLibrary);
+	m_pLibrary = nullptr;
+}
+
+bool CServer::ReloadPlugin()
+{
+	if (m_pPlugin)
+	{
+		Out("A plugin is already loaded.\n");
+		return false;
+	}
+	if (!m_sLibraryPath.empty())
+		return LoadPluginFile(m_sLibraryPath);
+	if (m_pFactory)
+		return LoadPlugin(m_pFactory);
+	Out("No plugin was loaded before.\n");
+	return false;
 }
 
 std::string CServer::ResolveMap(const std::string& sMap) const
@@ -864,6 +898,19 @@ void CServer::RegisterBuiltins()
 			m_sPendingLevel = a.Arg(1);
 	});
 	c.AddBuiltin("quit", [this](const CCommand&) { m_bQuit = true; });
+	c.AddBuiltin("plugin_unload", [this](const CCommand&) {
+		if (!m_pPlugin)
+		{
+			Out("No plugin loaded.\n");
+			return;
+		}
+		UnloadPlugin();
+		Out("Plugin unloaded.\n");
+	});
+	c.AddBuiltin("plugin_load", [this](const CCommand&) {
+		if (ReloadPlugin())
+			Out("Plugin loaded.\n");
+	});
 	c.AddBuiltin("sim_connect", [this, need](const CCommand& a) {
 		if (!need(a, 3, "sim_connect NAME STEAMID [TEAM]"))
 			return;

@@ -59,8 +59,13 @@ public:
 	// Loads the map file given in the options; false with a console message when it is unusable.
 	bool LoadMap();
 	// Asks the factory for "ISERVERPLUGINCALLBACKS003" and calls Load. False (console message) on failure.
-	// A plugin loaded while a level runs gets LevelInit and ServerActivate at once.
+	// A plugin loaded while a level runs gets LevelInit and ServerActivate at once. A plugin whose Load
+	// fails gets Unload at once. After a successful Load the C library's generator is seeded with the seed.
 	bool LoadPlugin(CreateInterfaceFn pluginFactory);
+	// Unload only, as the server's plugin_unload does: the level and its players stay. No-op without a plugin.
+	void UnloadPlugin();
+	// Loads again the library file or factory loaded last; false when there is none or a plugin is loaded.
+	bool ReloadPlugin();
 	// dlopen + dlsym("CreateInterface") + LoadPlugin.
 	bool LoadPluginFile(const std::string& sPath);
 	// Loads the map if needed and starts the level (LevelInit, map entities, ServerActivate).
@@ -164,6 +169,8 @@ private:
 
 	IServerPluginCallbacks* m_pPlugin = nullptr;
 	void* m_pLibrary = nullptr;
+	CreateInterfaceFn m_pFactory = nullptr;
+	std::string m_sLibraryPath;
 	bool m_bPluginLoaded = false;
 	bool m_bMapLoaded = false;
 	bool m_bLevelRunning = false;

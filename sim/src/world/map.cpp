@@ -1,5 +1,6 @@
 #include "world/map.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -27,9 +28,18 @@ bool ReadVector(const json& j, const char* key, Vector& v, std::string& sError, 
 		sError = std::string("\"") + key + "\" must be an array of 3 numbers";
 		return false;
 	}
+	for (int i = 0; i < 3; ++i)
+		if (!(std::fabs(a[i].get<double>()) <= 3.0e38))
+		{
+			sError = std::string("\"") + key + "\" holds a number beyond the float range";
+			return false;
+		}
 	v.Init(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
 	return true;
 }
+
+// An integer field that fits an int.
+bool IsInt(const json& j) { return j.is_number_integer() && j.get<double>() >= -2147483648.0 && j.get<double>() <= 2147483647.0; }
 
 bool ReadAngles(const json& j, const char* key, QAngle& a, std::string& sError)
 {
@@ -52,7 +62,7 @@ bool ReadBox(const json& j, int iDefaultContents, CWorldBox& box, std::string& s
 	box.m_iContents = iDefaultContents;
 	if (j.contains("contents"))
 	{
-		if (!j["contents"].is_number_integer())
+		if (!IsInt(j["contents"]))
 		{
 			sError = "\"contents\" must be an integer";
 			return false;
@@ -211,8 +221,15 @@ bool CMap::LoadText(const std::string& sText, const std::string& sName, std::str
 			if (j.contains("model") && j["model"].is_string())
 				e.m_sModel = j["model"].get<std::string>();
 			if (j.contains("respawn") && j["respawn"].is_number())
+			{
+				if (!(std::fabs(j["respawn"].get<double>()) <= 3.0e38))
+				{
+					sError = sPrefix + "\"respawn\" is beyond the float range";
+					return false;
+				}
 				e.m_fRespawnTime = j["respawn"].get<float>();
-			if (j.contains("contents") && j["contents"].is_number_integer())
+			}
+			if (j.contains("contents") && IsInt(j["contents"]))
 				e.m_iContents = j["contents"].get<int>();
 			if (j.contains("keys"))
 			{
@@ -259,7 +276,7 @@ bool CMap::LoadText(const std::string& sText, const std::string& sName, std::str
 			c.m_vMaxs = b.m_vMaxs;
 			if (j.contains("sees") && j["sees"].is_array())
 				for (const json& s : j["sees"])
-					if (s.is_number_integer())
+					if (IsInt(s))
 						c.m_aSees.push_back(s.get<int>());
 			map.m_aClusters.push_back(c);
 		}
