@@ -1,5 +1,6 @@
 #include "waypoint_commands.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "kest/text.h"
@@ -476,9 +477,9 @@ TCommandResult CWaypointArgumentCommand::Execute(CClient* pClient, int argc, con
     QAngle angClient(0.0f, 0.0f, 0.0f);
     if (pClient->GetPlayerInfo())
         angClient = pClient->GetPlayerInfo()->GetLastUserCommand().viewangles;
-    // Angles that are no numbers at all count as straight ahead.
-    angClient.x = angClient.x == angClient.x ? AngleNormalize(angClient.x) : 0.0f;
-    angClient.y = angClient.y == angClient.y ? AngleNormalize(angClient.y) : 0.0f;
+    // The client sends its view: angles that are no numbers, or endless, count as straight ahead.
+    angClient.x = std::isfinite(angClient.x) ? AngleNormalize(angClient.x) : 0.0f;
+    angClient.y = std::isfinite(angClient.y) ? AngleNormalize(angClient.y) : 0.0f;
     TVX_ASSERT(-90.0f <= angClient.x && angClient.x <= 90.0f);
     const int iPitch = (int)angClient.x, iYaw = (int)angClient.y;
 

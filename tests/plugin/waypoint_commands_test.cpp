@@ -2,8 +2,10 @@
 // argument conventions and the handling of hostile input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -665,6 +667,28 @@ TEST_F(WaypointArgumentTest, AnglesComeFromTheViewAndArePrinted)
     EXPECT_EQ(6u, TextsFor(m_pEditor).size());
     EXPECT_TRUE(Said(ELogLevelInfo, "You can mix next arguments:"));
     EXPECT_TRUE(Said(ELogLevelInfo, " - 'second_angle': set your current angles as second angles (camper, sniper)"));
+}
+
+// A client may send any view in its user command: one that is no number, or endless, counts as straight ahead.
+TEST_F(WaypointArgumentTest, AViewThatIsNoFiniteNumberCountsAsStraightAhead)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    const float aViews[][2] = {{fNaN, 30.0f}, {fInf, 30.0f}, {-fInf, 30.0f}, {10.0f, fInf}, {10.0f, -fInf},
+                               {fInf, fNaN}};
+    for (const auto& v : aViews)
+    {
+        SCOPED_TRACE(testing::Message() << "pitch " << v[0] << " yaw " << v[1]);
+        Prepare(FWaypointCamper);
+        Look(v[0], v[1]);
+        Server().ClearConsoleText();
+        EXPECT_EQ(ECommandOk, Editor("waypoint argument first_angle")) << Dump();
+        EXPECT_FALSE(ConsoleHas("Assert failed")) << Server().ConsoleText();
+        QAngle a;
+        GetFirstAngle(CWaypoints::Get(0).iArgument, a);
+        EXPECT_EQ(std::isfinite(v[0]) ? v[0] : 0.0f, a.x);
+        EXPECT_EQ(std::isfinite(v[1]) ? v[1] : 0.0f, a.y);
+    }
 }
 
 TEST_F(WaypointArgumentTest, SixtyFourWordsAreReadToTheEnd)
