@@ -214,6 +214,10 @@ void CBot::CombatStep()
         return;
     }
 
+    // An enemy that died is dropped at once: the scan may come back to its slot only a round later, and
+    // until then the bot would keep firing at the body.
+    if (m_pCurrentEnemy && !m_pCurrentEnemy->IsAlive())
+        m_pCurrentEnemy = nullptr;
     if (m_pCurrentEnemy == nullptr)
     {
         m_bCrouchToShoot = false;

@@ -88,7 +88,8 @@ protected:
     }
 
     // Starts the map with that default equipment, connects the humans' first and adds the bot.
-    void StartCombat(const char* szDefault, TBotIntelligence iIntelligence = EBotIntelligenceNormal)
+    void StartCombat(const char* szDefault, TBotIntelligence iIntelligence = EBotIntelligenceNormal,
+                     int iMaxPlayers = 8)
     {
         std::string sMap = m_sFolder + "/combat_room.json";
         {
@@ -96,7 +97,7 @@ protected:
             f << szCombatMap;
         }
         m_iIntelligence = iIntelligence;
-        Start(CombatConfig(szDefault), true, 8, sMap);
+        Start(CombatConfig(szDefault), true, iMaxPlayers, sMap);
         Server().ClearConsoleText();
         m_iButtons = 0;
     }
@@ -333,6 +334,30 @@ TEST_F(BotCombatTest, IgnoresDeadPlayersAndDropsAnEnemyThatDied)
     m_iButtons = 0;
     Frames(pBot, 30);
     EXPECT_EQ(0, m_iButtons & (CBot::FButtonAttack | CBot::FButtonAttack2));
+}
+
+// On a full server the scan comes back to a slot only after a round over all players; an enemy that died
+// in the meantime is not shot at any more.
+TEST_F(BotCombatTest, NoShotAtAnEnemyThatDiedBeforeItsSlotIsScannedAgain)
+{
+    StartCombat(szPistolDefault, EBotIntelligenceNormal, 16);
+    edict_t* pAlice = Human("Alice", Vector(200.0f, 0.0f, 0.0f));
+    // Players behind the bot, out of its view: they only make the scan's round longer.
+    for (int i = 0; i < 12; ++i)
+        Human(("Watcher" + std::to_string(i)).c_str(), Vector(-700.0f, -600.0f + 100.0f * i, 0.0f));
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f);
+    ASSERT_NE(nullptr, pBot);
+    ASSERT_TRUE(FramesUntil(pBot, CBot::FButtonAttack, 200));
+    ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+
+    Server().Rules().Kill(*Server().Player(pAlice), nullptr, "world");
+    Server().RunTicks(1);
+    ASSERT_FALSE(PlayerOf(pAlice)->IsAlive());
+    m_iButtons = 0;
+    Frames(pBot, 40);
+    EXPECT_EQ(0, m_iButtons & (CBot::FButtonAttack | CBot::FButtonAttack2));
+    EXPECT_EQ(nullptr, pBot->m_pCurrentEnemy);
+    EXPECT_FALSE(pBot->m_bUnderAttack);
 }
 
 struct CDistanceCase
