@@ -408,7 +408,11 @@ bool CWaypoints::Load()
 
 bool CWaypoints::Save(const char* szFileName, const char* szMapName)
 {
-    // Written to a temporary file beside the old one, which is replaced only when everything was written.
+    // Written to a temporary file beside the old one, which is replaced only when everything was written;
+    // a linked file is replaced where it lies, so the link stays.
+    char szTarget[iBufferSize];
+    if (kest::file::final_path(szFileName, szTarget, sizeof(szTarget)))
+        szFileName = szTarget;
     char szTempName[iBufferSize + 8];
     std::snprintf(szTempName, sizeof(szTempName), "%s.tmp", szFileName);
 
@@ -418,6 +422,7 @@ bool CWaypoints::Save(const char* szFileName, const char* szMapName)
         TVX_LOG(ELogLevelError, nullptr, "Can't open file '%s' for writing.", szTempName);
         return false;
     }
+    kest::file::copy_permissions(szFileName, pFile); // none to copy for a new file
     CFileWriter cOut(pFile);
 
     unsigned char aHeader[iHeaderSize];

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace kest
 {
@@ -71,5 +73,34 @@ bool make_folders(const char* szPath)
 bool remove(const char* szPath) { return szPath && std::remove(szPath) == 0; }
 
 bool rename(const char* szFrom, const char* szTo) { return szFrom && szTo && std::rename(szFrom, szTo) == 0; }
+
+bool final_path(const char* szPath, char* szOut, int iSize)
+{
+    if (szPath == nullptr || szOut == nullptr || iSize <= 0)
+        return false;
+    size_t iLen = std::strlen(szPath);
+    if (iLen >= (size_t)iSize)
+        return false;
+    std::memcpy(szOut, szPath, iLen + 1);
+    struct stat st;
+    if (lstat(szPath, &st) != 0 || !S_ISLNK(st.st_mode))
+        return true;
+    char* szReal = realpath(szPath, nullptr);
+    if (szReal == nullptr)
+        return true;
+    size_t iRealLen = std::strlen(szReal);
+    if (iRealLen < (size_t)iSize)
+        std::memcpy(szOut, szReal, iRealLen + 1);
+    std::free(szReal);
+    return true;
+}
+
+bool copy_permissions(const char* szFrom, FILE* pTo)
+{
+    struct stat st;
+    if (szFrom == nullptr || pTo == nullptr || stat(szFrom, &st) != 0)
+        return false;
+    return fchmod(fileno(pTo), st.st_mode & 07777) == 0;
+}
 } // namespace file
 } // namespace kest

@@ -417,13 +417,17 @@ int ini_file::save() const
 {
     if (name.empty())
         return EIniCannotOpen;
+    // A linked file is replaced where it lies, so the link (to a file several servers share) stays.
+    char szTarget[4096];
+    const char* szFile = file::final_path(name.c_str(), szTarget, sizeof(szTarget)) ? szTarget : name.c_str();
     string_buffer sTemp;
-    sTemp.append(name);
+    sTemp.append(szFile);
     sTemp.append(".tmp");
 
     FILE* pFile = std::fopen(sTemp.c_str(), "wb");
     if (pFile == nullptr)
         return EIniCannotOpen;
+    file::copy_permissions(szFile, pFile); // none to copy for a new file
 
     writer w(pFile);
     w.put(leading);
@@ -481,7 +485,7 @@ int ini_file::save() const
     bOk = std::fflush(pFile) == 0 && bOk;
     bOk = fsync(fileno(pFile)) == 0 && bOk;
     bOk = std::fclose(pFile) == 0 && bOk;
-    if (!bOk || !file::rename(sTemp.c_str(), name.c_str()))
+    if (!bOk || !file::rename(sTemp.c_str(), szFile))
     {
         file::remove(sTemp.c_str());
         return EIniCannotOpen;

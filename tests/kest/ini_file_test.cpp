@@ -539,6 +539,28 @@ TEST_F(IniFileTest, FullDiskKeepsTheOldFile)
     EXPECT_NE(lstat((m_sPath + ".tmp").c_str(), &st), 0);
 }
 
+TEST_F(IniFileTest, SaveThroughALinkReplacesItsTargetAndKeepsTheLinkAndPermissions)
+{
+    // Several servers may share one file through links: an access change must reach the shared file.
+    std::string sShared = m_folder.file("shared.ini");
+    CTempFolder::write(sShared, "[A]\nk = v\n");
+    ASSERT_EQ(chmod(sShared.c_str(), 0640), 0);
+    std::string sLink = m_folder.file("config.ini");
+    ASSERT_EQ(symlink("shared.ini", sLink.c_str()), 0);
+    m_ini.name = kest::string(sLink.c_str(), true);
+    ASSERT_EQ(m_ini.load(), kest::EIniSuccess);
+    m_ini["A"].set("k", "changed");
+    EXPECT_EQ(m_ini.save(), kest::EIniSuccess);
+
+    struct stat st;
+    ASSERT_EQ(lstat(sLink.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(CTempFolder::read(sShared), "[A]\nk = changed\n");
+    ASSERT_EQ(stat(sShared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(kest::file::exists((sShared + ".tmp").c_str()));
+}
+
 TEST_F(IniFileTest, SaveWithoutNameFails)
 {
     kest::ini_file ini;

@@ -342,6 +342,26 @@ TEST_F(WaypointFileTest, FailedSaveKeepsTheOldFile)
     EXPECT_EQ("x", ReadAll(sBlocked + "/keep"));
 }
 
+TEST_F(WaypointFileTest, SaveThroughALinkReplacesItsTargetAndKeepsTheLinkAndPermissions)
+{
+    std::string sShared = m_sDir + "/shared.way";
+    WriteAll(sShared, "old");
+    ASSERT_EQ(0, chmod(sShared.c_str(), 0600));
+    ASSERT_EQ(0, symlink("shared.way", m_sFile.c_str()));
+    CWaypoints::Add(Vector(1, 2, 3));
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+
+    struct stat st;
+    ASSERT_EQ(0, lstat(m_sFile.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(0, stat(sShared.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    EXPECT_EQ(80u + 19 + 4 + 4, ReadAll(sShared).size());
+    EXPECT_FALSE(kest::file::exists((sShared + ".tmp").c_str()));
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << Log();
+    EXPECT_EQ(1, CWaypoints::Size());
+}
+
 TEST_F(WaypointFileTest, SaveReportsAFullDisk)
 {
     if (access("/dev/full", W_OK) != 0)

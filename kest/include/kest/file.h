@@ -1,5 +1,6 @@
 #pragma once
 // File and path functions. Paths use the host's directory separator ('/' here).
+#include <cstdio>
 
 namespace kest
 {
@@ -28,5 +29,14 @@ bool remove(const char* szPath);
 
 // Replaces szTo by szFrom in one step (both in the same folder); false on failure.
 bool rename(const char* szFrom, const char* szTo);
+
+// The path of the file that szPath leads to through symbolic links, into szOut (iSize bytes with the
+// terminator): a file is replaced there, so the links to it stay. szPath itself when it is no link, its
+// target is missing or the result does not fit; false only when szPath does not fit either.
+bool final_path(const char* szPath, char* szOut, int iSize);
+
+// Gives the open file the permission bits of the file at szFrom, so a replaced file keeps them; false
+// when szFrom has none to give (missing) or they can't be set.
+bool copy_permissions(const char* szFrom, FILE* pTo);
 } // namespace file
 } // namespace kest

@@ -92,6 +92,7 @@ public:
 
     // Writes the whole model to the file called `name` (spaced "key = value" when m_bTrimSpaces is set)
     // through a temporary file in the same folder renamed over it; 0, or 2 with the old file untouched.
+    // A symbolic link stays and its target is replaced; the file keeps its permission bits.
     int save() const;
 
     // Empties the leading text, frees the text buffer and removes all sections.
