@@ -78,6 +78,8 @@ void CBot::Respawned()
     m_pNavigator.Stop();
     m_fStuckCheckTime = 0.0f;
     m_fPrevThinkTime = 0.0f;
+    m_iStuckFromWaypoint = m_iStuckToWaypoint = -1;
+    m_iStuckGoBacks = 0;
 
     for (int t = 0; t < iItemTypes; ++t)
     {

@@ -198,6 +198,12 @@ void CBot::NavigatorMove()
             !IsTouching(m_vHead, WaypointPosition(m_iNextWaypoint), m_bLadder))
             return;
         m_iCurrentWaypoint = m_iNextWaypoint;
+        if (m_iCurrentWaypoint == m_iStuckToWaypoint)
+        {
+            // Past the stretch it got stuck on.
+            m_iStuckFromWaypoint = m_iStuckToWaypoint = -1;
+            m_iStuckGoBacks = 0;
+        }
         bool bBusy = DoWaypointAction();
         m_bNeedMove = m_pNavigator.HasMoreCoords();
         if (m_bNeedMove)
@@ -575,6 +581,26 @@ bool CBot::ResolveStuck()
             TVX_BOT_DEBUG("stucked, but not lost, try to move %s.", m_bSideStepLeft ? "left" : "right");
             m_bSideStepTried = true;
             return true;
+        }
+        // Stuck again and again on the same stretch without ever reaching its end: something blocks it for
+        // good (a closed door, a changed map), and going back once more would only start the round again.
+        if (m_iCurrentWaypoint == m_iStuckFromWaypoint && m_iNextWaypoint == m_iStuckToWaypoint)
+            ++m_iStuckGoBacks;
+        else
+        {
+            m_iStuckFromWaypoint = m_iCurrentWaypoint;
+            m_iStuckToWaypoint = m_iNextWaypoint;
+            m_iStuckGoBacks = 1;
+        }
+        if (m_iStuckGoBacks > iMaxStuckGoBacks)
+        {
+            // The stretch stays remembered: a new route over it is given up at its first go-back.
+            TVX_BOT_DEBUG("stucked again on the way from waypoint %d to %d, route failed.", m_iStuckFromWaypoint,
+                          m_iStuckToWaypoint);
+            m_bSideStepTried = false;
+            m_bPathFailure = true;
+            m_pNavigator.Stop();
+            return false;
         }
         if (m_pNavigator.PathFound())
         {

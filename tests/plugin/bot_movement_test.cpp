@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "bot_fixture.h"
 #include "waypoint_navigator.h"
@@ -173,6 +174,38 @@ TEST_F(BotMovementTest, TestBotWithoutRouteIsKicked)
     EXPECT_LT(iTicks, 67 * 5);
     EXPECT_TRUE(ConsoleHas("-> can't reach waypoint 2."));
     EXPECT_EQ(0, CPlayers::GetBotsCount());
+}
+
+// A path that runs through a wall (a closed door, a changed map): the bot steps aside and goes back to its
+// waypoint a few times, then gives the route up instead of trying for ever; a path test then fails.
+TEST_F(BotMovementTest, PathBlockedForGoodIsGivenUpAfterRepeatedRecovery)
+{
+    std::string sMap = m_sFolder + "/walled_room.json";
+    {
+        std::ofstream f(sMap, std::ios::binary);
+        f << R"({"name": "walled_room", "solids": [
+            {"mins": [-1024, -1024, -16], "maxs": [1024, 1024, 0]},
+            {"mins": [-1040, -1024, 0], "maxs": [-1024, 1024, 256]},
+            {"mins": [1024, -1024, 0], "maxs": [1040, 1024, 256]},
+            {"mins": [-1024, -1040, 0], "maxs": [1024, -1024, 256]},
+            {"mins": [-1024, 1024, 0], "maxs": [1024, 1040, 256]},
+            {"mins": [-1024, -1024, 256], "maxs": [1024, 1024, 272]},
+            {"mins": [-8, -1024, 0], "maxs": [8, 1024, 256]}],
+          "spawns": [{"origin": [-512, -512, 0], "angles": [0, 0, 0]}]})";
+    }
+    StartMap(sMap);
+    int w0 = AddWaypoint(-150, 0, 0);
+    int w1 = AddWaypoint(150, 0, 0);
+    Connect(w0, w1);
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    int iTicks = RunWhileThere(pBot, 67 * 90);
+    EXPECT_LT(iTicks, 67 * 90);
+    EXPECT_TRUE(ConsoleHas("-> stucked, but not lost, go to previous waypoint 0 and touch it."));
+    EXPECT_TRUE(ConsoleHas("-> stucked again on the way from waypoint 0 to 1, route failed."));
+    EXPECT_TRUE(ConsoleHas("-> path test failed, leaving."));
+    EXPECT_EQ(0, CPlayers::GetBotsCount());
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
 }
 
 TEST_F(BotMovementTest, BotPauseStopsCommands)
