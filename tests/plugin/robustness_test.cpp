@@ -16,6 +16,7 @@
 #include "config.h"
 #include "item.h"
 #include "mod.h"
+#include "players_fixture.h"
 #include "test_support.h"
 #include "waypoint.h"
 #include "weapon.h"
@@ -378,5 +379,103 @@ TEST_F(WaypointFileRobustnessTest, WhatADamagedFileLoadsSavesAndLoadsBackTheSame
     }
     // Damage in values (flags, arguments, origins) leaves a loadable file often enough to check the rest.
     EXPECT_GT(iLoaded, 25);
+}
+
+//------------------------------------------------------------------------------------------------------
+// Game events.
+//------------------------------------------------------------------------------------------------------
+class EventRobustnessTest : public PluginServerTest
+{
+protected:
+    void Fire(const char* szName, const std::vector<std::pair<std::string, std::string>>& aKeys)
+    {
+        IGameEvent* pEvent = Server().Events().CreateEvent(szName, true);
+        ASSERT_NE(nullptr, pEvent) << szName;
+        for (const auto& kv : aKeys)
+            pEvent->SetString(kv.first.c_str(), kv.second.c_str());
+        Server().Events().FireEvent(pEvent);
+        Server().Events().Deliver();
+    }
+
+    // Every occupied slot holds the player of the edict with that index.
+    static void ExpectConsistentSlots()
+    {
+        for (int i = 0; i < CPlayers::Size(); ++i)
+        {
+            CPlayer* pPlayer = CPlayers::Get(i).get();
+            if (pPlayer)
+            {
+                EXPECT_EQ(i, CPlayers::GetIndex(pPlayer->GetEdict())) << "slot " << i;
+            }
+        }
+    }
+};
+
+TEST_F(EventRobustnessTest, EventsWithOddContentsChangeNothingButTheirPlayers)
+{
+    // Events with keys missing, of the wrong kind, or naming players that are gone or never were, while
+    // bots and humans come and go: nothing breaks, and afterwards events still reach the right players.
+    Start(ConfigWithNames("Alpha, Beta, Gamma, Delta"));
+    std::vector<edict_t*> aHumans = {Server().ConnectHuman("Alice", "STEAM_0:0:1"),
+                                     Server().ConnectHuman("Bob", "STEAM_0:0:2")};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(nullptr, CPlayers::AddBot(EBotIntelligenceNormal));
+    Server().RunTicks(2);
+
+    static const char* const aNames[] = {"player_activate", "player_team", "player_spawn", "player_say",
+                                         "player_hurt",     "player_death", "player_disconnect"};
+    static const char* const aKeys[] = {"userid", "attacker", "health", "text", "teamonly", "team"};
+    std::mt19937 rng(4711);
+    for (int iRound = 0; iRound < 600; ++iRound)
+    {
+        // User ids: of someone on the server now, of someone who left, or none anyone has.
+        std::vector<std::string> aValues = {"0", "-1", "1", "999", "-2147483648", "2147483647", "", "abc", "%s%n"};
+        for (int i = 0; i < CPlayers::Size(); ++i)
+            if (CPlayers::Get(i).get())
+                aValues.push_back(std::to_string(Server().Player(CPlayers::Get(i)->GetEdict())->m_iUserId));
+        std::vector<std::pair<std::string, std::string>> aFields;
+        for (const char* szKey : aKeys)
+            if (rng() % 3 != 0)
+                aFields.emplace_back(szKey, aValues[rng() % aValues.size()]);
+        Fire(aNames[rng() % (sizeof(aNames) / sizeof(aNames[0]))], aFields);
+
+        switch (rng() % 16)
+        {
+        case 0: // a human leaves and another one comes
+            if (!aHumans.empty())
+            {
+                size_t i = rng() % aHumans.size();
+                if (aHumans[i])
+                    Server().Disconnect(aHumans[i]);
+                aHumans.erase(aHumans.begin() + (long)i);
+            }
+            aHumans.push_back(Server().ConnectHuman("Guest" + std::to_string(iRound), "STEAM_0:1:" + std::to_string(iRound)));
+            break;
+        case 1:
+            CPlayers::AddBot(EBotIntelligenceFool);
+            break;
+        case 2:
+            Server().ServerCommand("tarvex bot kick");
+            break;
+        default:
+            Server().RunTicks(1);
+            break;
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    Server().RunTicks(5);
+    ExpectConsistentSlots();
+
+    // Still in step: a bot hurt by a human now learns who it was.
+    edict_t* pHuman = Server().ConnectHuman("Carol", "STEAM_0:0:3");
+    CBot* pBot = CPlayers::AddBot(EBotIntelligenceNormal);
+    ASSERT_TRUE(pHuman && pBot);
+    Server().RunTicks(1);
+    Fire("player_hurt", {{"userid", std::to_string(Server().Player(pBot->GetEdict())->m_iUserId)},
+                         {"attacker", std::to_string(Server().Player(pHuman)->m_iUserId)},
+                         {"health", "12"}});
+    EXPECT_EQ(CPlayers::GetIndex(pHuman), pBot->m_iLastAttacker);
+    EXPECT_EQ(12, pBot->m_iLastHealth);
 }
 } // namespace
