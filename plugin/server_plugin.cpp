@@ -309,6 +309,10 @@ bool CTarvexPlugin::Load(CreateInterfaceFn pInterfaceFactory, CreateInterfaceFn 
 
 void CTarvexPlugin::Unload()
 {
+    // Unloaded while a level runs: bots point at the weapons and items forgotten below, so the players go
+    // first, and the map counts as stopped until the engine starts one again.
+    bMapRunning = false;
+    CPlayers::Clear();
     CConfiguration::Save();
     CConfiguration::Clear();
     // What the configuration gave: read again at the next load.

@@ -88,6 +88,12 @@ protected:
         return {m_sGameDir + "/addons/tarvex", m_sGameDir + "/tarvex", m_sRoot + "/srcds/tarvex", m_sRoot + "/tarvex"};
     }
 
+    static CClient* ClientOfEdict(edict_t* pEdict)
+    {
+        CPlayer* p = CPlayers::Get(CPlayers::GetIndex(pEdict)).get();
+        return p && !p->IsBot() ? static_cast<CClient*>(p) : nullptr;
+    }
+
     CTempServerRoot m_cRoot{"tarvex_plugin"};
     std::string m_sRoot;
     std::string m_sGameDir;
@@ -214,6 +220,29 @@ TEST_F(PluginTest, UnreadableConfigurationIsNotReplaced)
     EXPECT_TRUE(std::filesystem::is_directory(sPath));
     for (const std::string& sFolder : SearchFolders())
         EXPECT_FALSE(std::filesystem::is_regular_file(sFolder + "/config.ini")) << sFolder;
+}
+
+TEST_F(PluginTest, PluginFolderThatCannotBeMadeIsReportedAndLoadGoesOn)
+{
+    // A file where the plugin folder would go: neither the folder, the log nor the configuration can be made.
+    WriteFile(m_sRoot + "/tarvex", "not a folder");
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    const std::string sConsole = cServer.ConsoleText();
+    EXPECT_NE(std::string::npos, sConsole.find("Can't open log file " + m_sRoot + "/tarvex/tarvex.log.")) << sConsole;
+    EXPECT_NE(std::string::npos, sConsole.find("Error writing configuration file " + m_sRoot + "/tarvex/config.ini."))
+        << sConsole;
+    EXPECT_NE(std::string::npos, sConsole.find("Tarvex loaded. Current mod: HalfLife2Deathmatch."));
+    EXPECT_EQ(EModId_HL2DM, CMod::m_iModId);
+    // The server runs with the defaults held in memory.
+    ASSERT_TRUE(cServer.Start());
+    ASSERT_NE(nullptr, cServer.ConnectHuman("Alice", "STEAM_ID_LAN"));
+    cServer.ServerCommand("tarvex bot add");
+    EXPECT_EQ(1, CPlayers::GetBotsCount());
+    cServer.RunSeconds(1.0f);
+    cServer.Shutdown();
+    EXPECT_EQ("not a folder", ReadFile(m_sRoot + "/tarvex"));
+    EXPECT_FALSE(std::filesystem::exists(m_sGameDir + "/tarvex"));
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -456,6 +485,178 @@ TEST_F(PluginTest, NetworkIdValidatedLogsAccess)
     EXPECT_EQ(1, Count(sConsole, "[Tarvex] User id validated Alice (steam id STEAM_ID_LAN), access: waypoint bot config.\n"));
     EXPECT_EQ(1, Count(sConsole, "[Tarvex] User id validated Bob (steam id STEAM_0:1:2), access: none.\n"));
     EXPECT_EQ(PLUGIN_CONTINUE, CTarvexPlugin::instance->NetworkIDValidated("Carl", "STEAM_0:1:3"));
+}
+
+//------------------------------------------------------------------------------------------------------
+// A long session as an admin runs it: level changes with humans and bots, the plugin unloaded and loaded
+// again while a level runs, long frames.
+
+// Players the registry holds now, by kind.
+int TrackedHumans()
+{
+    int n = 0;
+    for (int i = 0; i < CPlayers::Size(); ++i)
+        n += CPlayers::Get(i).get() && !CPlayers::Get(i)->IsBot();
+    return n;
+}
+
+TEST_F(PluginTest, ChangeLevelWithHumansAndBots)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_TRUE(cServer.Start());
+    edict_t* pAlice = cServer.ConnectHuman("Alice", "STEAM_ID_LAN", 3);
+    edict_t* pBob = cServer.ConnectHuman("Bob", "STEAM_0:0:2", 2);
+    ASSERT_TRUE(pAlice && pBob);
+    cServer.ServerCommand("tarvex bot add; tarvex bot add; tarvex bot add");
+    ASSERT_EQ(3, CPlayers::GetBotsCount());
+    cServer.RunSeconds(1.0f);
+    cServer.ClearConsoleText();
+
+    // A bot is added in the frame the level changes: it leaves with the level like the others.
+    cServer.ServerCommand("changelevel dm_arena; tarvex bot add");
+    cServer.RunTicks(1);
+    EXPECT_STREQ("dm_arena", CTarvexPlugin::instance->sMapName.c_str());
+    EXPECT_TRUE(CTarvexPlugin::instance->bMapRunning);
+    EXPECT_EQ(0, CPlayers::GetBotsCount());
+    EXPECT_EQ(2, CPlayers::GetClientsCount());
+    EXPECT_EQ(2, TrackedHumans());
+    ASSERT_NE(nullptr, ClientOfEdict(pAlice));
+    EXPECT_EQ(FCommandAccessAll, ClientOfEdict(pAlice)->iAccessFlags);
+    EXPECT_EQ(FCommandAccessNone, ClientOfEdict(pBob)->iAccessFlags);
+
+    // The new level plays on: bots come and go, nothing asserts.
+    cServer.ServerCommand("tarvex bot add; tarvex bot add");
+    cServer.RunSeconds(2.0f);
+    cServer.ServerCommand("tarvex bot kick");
+    cServer.RunTicks(1);
+    EXPECT_EQ(1, CPlayers::GetBotsCount());
+    cServer.ServerCommand("changelevel flat_room");
+    cServer.RunSeconds(1.0f);
+    EXPECT_EQ(0, CPlayers::GetBotsCount());
+    EXPECT_EQ(2, CPlayers::GetClientsCount());
+    EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
+}
+
+TEST_F(PluginTest, UnloadAndLoadAgainWhileTheLevelRuns)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_TRUE(cServer.Start());
+    ASSERT_NE(nullptr, cServer.ConnectHuman("Alice", "STEAM_ID_LAN", 3));
+    cServer.ServerCommand("tarvex bot add; tarvex bot add");
+    cServer.RunSeconds(1.0f);
+
+    cServer.UnloadPlugin();
+    EXPECT_EQ(nullptr, pCvar->FindCommandBase("tarvex"));
+    EXPECT_FALSE(pGameEventManager->FindListener(CTarvexPlugin::instance, "player_spawn"));
+    cServer.RunSeconds(0.5f);
+
+    cServer.ClearConsoleText();
+    ASSERT_TRUE(cServer.ReloadPlugin());
+    EXPECT_EQ(1, Count(cServer.ConsoleText(), "Tarvex loaded."));
+    EXPECT_EQ(1, Count(cServer.ConsoleText(), "has been loaded."));
+    EXPECT_TRUE(CTarvexPlugin::instance->bMapRunning);
+    // The bots of the first load are forgotten, and so are the humans until the engine reports them again.
+    EXPECT_EQ(0, CPlayers::GetPlayersCount());
+    for (int i = 0; i < CPlayers::Size(); ++i)
+        EXPECT_EQ(nullptr, CPlayers::Get(i).get());
+
+    // One command and one listener per event, as after the first load.
+    cServer.ServerCommand("tarvex bot add");
+    ASSERT_EQ(1, CPlayers::GetBotsCount());
+    cServer.RunSeconds(2.0f);
+    EXPECT_EQ(1, Count(cServer.ConsoleText(), "Bot added: "));
+    cServer.ServerCommand("changelevel dm_arena");
+    cServer.RunSeconds(1.0f);
+    EXPECT_EQ(1, CPlayers::GetClientsCount());
+    EXPECT_EQ(0, CPlayers::GetBotsCount());
+    EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
+    cServer.Shutdown();
+    EXPECT_EQ(nullptr, pCvar->FindCommandBase("tarvex"));
+}
+
+// An engine may unload the plugin in the middle of a level and load it again before the next one.
+TEST_F(PluginTest, UnloadInTheMiddleOfALevelLetsGoOfItsBots)
+{
+    // Configured weapons and item classes, and waypoints, so that the bots hold weapons and items.
+    std::filesystem::create_directories(m_sGameDir + "/addons/tarvex/waypoints");
+    std::filesystem::copy_file(std::string(TARVEX_SOURCE_DIR) + "/sim/maps/waypoints/dm_arena.way",
+                               m_sGameDir + "/addons/tarvex/waypoints/dm_arena.way");
+    WriteFile(m_sGameDir + "/addons/tarvex/config.ini",
+              ReadFile(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini"));
+    sim::CServerOptions cOptions;
+    cOptions.sMapFile = sim::CServer::MapPath("dm_arena");
+    cOptions.sGameDir = m_sGameDir;
+    m_pServer.reset(new sim::CServer(cOptions));
+    sim::CServer& cServer = *m_pServer;
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_TRUE(cServer.Start());
+    ASSERT_NE(nullptr, cServer.ConnectHuman("Alice", "STEAM_0:0:1"));
+    cServer.ServerCommand("tarvex bot add; tarvex bot add; tarvex bot add");
+    ASSERT_EQ(3, CPlayers::GetBotsCount());
+    cServer.RunSeconds(3.0f);
+
+    CTarvexPlugin::instance->Unload();
+    EXPECT_FALSE(CTarvexPlugin::instance->bMapRunning);
+    EXPECT_EQ(0, CPlayers::GetPlayersCount());
+    for (int i = 0; i < CPlayers::Size(); ++i)
+        EXPECT_EQ(nullptr, CPlayers::Get(i).get()) << i;
+
+    // Loaded again, and frames arrive before the engine starts a level for it: no bot of the old load runs.
+    ASSERT_TRUE(CTarvexPlugin::instance->Load(&sim::CServer::EngineFactory, &sim::CServer::GameServerFactory));
+    const float fBefore = CTarvexPlugin::fTime;
+    for (int i = 0; i < 30; ++i)
+        CTarvexPlugin::instance->GameFrame(true);
+    EXPECT_GT(CTarvexPlugin::fTime, fBefore);
+    CTarvexPlugin::instance->LevelInit("dm_arena");
+    CTarvexPlugin::instance->ServerActivate(nullptr, 0, cServer.Options().iMaxPlayers);
+    cServer.Shutdown();
+}
+
+TEST_F(PluginTest, AFailedLoadIsUnloadedAndTheNextLoadWorks)
+{
+    for (const char* szWithheld : {"PlayerInfoManager002", "BotManager001", "GAMEEVENTSMANAGER002", "VEngineCvar004"})
+    {
+        SCOPED_TRACE(szWithheld);
+        sim::CServer& cFailed = MakeServer({szWithheld});
+        EXPECT_FALSE(cFailed.LoadPlugin(TarvexCreateInterface));
+        ASSERT_TRUE(cFailed.Start());
+        cFailed.RunTicks(2);
+        EXPECT_EQ(nullptr, CMainCommand::instance.get());
+        m_pServer.reset();
+
+        sim::CServer& cServer = MakeServer();
+        ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+        ASSERT_TRUE(cServer.Start());
+        ASSERT_NE(nullptr, cServer.ConnectHuman("Alice", "STEAM_ID_LAN"));
+        cServer.ServerCommand("tarvex bot add");
+        EXPECT_EQ(1, CPlayers::GetBotsCount());
+        cServer.RunSeconds(1.0f);
+        EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
+        m_pServer.reset();
+    }
+}
+
+TEST_F(PluginTest, LongFramesWithBotsMoveTheClockByATenth)
+{
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_TRUE(cServer.Start());
+    cServer.ServerCommand("tarvex bot add; tarvex bot add");
+    cServer.RunSeconds(1.0f);
+    for (float fHitch : {1.5f, 30.0f, 3600.0f})
+    {
+        SCOPED_TRACE(fHitch);
+        float fBefore = CTarvexPlugin::fTime;
+        cServer.InjectHitch(fHitch);
+        cServer.RunTicks(1);
+        EXPECT_FLOAT_EQ(fBefore + 0.1f, CTarvexPlugin::fTime);
+        cServer.RunSeconds(1.0f);
+        EXPECT_NEAR(fBefore + 0.1f + 1.0f, CTarvexPlugin::fTime, 0.02f);
+    }
+    EXPECT_EQ(2, CPlayers::GetBotsCount());
+    EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
 }
 
 //------------------------------------------------------------------------------------------------------
