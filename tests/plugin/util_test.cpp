@@ -1,6 +1,7 @@
 // CUtil on the simulated server: traces, reachability, lookups, console output, the message queue, files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -344,6 +345,46 @@ TEST_F(UtilTest, MessageQueueWaitsWhileMutexIsBusy)
 
     m_pServer->RunTicks(1);
     EXPECT_NE(std::string::npos, m_pServer->ConsoleText().find("from thread\n"));
+}
+
+// Threads append while frames print: every message comes out once, whole, in the order its thread wrote it.
+TEST_F(UtilTest, MessageQueueUnderLoadLosesNothingThatFits)
+{
+    StartServer("traces.json");
+    m_pServer->RunTicks(1);
+    m_pServer->ClearConsoleText();
+    const int iThreads = 4, iMessages = 1500; // "w1 1499\n" at most: 48000 bytes, less than the queue holds
+    std::vector<std::thread> aWriters;
+    for (int t = 0; t < iThreads; ++t)
+        aWriters.emplace_back([t]() {
+            for (int i = 0; i < iMessages; ++i)
+                CUtil::PutMessageInQueue("w%d %04d\n", t, i);
+        });
+    for (int iFrames = 0; iFrames < 50; ++iFrames)
+        m_pServer->RunTicks(1);
+    for (std::thread& cWriter : aWriters)
+        cWriter.join();
+    m_pServer->RunTicks(1);
+
+    std::vector<int> aNext(iThreads, 0);
+    const std::string& sText = m_pServer->ConsoleText();
+    size_t iPos = 0;
+    int iLines = 0;
+    while (iPos < sText.size())
+    {
+        size_t iEnd = sText.find('\n', iPos);
+        ASSERT_NE(std::string::npos, iEnd) << "a cut message at the end";
+        std::string sLine = sText.substr(iPos, iEnd - iPos);
+        iPos = iEnd + 1;
+        int t = -1, i = -1;
+        ASSERT_EQ(2, std::sscanf(sLine.c_str(), "w%d %d", &t, &i)) << sLine;
+        ASSERT_TRUE(t >= 0 && t < iThreads) << sLine;
+        ASSERT_EQ(aNext[t], i) << sLine;
+        ++aNext[t];
+        ++iLines;
+    }
+    EXPECT_EQ(iThreads * iMessages, iLines);
+    EXPECT_EQ(0, CUtil::GetMessageQueueLength());
 }
 
 TEST_F(UtilTest, MessageQueueOverflowKeepsWhatFits)
