@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "kest/file.h"
 #include "kest/log.h"
 #include "kest/text.h"
 #include "kest/vector.h"
@@ -129,7 +130,8 @@ void LoadGeneral(const char* szFile, const kest::ini_section& cGeneral)
     if (const kest::string* pValue = FindValue(cGeneral, "file_log"))
     {
         kest::log::close_file();
-        if (kest::log::open_file(pValue->c_str()))
+        // Opening truncates: a log file that is this very file would wipe the configuration out.
+        if (!kest::file::same_file(pValue->c_str(), szFile) && kest::log::open_file(pValue->c_str()))
             TVX_LOG(ELogLevelInfo, nullptr, "Log to file: %s.", pValue->c_str());
         else
             TVX_LOG(ELogLevelError, nullptr, "File \"%s\", section [%s]: can't open log file %s.", szFile, szSection,

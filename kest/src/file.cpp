@@ -95,6 +95,14 @@ bool final_path(const char* szPath, char* szOut, int iSize)
     return true;
 }
 
+bool same_file(const char* szPath1, const char* szPath2)
+{
+    struct stat st1, st2;
+    if (szPath1 == nullptr || szPath2 == nullptr || stat(szPath1, &st1) != 0 || stat(szPath2, &st2) != 0)
+        return false;
+    return st1.st_dev == st2.st_dev && st1.st_ino == st2.st_ino;
+}
+
 bool copy_permissions(const char* szFrom, FILE* pTo)
 {
     struct stat st;

@@ -355,6 +355,19 @@ TEST_F(ConfigurationTest, LogFileIsOpenedAndTruncated)
     EXPECT_EQ("[Tarvex] Log to file: " + sLog + ".", sFirst);
 }
 
+TEST_F(ConfigurationTest, LogFileThatIsTheConfigurationItselfIsRefused)
+{
+    // A slip of the admin's hand must not wipe the configuration out: opening the log truncates it.
+    const std::string sConfig = "[General]\nfile_log = " + m_sFile + "\nnames = a\n[User access]\nSTEAM_0:1:1 = bot\n";
+    Load(sConfig);
+    EXPECT_TRUE(Logged(ELogLevelError, "File \"" + m_sFile + "\", section [General]: can't open log file " + m_sFile +
+                                           "."))
+        << Dump();
+    EXPECT_FALSE(kest::log::is_file_open());
+    EXPECT_EQ(sConfig, Read());
+    EXPECT_EQ(FCommandAccessBot, CConfiguration::GetClientAccess("STEAM_0:1:1"));
+}
+
 TEST_F(ConfigurationTest, ClientAccessLookups)
 {
     Load("[User access]\n"

@@ -35,6 +35,9 @@ bool rename(const char* szFrom, const char* szTo);
 // target is missing or the result does not fit; false only when szPath does not fit either.
 bool final_path(const char* szPath, char* szOut, int iSize);
 
+// True when both paths name one existing file (through links, other spellings or hard links).
+bool same_file(const char* szPath1, const char* szPath2);
+
 // Gives the open file the permission bits of the file at szFrom, so a replaced file keeps them; false
 // when szFrom has none to give (missing) or they can't be set.
 bool copy_permissions(const char* szFrom, FILE* pTo);
