@@ -19,6 +19,7 @@
 #include "players_fixture.h"
 #include "test_support.h"
 #include "waypoint.h"
+#include "waypoint_navigator.h"
 #include "weapon.h"
 
 namespace
@@ -367,6 +368,28 @@ TEST_F(WaypointFileRobustnessTest, WhatADamagedFileLoadsSavesAndLoadsBackTheSame
             const kest::vector<int>& cell =
                 CWaypoints::GetCell(CWaypoints::CellCoord(v.x), CWaypoints::CellCoord(v.y), CWaypoints::CellCoord(v.z));
             ASSERT_GE(cell.find(id), 0) << id;
+        }
+        // Every search over it ends, and a route found goes along arcs.
+        const int n = CWaypoints::Size();
+        for (int iSearch = 0; iSearch < 3 && n >= 2; ++iSearch)
+        {
+            int iFrom = (int)(rng() % n), iTo = (int)(rng() % n);
+            if (iFrom == iTo)
+                continue;
+            CWaypointNavigator cNavigator;
+            ASSERT_TRUE(cNavigator.SearchSetup(iFrom, iTo, nullptr, 1));
+            int iSteps = 0;
+            while (!cNavigator.SearchStep())
+                ASSERT_LE(++iSteps, 4 * n + 4) << iFrom << " -> " << iTo;
+            if (cNavigator.PathFound())
+            {
+                const kest::vector<int>& aRoute = cNavigator.GetPath();
+                ASSERT_GE(aRoute.size(), 2);
+                EXPECT_EQ(iFrom, aRoute[0]);
+                EXPECT_EQ(iTo, aRoute[aRoute.size() - 1]);
+                for (int i = 0; i + 1 < aRoute.size(); ++i)
+                    EXPECT_TRUE(CWaypoints::HasPath(aRoute[i], aRoute[i + 1])) << aRoute[i] << " -> " << aRoute[i + 1];
+            }
         }
         const std::string sGraph = Graph();
         ASSERT_TRUE(CWaypoints::Save(File("again.way").c_str(), "dm_test"));
