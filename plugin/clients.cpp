@@ -69,7 +69,7 @@ void CClient::EditorFrame(int iPrevCurrentWaypoint)
 
 CClient* CClient::NetworkIDValidated(const char* szNetworkId, TCommandAccessFlags iAccess)
 {
-    if (iAccess == FCommandAccessNone || szNetworkId == nullptr || szNetworkId[0] == 0)
+    if (szNetworkId == nullptr || szNetworkId[0] == 0)
         return nullptr;
     for (int i = 0; i < CPlayers::Size(); ++i)
     {
@@ -77,12 +77,17 @@ CClient* CClient::NetworkIDValidated(const char* szNetworkId, TCommandAccessFlag
         if (pPlayer == nullptr || pPlayer->IsBot())
             continue;
         CClient* pClient = static_cast<CClient*>(pPlayer);
-        if (pClient->sSteamId == szNetworkId)
-        {
-            if (pClient != CPlayers::m_pListenServerClient)
-                pClient->iAccessFlags = iAccess;
-            return pClient;
-        }
+        // A client that became active before Steam validated it has kept the engine's placeholder id
+        // ("STEAM_ID_PENDING"); the engine reports the validated one by now.
+        IPlayerInfo* pInfo = pClient->GetPlayerInfo();
+        const char* szEngineId = pInfo ? pInfo->GetNetworkIDString() : nullptr;
+        if (pClient->sSteamId != szNetworkId && (szEngineId == nullptr || std::strcmp(szEngineId, szNetworkId) != 0))
+            continue;
+        if (pClient->sSteamId != szNetworkId)
+            pClient->sSteamId.assign(szNetworkId, kest::string::npos, true);
+        if (iAccess != FCommandAccessNone && pClient != CPlayers::m_pListenServerClient)
+            pClient->iAccessFlags = iAccess;
+        return pClient;
     }
     return nullptr;
 }

@@ -20,8 +20,9 @@ public:
     bool HasAccess(TCommandAccessFlags iFlags) const { return (iAccessFlags & iFlags) == iFlags; }
 
     // The engine validated a network id whose access in the table is iAccess: the first connected human
-    // with that id gets it, unless it is empty (or the human hosts a listen server, which keeps every flag).
-    // Returns that client, null when none was found.
+    // with that id (kept since activation, or reported by the engine now) takes it as its id and gets the
+    // access, unless it is empty (or the human hosts a listen server, which keeps every flag). Returns that
+    // client, null when none was found.
     static CClient* NetworkIDValidated(const char* szNetworkId, TCommandAccessFlags iAccess);
 
     TCommandAccessFlags iAccessFlags;

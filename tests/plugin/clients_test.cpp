@@ -105,6 +105,34 @@ TEST_F(ClientsTest, ValidatedNetworkIdGrantsTheTableAccess)
     EXPECT_TRUE(ConsoleHas("User id validated Second (steam id STEAM_0:0:4), access: none."));
 }
 
+// Until Steam has validated a client the engine reports a placeholder id; the client may be in the game by
+// then, and the validation that follows must still reach it.
+TEST_F(ClientsTest, ClientActivatedWithAPlaceholderIdGetsItsAccessWhenTheIdIsValidated)
+{
+    Start(ConfigWithNames("Alpha", "hl2dm", szAccessTable));
+    edict_t* pFirst = Server().ConnectHuman("First", "STEAM_0:0:9");
+    edict_t* pLate = Server().ConnectHuman("Late", "STEAM_ID_PENDING");
+    edict_t* pOther = Server().ConnectHuman("Other", "STEAM_ID_PENDING");
+    CClient* pLateClient = ClientOf(pLate);
+    ASSERT_NE(nullptr, pLateClient);
+    EXPECT_EQ(FCommandAccessNone, pLateClient->iAccessFlags);
+
+    Server().Player(pLate)->m_sNetworkId = "STEAM_0:0:2";
+    Server().Plugin()->NetworkIDValidated("Late", "STEAM_0:0:2");
+    EXPECT_EQ(FCommandAccessWaypoint, pLateClient->iAccessFlags);
+    EXPECT_EQ(kest::string("STEAM_0:0:2"), pLateClient->sSteamId);
+    EXPECT_EQ(FCommandAccessNone, ClientOf(pFirst)->iAccessFlags);
+    EXPECT_EQ(FCommandAccessNone, ClientOf(pOther)->iAccessFlags);
+    EXPECT_EQ(kest::string("STEAM_ID_PENDING"), ClientOf(pOther)->sSteamId);
+
+    // An id without access is still the client's id from now on, so that access given to it later by a
+    // command reaches the client at once.
+    Server().Player(pOther)->m_sNetworkId = "STEAM_0:0:50";
+    Server().Plugin()->NetworkIDValidated("Other", "STEAM_0:0:50");
+    EXPECT_EQ(FCommandAccessNone, ClientOf(pOther)->iAccessFlags);
+    EXPECT_EQ(kest::string("STEAM_0:0:50"), ClientOf(pOther)->sSteamId);
+}
+
 TEST_F(ClientsTest, ValidationNeverLowersTheListenServerHost)
 {
     Start(ConfigWithNames("Alpha", "hl2dm", szAccessTable), false);
