@@ -436,6 +436,59 @@ TEST_F(BotTaskTest, RetryOnTheTaskWaypointEndsTheTask)
     EXPECT_FALSE(ConsoleHas("Assert failed"));
 }
 
+// The bot reached the battery's waypoint but not the battery (it lies out of reach, on a ledge the bot only
+// touched from a jump) and came down beside it: the next choice leaves that battery alone instead of sending
+// the bot there again and again.
+TEST_F(BotTaskTest, ItemStillThereAfterArrivalIsNotChosenAgainAtOnce)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iHealth = 100;
+    Sim(pBot).m_iArmor = 0;
+    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
+    pBot->CheckNewTasks(true);
+    ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+    ASSERT_EQ(W_Armor, pBot->m_iTaskWaypoint);
+    CPickedItem cBattery(EEntityTypeArmor, pBot->m_cTaskItem.iIndex);
+    ASSERT_TRUE(CItems::GetItems(EEntityTypeArmor)[cBattery.iIndex].IsOnMap());
+
+    // Arrival at the task's waypoint, the battery still on the map.
+    pBot->m_iCurrentWaypoint = W_Armor;
+    pBot->DoWaypointAction();
+    EXPECT_EQ(EBotTaskInvalid, pBot->m_iCurrentTask);
+    EXPECT_TRUE(pBot->m_bNeedTaskCheck);
+    EXPECT_GE(pBot->m_aPickedItems.find(cBattery), 0);
+
+    // Back on the ground beside the ledge, the bot chooses again.
+    pBot->m_iCurrentWaypoint = W_Middle;
+    pBot->CheckNewTasks(false);
+    EXPECT_FALSE(pBot->m_iCurrentTask == EBotTaskFindArmor && pBot->m_iTaskWaypoint == W_Armor);
+}
+
+// An item the bot took on its way is in its picked list already; arriving adds no second entry.
+TEST_F(BotTaskTest, ArrivalAfterTakingTheItemKeepsOnePickedEntry)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iHealth = 100;
+    Sim(pBot).m_iArmor = 0;
+    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
+    pBot->CheckNewTasks(true);
+    ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+    CPickedItem cBattery(EEntityTypeArmor, pBot->m_cTaskItem.iIndex);
+    const CEntity& cItem = CItems::GetItems(EEntityTypeArmor)[cBattery.iIndex];
+    pBot->PickItem(cItem, EEntityTypeArmor, cBattery.iIndex);
+    ASSERT_GE(pBot->m_aPickedItems.find(cBattery), 0);
+    float fTime = pBot->m_aPickedItems[pBot->m_aPickedItems.find(cBattery)].fRemoveTime;
+    int iEntries = pBot->m_aPickedItems.size();
+
+    pBot->m_iCurrentWaypoint = W_Armor;
+    pBot->DoWaypointAction();
+    EXPECT_EQ(EBotTaskInvalid, pBot->m_iCurrentTask);
+    EXPECT_EQ(iEntries, pBot->m_aPickedItems.size());
+    EXPECT_FLOAT_EQ(fTime, pBot->m_aPickedItems[pBot->m_aPickedItems.find(cBattery)].fRemoveTime);
+}
+
 // A given-up item is left alone for its class's seconds when it is respawnable (the battery's class has
 // none: 0), and forgetting it again renews its one entry instead of adding another.
 TEST_F(BotTaskTest, GivenUpRespawnableItemWithoutClassTimeKeepsOneEntryForTheDefaultTime)

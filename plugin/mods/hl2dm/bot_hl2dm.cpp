@@ -163,6 +163,17 @@ bool CBot_HL2DM::DoWaypointAction()
 {
     if (m_iTaskWaypoint != -1 && m_iCurrentWaypoint == m_iTaskWaypoint)
     {
+        // At the item's waypoint with the item still lying there (out of reach from the waypoint, or not
+        // needed by the game): it is left alone for a while, else the next choice sends the bot back to it
+        // again and again once it stands beside that waypoint.
+        if (m_iCurrentTask >= EBotTaskFindHealth && m_iCurrentTask <= EBotTaskFindAmmo &&
+            m_cTaskItem.iType == m_iCurrentTask && m_aPickedItems.find(m_cTaskItem) < 0)
+        {
+            const kest::vector<CEntity>& aItems = CItems::GetItems(m_cTaskItem.iType);
+            if (0 <= m_cTaskItem.iIndex && m_cTaskItem.iIndex < aItems.size() &&
+                !aItems[m_cTaskItem.iIndex].IsFreed() && aItems[m_cTaskItem.iIndex].IsOnMap())
+                ForgetTaskItem();
+        }
         m_iCurrentTask = EBotTaskInvalid;
         m_bNeedTaskCheck = true;
     }
