@@ -61,8 +61,9 @@ TEST(SimScript, RunsAgainstServerAndBadLinesDoNotStopIt)
 	EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
 }
 
-// Numbers beyond the float range would turn into infinite positions and angles: refused like any bad number.
-TEST(SimScript, NumbersBeyondTheFloatRangeAreBadArguments)
+// Numbers beyond the float range would turn into infinite positions and angles, empty names into nameless
+// players and entities: refused like any bad argument.
+TEST(SimScript, NumbersBeyondTheFloatRangeAndEmptyNamesAreBadArguments)
 {
 	simtest::CFakePlugin::Get().Reset();
 	sim::CConsoleOutput::Clear();
@@ -87,6 +88,10 @@ TEST(SimScript, NumbersBeyondTheFloatRangeAreBadArguments)
 	    {"sim_ang A 1e39 0", "sim_ang: bad angles."},
 	    {"sim_ang A 0 nan", "sim_ang: bad angles."},
 	    {"sim_spawn_entity item_battery 0 0 1e39", "sim_spawn_entity: bad coordinates."},
+	    // Empty words where a name is needed.
+	    {"sim_connect \"\" STEAM_0:0:2", "sim_connect: NAME and STEAMID must not be empty."},
+	    {"sim_connect B \"\"", "sim_connect: NAME and STEAMID must not be empty."},
+	    {"sim_spawn_entity \"\" 0 0 0", "sim_spawn_entity: CLASS must not be empty."},
 	};
 	for (const CCase& c : aCases)
 	{
@@ -101,6 +106,8 @@ TEST(SimScript, NumbersBeyondTheFloatRangeAreBadArguments)
 	EXPECT_EQ(a->m_vOrigin.y, vOrigin.y);
 	EXPECT_FALSE(a->m_bWalking);
 	EXPECT_EQ(iEntities, server.Edicts().Count());
+	EXPECT_EQ(nullptr, server.PlayerByName(""));
+	EXPECT_EQ(nullptr, server.PlayerByName("B"));
 }
 
 } // namespace

@@ -914,6 +914,11 @@ void CServer::RegisterBuiltins()
 	c.AddBuiltin("sim_connect", [this, need](const CCommand& a) {
 		if (!need(a, 3, "sim_connect NAME STEAMID [TEAM]"))
 			return;
+		if (!*a.Arg(1) || !*a.Arg(2))
+		{
+			Out("sim_connect: NAME and STEAMID must not be empty.\n");
+			return;
+		}
 		int team = 0;
 		if (a.ArgC() > 3 && (!ParseInt(a.Arg(3), team) || team < 0 || team > 3))
 		{
@@ -1043,6 +1048,11 @@ void CServer::RegisterBuiltins()
 			return;
 		}
 		d.m_sClassName = a.Arg(1);
+		if (d.m_sClassName.empty())
+		{
+			Out("sim_spawn_entity: CLASS must not be empty.\n");
+			return;
+		}
 		d.m_vMins.Init(-8, -8, 0);
 		d.m_vMaxs.Init(8, 8, 16);
 		edict_t* e = SpawnEntity(d);
