@@ -7,6 +7,8 @@
 #include "logging.h"
 #include "waypoint.h"
 
+const char* const CClient::szPendingNetworkId = "STEAM_ID_PENDING";
+
 CClient::CClient(edict_t* pEdict, int iIndex)
     : CPlayer(pEdict, iIndex, false), iAccessFlags(FCommandAccessNone), iDestinationWaypoint(-1),
       iWaypointDrawFlags(FWaypointDrawNone), iPathDrawFlags(FPathDrawNone), iItemTypeFlags(0),
@@ -22,7 +24,7 @@ void CClient::Activated()
         return;
 
     sSteamId.assign(m_pPlayerInfo->GetNetworkIDString(), kest::string::npos, true);
-    if (sSteamId.empty())
+    if (sSteamId.empty() || sSteamId == szPendingNetworkId)
         iAccessFlags = FCommandAccessNone;
     else
     {
@@ -69,7 +71,7 @@ void CClient::EditorFrame(int iPrevCurrentWaypoint)
 
 CClient* CClient::NetworkIDValidated(const char* szNetworkId, TCommandAccessFlags iAccess)
 {
-    if (szNetworkId == nullptr || szNetworkId[0] == 0)
+    if (szNetworkId == nullptr || szNetworkId[0] == 0 || std::strcmp(szNetworkId, szPendingNetworkId) == 0)
         return nullptr;
     for (int i = 0; i < CPlayers::Size(); ++i)
     {

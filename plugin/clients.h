@@ -25,6 +25,10 @@ public:
     // client, null when none was found.
     static CClient* NetworkIDValidated(const char* szNetworkId, TCommandAccessFlags iAccess);
 
+    // What the engine reports for a client whose id Steam has not validated yet: no one's own id, so it
+    // gets no access from the table.
+    static const char* const szPendingNetworkId;
+
     TCommandAccessFlags iAccessFlags;
     // Editor's destination waypoint, -1 for none.
     int iDestinationWaypoint;

@@ -777,6 +777,14 @@ TCommandResult CConfigAdminsSetAccessCommand::Execute(CClient* pClient, int argc
         TVX_LOG(ELogLevelWarning, pClient, "Error, steam id should start with \"STEAM_\".");
         return ECommandFailed;
     }
+    // The engine shows this placeholder for every player Steam has not validated yet (in "status" too):
+    // access given to it would go to anyone who connects while Steam is slow.
+    if (sSteamId == CClient::szPendingNetworkId)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, %s stands for every player whose id is not validated yet.",
+                CClient::szPendingNetworkId);
+        return ECommandFailed;
+    }
     kest::string sFlags = JoinWords(argc - 1, argv + 1);
     int iFlags = kest::flags_of(sFlags, aCommandAccessFlagNames, iCommandAccessFlagNamesCount);
     if (iFlags < 0)

@@ -133,6 +133,17 @@ TEST_F(ClientsTest, ClientActivatedWithAPlaceholderIdGetsItsAccessWhenTheIdIsVal
     EXPECT_EQ(kest::string("STEAM_0:0:50"), ClientOf(pOther)->sSteamId);
 }
 
+// The placeholder is no one's id: an entry for it, from a hand-edited table, grants nothing.
+TEST_F(ClientsTest, ThePlaceholderIdGetsNoAccessFromTheTable)
+{
+    Start(ConfigWithNames("Alpha", "hl2dm", "STEAM_ID_PENDING = waypoint bot config\n"));
+    edict_t* pLate = Server().ConnectHuman("Late", "STEAM_ID_PENDING");
+    ASSERT_NE(nullptr, ClientOf(pLate));
+    EXPECT_EQ(FCommandAccessNone, ClientOf(pLate)->iAccessFlags);
+    EXPECT_FALSE(ClientOf(pLate)->bAutoCreatePaths);
+    EXPECT_TRUE(ConsoleHas("User connected Late (steam id STEAM_ID_PENDING), access: none."));
+}
+
 TEST_F(ClientsTest, ValidationNeverLowersTheListenServerHost)
 {
     Start(ConfigWithNames("Alpha", "hl2dm", szAccessTable), false);

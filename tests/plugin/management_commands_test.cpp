@@ -528,6 +528,25 @@ TEST_F(ManagementCommandsTest, AdminsAccessRefusesIdsThatWouldBreakTheConfigurat
     EXPECT_EQ(sBefore, ReadConfig());
 }
 
+// The engine shows the placeholder id for every player whose id Steam has not validated yet: access given
+// to it would go to whoever connects next while Steam is slow.
+TEST_F(ManagementCommandsTest, AdminsAccessRefusesTheIdOfPlayersNotValidatedYet)
+{
+    StartWithAdmin();
+    edict_t* pPending = Connect("Pending", "STEAM_ID_PENDING");
+    std::string sBefore = ReadConfig();
+    const std::string sRefused = "Error, STEAM_ID_PENDING stands for every player whose id is not validated yet.";
+    EXPECT_EQ(ECommandFailed, Admin("config admins access STEAM_ID_PENDING waypoint bot config"));
+    EXPECT_EQ(std::vector<std::string>{sRefused}, AdminTexts()) << Dump();
+    EXPECT_TRUE(Logged(ELogLevelWarning, m_pAdmin, sRefused));
+    EXPECT_EQ(sBefore, ReadConfig());
+    EXPECT_EQ(FCommandAccessNone, ClientOf(pPending)->iAccessFlags);
+
+    // Ids that only begin like it are ids like any other.
+    EXPECT_EQ(ECommandOk, Admin("config admins access STEAM_ID_PENDING2 bot"));
+    EXPECT_EQ(FCommandAccessNone, ClientOf(pPending)->iAccessFlags);
+}
+
 TEST_F(ManagementCommandsTest, AdminsShowListsConnectedHumansWithAccess)
 {
     StartWithAdmin();
