@@ -91,6 +91,7 @@ void CBot::Respawned()
     m_iNextCheckPlayer = 0;
     m_pCurrentEnemy = nullptr;
     m_iNextPickedItem = 0;
+    m_fBlockedSince = -1.0f;
 
     // Weapons: the default equipment of the team, the physics and melee weapons among them, and the best
     // one in hand. Without any configured weapon the bot holds none (-1).

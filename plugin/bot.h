@@ -174,6 +174,11 @@ public:
 
     // Next player slot to look at.
     int m_iNextCheckPlayer = 0;
+    // Players in the way: where and since when the bot has been stepping aside for them without getting
+    // away from that spot, and when it last found one in its way (since -1: not blocked).
+    Vector m_vBlockedPosition;
+    float m_fBlockedSince = -1.0f;
+    float m_fLastBlockedTime = 0.0f;
     // Current enemy, null for none.
     CPlayer* m_pCurrentEnemy = nullptr;
     // Squared distance to the enemy when it was chosen.

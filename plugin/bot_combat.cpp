@@ -26,6 +26,10 @@ const int iCrouchEyeDrop = CMod::iPlayerEye - CMod::iPlayerEyeCrouched;
 const float fBlockingDistanceSqr = (2.0f * CBot::iPlayerRadius) * (2.0f * CBot::iPlayerRadius);
 const float fBlockingYaw = 45.0f;
 const float fSideStepTime = 0.25f;
+// Stepping aside for players is given up after this long without getting farther than the stuck distance
+// from where it began; the progress watch (which does not run during a side step) then takes over.
+const float fBlockedStepTime = 1.0f;
+const float fBlockedDistanceSqr = (CMod::fPlayerStuckSpeed / 2.0f) * (CMod::fPlayerStuckSpeed / 2.0f);
 // Aim scatter per axis: 10 - (random % 20), that is -9 .. +10 units.
 const int iAimScatter = 20;
 
@@ -80,9 +84,22 @@ void CBot::CheckPlayers()
             float fYaw = NormalizeAngle(YawTo(m_vHead, m_vDestination) - YawTo(m_vHead, pPlayer->GetHead()));
             if (-fBlockingYaw < fYaw && fYaw < fBlockingYaw)
             {
-                m_bSideStep = true;
-                m_bSideStepLeft = false;
-                m_fEndActionTime = CTarvexPlugin::fTime + fSideStepTime;
+                float fNow = CTarvexPlugin::fTime;
+                if (m_fBlockedSince < 0.0f || fNow - m_fLastBlockedTime > fBlockedStepTime ||
+                    m_vHead.DistToSqr(m_vBlockedPosition) >= fBlockedDistanceSqr)
+                {
+                    m_fBlockedSince = fNow;
+                    m_vBlockedPosition = m_vHead;
+                }
+                m_fLastBlockedTime = fNow;
+                // A player who does not make way (a wall on that side, someone standing still) would keep the
+                // bot stepping for ever, and the side steps would keep its progress watch from ever running.
+                if (fNow - m_fBlockedSince < fBlockedStepTime)
+                {
+                    m_bSideStep = true;
+                    m_bSideStepLeft = false;
+                    m_fEndActionTime = fNow + fSideStepTime;
+                }
             }
         }
     }

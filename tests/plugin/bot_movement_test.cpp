@@ -208,6 +208,45 @@ TEST_F(BotMovementTest, PathBlockedForGoodIsGivenUpAfterRepeatedRecovery)
     EXPECT_FALSE(ConsoleHas("Assert failed"));
 }
 
+// A player stands still in a corridor in the bot's way and the bot's right is a wall: stepping aside for him
+// gets it nowhere, and the bot must notice that it makes no progress instead of stepping for ever.
+TEST_F(BotMovementTest, PlayerStandingInACorridorDoesNotHoldTheBotForEver)
+{
+    std::string sMap = m_sFolder + "/corridor.json";
+    {
+        std::ofstream f(sMap, std::ios::binary);
+        f << R"({"name": "corridor", "solids": [
+            {"mins": [-1024, -1024, -16], "maxs": [1024, 1024, 0]},
+            {"mins": [-1040, -1024, 0], "maxs": [-1024, 1024, 256]},
+            {"mins": [1024, -1024, 0], "maxs": [1040, 1024, 256]},
+            {"mins": [-1024, -1040, 0], "maxs": [1024, -1024, 256]},
+            {"mins": [-1024, 1024, 0], "maxs": [1024, 1040, 256]},
+            {"mins": [-1024, -1024, 256], "maxs": [1024, 1024, 272]},
+            {"mins": [-400, -80, 0], "maxs": [400, -36, 256]},
+            {"mins": [-400, 36, 0], "maxs": [400, 80, 256]}],
+          "spawns": [{"origin": [-800, -800, 0], "angles": [0, 0, 0]}]})";
+    }
+    StartMap(sMap);
+    int w0 = AddWaypoint(-200, 0, 0);
+    int w1 = AddWaypoint(200, 0, 0);
+    Connect(w0, w1);
+    // A team mate of the bot's, so that only the way matters.
+    edict_t* pBob = Server().ConnectHuman("Bob", "STEAM_0:0:5", 2);
+    ASSERT_NE(nullptr, pBob);
+    Server().Teleport(*Server().Player(pBob), Vector(0, 0, 0));
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(2);
+    Server().Player(pBot->GetEdict())->m_iTeam = 2;
+    int iTicks = RunWhileThere(pBot, 67 * 60);
+    // Bob never moves: the route cannot be walked, and the test ends with a failure instead of a bot
+    // stepping against the wall.
+    EXPECT_LT(iTicks, 67 * 60);
+    EXPECT_TRUE(ConsoleHas("-> stucked, but not lost, ")) << Server().ConsoleText();
+    EXPECT_TRUE(ConsoleHas("-> path test failed, leaving."));
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
 TEST_F(BotMovementTest, BotPauseStopsCommands)
 {
     StartMap("flat_room");
