@@ -32,6 +32,20 @@ bool Number(const char* s, double& d)
 	return !*end && std::isfinite(d);
 }
 
+// The run cannot go on: the reason is the last line the server printed, which --quiet kept off stdout.
+int Fail(bool bQuiet)
+{
+	if (bQuiet)
+	{
+		std::string sText = sim::CConsoleOutput::Text();
+		while (!sText.empty() && sText.back() == '\n')
+			sText.pop_back();
+		size_t iStart = sText.find_last_of('\n');
+		std::fprintf(stderr, "tarvex-sim: %s\n", sText.substr(iStart == std::string::npos ? 0 : iStart + 1).c_str());
+	}
+	return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,7 +71,18 @@ int main(int argc, char** argv)
 		else if (a == "--script") { next(1); sScript = argv[++i]; }
 		else if (a == "--svg") { next(1); sSvg = argv[++i]; }
 		else if (a == "--quiet") bQuiet = true;
-		else if (a == "--listen") { next(2); sListenName = argv[++i]; sListenId = argv[++i]; opt.bDedicated = false; }
+		else if (a == "--listen")
+		{
+			next(2);
+			sListenName = argv[++i];
+			sListenId = argv[++i];
+			opt.bDedicated = false;
+			if (sListenName.empty() || sListenId.empty())
+			{
+				std::fprintf(stderr, "tarvex-sim: --listen needs a NAME and a STEAMID that are not empty\n");
+				return 2;
+			}
+		}
 		else if (a == "--maxplayers" || a == "--tickrate" || a == "--seconds" || a == "--ticks" || a == "--seed")
 		{
 			next(1);
@@ -112,16 +137,16 @@ int main(int argc, char** argv)
 	opt.bEchoClients = !bQuiet;
 	sim::CServer server(opt);
 	if (!server.LoadMap())
-		return 1;
+		return Fail(bQuiet);
 	if (!sPlugin.empty() && !server.LoadPluginFile(sPlugin))
-		return 1;
+		return Fail(bQuiet);
 	if (!server.Start())
-		return 1;
+		return Fail(bQuiet);
 	if (!sListenName.empty())
 		server.ConnectHuman(sListenName, sListenId);
 	sim::CScript script;
 	if (!sScript.empty() && !script.LoadFile(sScript))
-		return 1;
+		return Fail(bQuiet);
 	double fRunTicks;
 	if (fTicks >= 0)
 		fRunTicks = fTicks;
@@ -143,8 +168,12 @@ int main(int argc, char** argv)
 			break;
 		server.RunTicks(1);
 	}
-	if (!sSvg.empty())
-		sim::WriteSvg(server, sSvg);
+	bool bPicture = sSvg.empty() || sim::WriteSvg(server, sSvg);
 	server.Shutdown();
+	if (!bPicture)
+	{
+		std::fprintf(stderr, "tarvex-sim: cannot write the picture %s\n", sSvg.c_str());
+		return 1;
+	}
 	return 0;
 }

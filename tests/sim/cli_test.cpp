@@ -104,6 +104,7 @@ TEST_F(SimCommandLine, BadValuesAreRefusedBeforeAnythingRuns)
 	    {"--seconds 1 --ticks 5", "give --seconds or --ticks, not both"},
 	    {"--listen Admin", "--listen needs 2 argument(s)"},
 	    {"--seed", "--seed needs 1 argument(s)"},
+	    {"--listen '' STEAM_0:0:1", "--listen needs a NAME and a STEAMID that are not empty"},
 	};
 	for (const CCase& c : aCases)
 	{
@@ -117,6 +118,30 @@ TEST_F(SimCommandLine, BadValuesAreRefusedBeforeAnythingRuns)
 	// The largest values are still good ones.
 	CRun r = RunSim(m_sMap + " --quiet --seed 4294967295 --maxplayers 64 --tickrate 1000 --ticks 3");
 	EXPECT_EQ(0, r.iStatus) << r.sOutput;
+}
+
+// What stops a run is said on stderr, --quiet or not.
+TEST_F(SimCommandLine, QuietRunThatCannotGoOnSaysWhy)
+{
+	struct CCase
+	{
+		std::string sArguments;
+		std::string sMessage;
+	};
+	const CCase aCases[] = {
+	    {"--map '" + m_sFolder + "'", "tarvex-sim: Map load failed: " + m_sFolder + ": not a JSON object"},
+	    {m_sMap + " --plugin '" + m_sFolder + "/none.so'", "tarvex-sim: Failed to load plugin " + m_sFolder + "/none.so: "},
+	    {m_sMap + " --script '" + m_sFolder + "/none.txt'", "tarvex-sim: Cannot open script " + m_sFolder + "/none.txt"},
+	    {m_sMap + " --ticks 2 --svg '" + m_sFolder + "/no/such/folder/x.svg'",
+	     "tarvex-sim: cannot write the picture " + m_sFolder + "/no/such/folder/x.svg"},
+	};
+	for (const CCase& c : aCases)
+	{
+		SCOPED_TRACE(c.sArguments);
+		CRun r = RunSim(c.sArguments + " --quiet");
+		EXPECT_EQ(1, r.iStatus) << r.sOutput;
+		EXPECT_EQ(0u, r.sOutput.find(c.sMessage)) << r.sOutput;
+	}
 }
 
 TEST_F(SimCommandLine, ScriptBeyondTheLongestRunIsRefused)
