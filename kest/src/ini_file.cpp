@@ -260,9 +260,16 @@ int ini_file::load()
         bSameLine = false;
     };
 
+    bool bLoneCrReported = false;
     for (char* p = pText; p < pEnd; ++p)
     {
         char c = *p;
+        // A file with old Mac line ends is one long line: its keys would vanish without a word.
+        if (c == '\r' && !bLoneCrReported && p + 1 < pEnd && p[1] != '\n')
+        {
+            report(p, "carriage return without line feed; only line feeds end lines.\n");
+            bLoneCrReported = true;
+        }
         if (bInComment && c != '\n')
             continue;
         switch (c)

@@ -50,6 +50,7 @@ const char* const NO_BRACKET = "no ']', end of section character.\n";
 const char* const BRACKET = "'[' character in section name or value.\n";
 const char* const SEPARATOR_IN_HEADER = "key-value separator at section name.\n";
 const char* const SEPARATOR_IN_VALUE = "key-value separator in value.\n";
+const char* const LONE_CR = "carriage return without line feed; only line feeds end lines.\n";
 
 class IniFileTest : public ::testing::Test
 {
@@ -148,6 +149,10 @@ TEST_F(IniFileTest, LoadAndSaveCases)
         {"backslash CR LF continues the value", "[s]\nk=v\\\r\nj=w\n", "L<>[s]T<>N{k|v\\\r\nj=w||0}",
          "[s]\nk = v\\\r\nj=w\n", err(2, 8, SEPARATOR_IN_VALUE)},
         {"several errors", "[a;b]\n]\n", "L<[a;b]\n]\n>", "[a;b]\n]\n", err(1, 3, NO_BRACKET) + err(2, 1, BRACKET)},
+        {"carriage returns alone end no line", "; c\r[s]\rk = v\r", "L<; c\r[s]\rk = v\r>", "; c\r[s]\rk = v\r",
+         err(1, 4, LONE_CR)},
+        {"one report for many", "[s]\nk = a\rb\rc\r\n", "L<>[s]T<>N{k|a\rb\rc||0}", "[s]\nk = a\rb\rc\n",
+         err(2, 6, LONE_CR)},
     };
     for (const CIniCase& c : aCases)
     {
