@@ -229,6 +229,42 @@ TEST_F(PlayersTest, BotsForgetAnEnemyThatLeaves)
     EXPECT_EQ(0, CPlayers::GetClientsCount());
 }
 
+// The engine reports events between frames, by user id: a player that came and went within one frame, or a
+// bot kicked and replaced in the same slot, leaves events that must not reach whoever holds the slot now.
+TEST_F(PlayersTest, EventsOfAPlayerGoneWithinTheFrameMissTheSlotsNewOccupant)
+{
+    Start(ConfigWithNames("Alpha, Beta"), true, 2);
+    CBot* pFirst = CPlayers::AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pFirst);
+    Server().RunTicks(2);
+    ASSERT_TRUE(pFirst->IsAlive());
+
+    // A human joins the last free slot and leaves in the same frame; the bot is hurt to death and kicked,
+    // and a new bot takes its slot, all before the frame's events are delivered.
+    edict_t* pHuman = Server().ConnectHuman("Passer", "STEAM_0:0:30");
+    ASSERT_NE(nullptr, pHuman);
+    const int iHumanSlot = CPlayers::GetIndex(pHuman);
+    ASSERT_TRUE(Server().Disconnect(pHuman));
+    const int iBotSlot = pFirst->GetIndex();
+    Server().ServerCommand("sim_kill \"" + std::string(pFirst->GetName()) + "\"");
+    CPlayers::KickBot(pFirst);
+    Server().Console().ExecuteBuffer();
+    ASSERT_EQ(0, CPlayers::GetPlayersCount());
+    CBot* pSecond = CPlayers::AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pSecond);
+    ASSERT_EQ(iBotSlot, pSecond->GetIndex());
+    edict_t* pNext = Server().ConnectHuman("Stayer", "STEAM_0:0:31");
+    ASSERT_NE(nullptr, pNext);
+    ASSERT_EQ(iHumanSlot, CPlayers::GetIndex(pNext));
+
+    Server().RunTicks(2);
+    // The new bot spawned and stays alive: the first bot's death was not taken for its own.
+    EXPECT_TRUE(pSecond->IsAlive());
+    EXPECT_EQ(pSecond, CPlayers::Get(iBotSlot).get());
+    EXPECT_EQ(1, CPlayers::GetBotsCount());
+    EXPECT_EQ(1, CPlayers::GetClientsCount());
+}
+
 TEST_F(PlayersTest, AddBotOnAFullServerGivesNone)
 {
     Start(ConfigWithNames("Alpha"), true, 2);
