@@ -501,4 +501,39 @@ TEST_F(EventRobustnessTest, EventsWithOddContentsChangeNothingButTheirPlayers)
     EXPECT_EQ(CPlayers::GetIndex(pHuman), pBot->m_iLastAttacker);
     EXPECT_EQ(12, pBot->m_iLastHealth);
 }
+
+TEST_F(EventRobustnessTest, MissingKeysReadAsTheirDefaults)
+{
+    // Integer keys default to 0, which is nobody's user id: a missing victim drops the event, a missing
+    // attacker is the world.
+    Start(ConfigWithNames("Alpha, Beta"));
+    CBot* pBot = CPlayers::AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(1);
+    const std::string sBot = std::to_string(Server().Player(pBot->GetEdict())->m_iUserId);
+
+    Server().ClearConsoleText();
+    pBot->m_iLastHealth = 77;
+    Fire("player_hurt", {{"userid", sBot}});
+    EXPECT_EQ(pBot->GetIndex(), pBot->m_iLastAttacker);
+    EXPECT_EQ(0, pBot->m_iLastHealth);
+
+    Fire("player_say", {});
+    EXPECT_FALSE(ConsoleHas("Assert failed")) << Server().ConsoleText();
+
+    Fire("player_death", {{"attacker", sBot}});
+    EXPECT_TRUE(ConsoleHas("Assert failed: (iActivator >= 0)")) << Server().ConsoleText();
+    EXPECT_EQ(-1, pBot->m_iLastVictim);
+    EXPECT_TRUE(pBot->IsAlive());
+
+    Server().ClearConsoleText();
+    Fire("player_spawn", {});
+    EXPECT_TRUE(ConsoleHas("Assert failed: (iIdx >= 0)")) << Server().ConsoleText();
+
+    Server().ClearConsoleText();
+    Fire("player_death", {{"userid", sBot}});
+    EXPECT_FALSE(pBot->IsAlive());
+    EXPECT_EQ(-1, pBot->m_iLastVictim);
+    EXPECT_FALSE(ConsoleHas("Assert failed")) << Server().ConsoleText();
+}
 } // namespace
