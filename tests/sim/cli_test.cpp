@@ -152,6 +152,31 @@ TEST_F(SimCommandLine, ScriptBeyondTheLongestRunIsRefused)
 	EXPECT_NE(std::string::npos, r.sOutput.find("its last line at 1e+30 s is beyond the longest run")) << r.sOutput;
 }
 
+// The library closed and opened again, twice, while the level runs: each load starts the plugin afresh.
+TEST_F(SimCommandLine, PluginLibraryUnloadedAndLoadedAgain)
+{
+	const fs::path cLibrary = BuildFolder() / "plugin" / "tarvex.so";
+	if (!fs::exists(cLibrary))
+		GTEST_SKIP() << "tarvex.so not built";
+	std::ofstream(m_sFolder + "/reload.txt") << "tarvex bot add\nplugin_unload\nplugin_load\nplugin_load\n"
+	                                            "@1 plugin_unload\nplugin_unload\nplugin_load\ntarvex bot add\n@1.5 status\n";
+	CRun r = RunSim(m_sMap + " --plugin '" + cLibrary.string() + "' --game-dir '" + m_sFolder +
+	                "/hl2mp' --script '" + m_sFolder + "/reload.txt'");
+	EXPECT_EQ(0, r.iStatus) << r.sOutput;
+	auto Count = [&](const std::string& sNeedle) {
+		int n = 0;
+		for (size_t i = r.sOutput.find(sNeedle); i != std::string::npos; i = r.sOutput.find(sNeedle, i + 1))
+			++n;
+		return n;
+	};
+	EXPECT_EQ(3, Count("[Tarvex] Tarvex loaded.")) << r.sOutput;
+	EXPECT_EQ(2, Count("Plugin unloaded.")) << r.sOutput;
+	EXPECT_EQ(1, Count("No plugin loaded.")) << r.sOutput;
+	EXPECT_EQ(1, Count("A plugin is already loaded.")) << r.sOutput;
+	EXPECT_EQ(2, Count("[Tarvex] Bot added: ")) << r.sOutput;
+	EXPECT_EQ(0, Count("Assert failed")) << r.sOutput;
+}
+
 // Two runs of the plugin with bots, with the same seed and the same folders, print the same text and draw the
 // same picture; the plugin's own random choices (bot names, intelligence) follow the seed too.
 TEST_F(SimCommandLine, SameSeedSameRun)

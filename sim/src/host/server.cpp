@@ -345,6 +345,7 @@ bool CServer::LoadPlugin(CreateInterfaceFn pluginFactory)
 	}
 	g_pCurrent = this;
 	m_pFactory = pluginFactory;
+	m_sLibraryPath.clear();
 	int rc = IFACE_FAILED;
 	void* p = pluginFactory(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, &rc);
 	if (!p)
@@ -374,6 +375,11 @@ bool CServer::LoadPlugin(CreateInterfaceFn pluginFactory)
 
 bool CServer::LoadPluginFile(const std::string& sPath)
 {
+	if (m_pPlugin)
+	{
+		Out("A plugin is already loaded.\n");
+		return false;
+	}
 	void* h = dlopen(sPath.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!h)
 	{
@@ -388,8 +394,11 @@ bool CServer::LoadPluginFile(const std::string& sPath)
 		dlclose(h);
 		return false;
 	}
+	bool bLoaded = LoadPlugin(fn);
+	// Loading again opens the file again: the factory lives only as long as the library stays open.
+	m_pFactory = nullptr;
 	m_sLibraryPath = sPath;
-	if (!LoadPlugin(fn))
+	if (!bLoaded)
 	{
 		dlclose(h);
 		return false;
@@ -473,7 +482,11 @@ bool CServer::ReloadPlugin()
 		return false;
 	}
 	if (!m_sLibraryPath.empty())
-		return LoadPluginFile(m_sLibraryPath);
+	{
+		// A copy: loading rewrites the remembered path.
+		const std::string sPath = m_sLibraryPath;
+		return LoadPluginFile(sPath);
+	}
 	if (m_pFactory)
 		return LoadPlugin(m_pFactory);
 	Out("No plugin was loaded before.\n");
