@@ -34,15 +34,6 @@ string piece(char* pBegin, char* pEnd, bool bTrim)
     return string(pBegin, (int)(pEnd - pBegin), false);
 }
 
-// True when the text ends in an odd run of backslashes: its last backslash escapes the byte written next.
-bool ends_in_escape(const string& s)
-{
-    int iRun = 0;
-    for (int i = s.size() - 1; i >= 0 && s.c_str()[i] == '\\'; --i)
-        ++iRun;
-    return (iRun & 1) != 0;
-}
-
 // Output of save(): remembers failures and follows the bytes as load() will read them, so that text added
 // after loading starts on a line of its own even when the last line of the file has no line end, ends in
 // a comment, or ends in a backslash that would escape the line end written next.
@@ -70,10 +61,13 @@ public:
     {
         if (m_bLineStart)
             return;
-        if (m_bEscapes || m_bAfterCr)
+        if (escapes_next())
             put(" ", 1); // takes the escape, so the line end stays one
         put("\n", 1);
     }
+
+    // The reader takes the next byte as escaped (or skips it after an escaped carriage return).
+    bool escapes_next() const { return !m_bInComment && (m_bEscapes || m_bAfterCr); }
 
     // After the ']' of a section header the rest of the line is comment.
     void header_written() { m_bInComment = true; }
@@ -448,8 +442,8 @@ int ini_file::save() const
                 w.start_line();
             w.put("[");
             w.put(s.name);
-            if (m_bTrimSpaces && ends_in_escape(s.name))
-                w.put(" "); // the same for a name: its last backslash must not escape the ']'
+            if (m_bTrimSpaces && w.escapes_next())
+                w.put(" "); // the same for a name: its end must not escape the ']'
             w.put("]");
             w.header_written();
         }
@@ -468,10 +462,11 @@ int ini_file::save() const
             w.put(c.key);
             w.put(m_bTrimSpaces ? " = " : "=");
             w.put(c.value);
-            // A value that ends in a lone backslash would escape the line end written after it and swallow
-            // the next line when read again; a blank after it is escaped instead and trimmed on reading.
+            // A value whose end escapes the next byte (a lone backslash, or one before a carriage return and
+            // a byte) would escape the line end written after it and swallow the next line when read again;
+            // a blank after it takes the escape instead and is trimmed on reading.
             bool bSameLineComment = !c.trailing.empty() && (c.flags & ini_section::config::FTrailingSameLine);
-            if (m_bTrimSpaces && !bSameLineComment && ends_in_escape(c.value))
+            if (m_bTrimSpaces && !bSameLineComment && w.escapes_next())
                 w.put(" ");
             if (c.trailing.empty())
                 w.put("\n");

@@ -343,6 +343,19 @@ TEST_F(IniFileTest, SectionAddedAfterALastLineThatEscapesItsLineEndStaysASection
     }
 }
 
+TEST_F(IniFileTest, KeyAddedAfterAValueWhoseEscapesSpanACarriageReturnStaysAKey)
+{
+    // A backslash before a carriage return makes the byte after the carriage return plain text too, so the
+    // value's last backslash is a lone one although two stand together at its end.
+    ASSERT_EQ(load_text("[s]\nk = a\\\r\\\\\r\n"), kest::EIniSuccess);
+    ASSERT_EQ(m_ini["s"]["k"], "a\\\r\\\\");
+    m_ini["s"].set("j", "w");
+    EXPECT_EQ(save_text(), "[s]\nk = a\\\r\\\\ \nj = w\n");
+    ASSERT_EQ(m_ini.load(), kest::EIniSuccess);
+    EXPECT_EQ(m_ini["s"]["k"], "a\\\r\\\\");
+    EXPECT_EQ(m_ini["s"]["j"], "w");
+}
+
 TEST_F(IniFileTest, SectionAddedWithAnEmptyNameKeepsItsKeys)
 {
     ASSERT_EQ(load_text("[A]\na = 1\n"), kest::EIniSuccess);
