@@ -219,6 +219,9 @@ public:
     Vector m_vLookAhead;
     int m_iDestinationWaypoint = -1;
     int m_iAfterNextWaypoint = -1;
+    // Waypoint the bot was walking to when a new route search started, -1 for none: a new route that goes
+    // on there is followed from where the bot is, without turning back to the waypoint behind it.
+    int m_iResumeWaypoint = -1;
     float m_fEndAimTime = 0.0f;
     // Start and end of a timed action (jump, duck, side step, machine use, obstacle work).
     float m_fStartActionTime = 0.0f;

@@ -170,6 +170,10 @@ void CBot::NavigatorMove()
     if (m_bNeedSetupSearch)
     {
         m_bNeedSetupSearch = false;
+        m_iResumeWaypoint = m_pNavigator.PathFound() && CWaypoints::IsValid(m_iNextWaypoint) &&
+                                    m_iNextWaypoint != m_iCurrentWaypoint
+                                ? m_iNextWaypoint
+                                : -1;
         m_pNavigator.Stop();
         int iCurrentWaypoint = m_iCurrentWaypoint;
         TVX_ASSERT(CWaypoint::IsValid(iCurrentWaypoint) && CWaypoint::IsValid(m_iDestinationWaypoint) &&
@@ -250,6 +254,15 @@ void CBot::NavigatorMove()
             DoPathAction();
         }
     }
+    else if (CWaypoints::IsValid(m_iResumeWaypoint) && m_iAfterNextWaypoint == m_iResumeWaypoint &&
+             m_pNavigator.HasMoreCoords())
+    {
+        // The new route goes on along the path the bot is on already: no turning back to touch the waypoint
+        // behind it. That path's timed actions began when the bot set out on it.
+        m_pNavigator.GetNextWaypoints(m_iNextWaypoint, m_iAfterNextWaypoint);
+        ApplyPathFlags();
+    }
+    m_iResumeWaypoint = -1;
 }
 
 void CBot::CurrentWaypointJustChanged()

@@ -3,6 +3,7 @@
 // client variables set at creation, and a hurt bot walking to a health kit and taking it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -605,6 +606,34 @@ TEST_F(BotTaskTest, HurtBotWalksToHealthKitAndTakesIt)
     EXPECT_TRUE(BotSaid(pBot, "Picked item_healthkit. Health now 65.")) << Server().ConsoleText();
     EXPECT_NE(EBotTaskFindHealth, pBot->m_iCurrentTask);
     EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
+// Hit again and again on its way to health (each hit below half health asks for a new choice, and the
+// choice is the same kit), the bot keeps going instead of turning back to its last waypoint at every hit.
+TEST_F(BotTaskTest, BotUnderSteadyFireStillReachesTheHealthKit)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal, W_CornerA);
+    ASSERT_NE(nullptr, pBot);
+    std::string sName = pBot->GetName();
+    Server().ClearConsoleText();
+    Server().ServerCommand("sim_hurt \"" + sName + "\" 55");
+    Server().RunTicks(1);
+    ASSERT_EQ(45, Sim(pBot).m_iHealth);
+
+    // One point of damage every fifth of a second: the 530 units to the kit take under 3 s at a run, the
+    // damage would kill the bot in 9 s.
+    int iTicks = 0;
+    for (; iTicks < 20 * 67 && !Sim(pBot).m_bDead && !BotSaid(pBot, "Picked item_healthkit."); ++iTicks)
+    {
+        if (iTicks % 13 == 0)
+            Server().ServerCommand("sim_hurt \"" + sName + "\" 1");
+        Server().RunTicks(1);
+    }
+    EXPECT_FALSE(Sim(pBot).m_bDead);
+    EXPECT_TRUE(BotSaid(pBot, "Picked item_healthkit."));
+    EXPECT_LT(iTicks, 5 * 67);
+    // Every hit chose the kit again.
+    EXPECT_GT(Count("new task: find health item_healthkit"), 5);
 }
 
 TEST_F(BotTaskTest, BotWithWeakWeaponFetchesShotgun)

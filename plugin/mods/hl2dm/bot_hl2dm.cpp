@@ -390,7 +390,13 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
         return;
     }
 
-    if (!CWaypoints::IsValid(m_iTaskWaypoint) || m_iTaskWaypoint == m_iCurrentWaypoint)
+    // Nearer the task's waypoint than any other but not at it yet, on the route that leads there (a hurt
+    // bot chooses its health anew at every hit): that is no choice of the waypoint it stands on, and the
+    // route goes on instead of the item being dropped.
+    bool bOnTheWayThere = m_iTaskWaypoint == m_iCurrentWaypoint && CWaypoints::IsValid(m_iTaskWaypoint) &&
+                          m_bNeedMove && m_bUseNavigatorToMove && !m_bPathFailure &&
+                          m_iDestinationWaypoint == m_iTaskWaypoint;
+    if (!bOnTheWayThere && (!CWaypoints::IsValid(m_iTaskWaypoint) || m_iTaskWaypoint == m_iCurrentWaypoint))
     {
         TVX_BOT_DEBUG("task %s, invalid waypoint %d (current %d), recalculate task.", TaskName(m_iCurrentTask),
                       m_iTaskWaypoint, m_iCurrentWaypoint);
@@ -401,7 +407,8 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
     {
         TVX_BOT_DEBUG("new task: %s %s, waypoint %d (current %d).", TaskName(m_iCurrentTask),
                       pGoalClass ? pGoalClass->sClassName.c_str() : "", m_iTaskWaypoint, m_iCurrentWaypoint);
-        StartRoute();
+        if (!bOnTheWayThere)
+            StartRoute();
     }
     m_cSkipWeapons.reset();
 }
