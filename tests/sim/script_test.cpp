@@ -23,6 +23,24 @@ TEST(SimScript, SchedulesTimedLinesAndWaits)
 	EXPECT_NE(sim::CConsoleOutput::Text().find("bad sim_wait \"-3\""), std::string::npos);
 }
 
+TEST(SimScript, HitchMakesTheNextTickLonger)
+{
+	simtest::CFakePlugin::Get().Reset();
+	sim::CServerOptions opt;
+	opt.sMapFile = sim::CServer::MapPath("flat_room");
+	opt.sGameDir = simtest::TempDir();
+	sim::CServer server(opt);
+	ASSERT_TRUE(server.Start());
+	server.RunTicks(1);
+	const float fBefore = server.Time();
+	server.ServerCommand("sim_hitch 2.5");
+	EXPECT_EQ(fBefore, server.Time());
+	server.RunTicks(1);
+	EXPECT_NEAR(fBefore + 2.5f + server.TickInterval(), server.Time(), 1e-4f);
+	server.RunTicks(1);
+	EXPECT_NEAR(fBefore + 2.5f + 2 * server.TickInterval(), server.Time(), 1e-4f);
+}
+
 TEST(SimScript, RunsAgainstServerAndBadLinesDoNotStopIt)
 {
 	simtest::CFakePlugin::Get().Reset();
@@ -92,6 +110,10 @@ TEST(SimScript, NumbersBeyondTheFloatRangeAndEmptyNamesAreBadArguments)
 	    {"sim_connect \"\" STEAM_0:0:2", "sim_connect: NAME and STEAMID must not be empty."},
 	    {"sim_connect B \"\"", "sim_connect: NAME and STEAMID must not be empty."},
 	    {"sim_spawn_entity \"\" 0 0 0", "sim_spawn_entity: CLASS must not be empty."},
+	    {"sim_hitch -1", "sim_hitch: bad seconds \"-1\", from 0 to 86400."},
+	    {"sim_hitch 1e30", "sim_hitch: bad seconds \"1e30\", from 0 to 86400."},
+	    {"sim_hitch soon", "sim_hitch: bad seconds \"soon\", from 0 to 86400."},
+	    {"sim_hitch", "Usage: sim_hitch SECONDS"},
 	};
 	for (const CCase& c : aCases)
 	{
@@ -100,7 +122,9 @@ TEST(SimScript, NumbersBeyondTheFloatRangeAndEmptyNamesAreBadArguments)
 		server.ServerCommand(c.szLine);
 		EXPECT_NE(sim::CConsoleOutput::Text().find(c.szError), std::string::npos) << sim::CConsoleOutput::Text();
 	}
+	const float fBefore = server.Time();
 	server.RunTicks(5);
+	EXPECT_NEAR(fBefore + 5 * server.TickInterval(), server.Time(), 1e-4f); // no bad hitch was taken
 	EXPECT_TRUE(std::isfinite(a->m_aAngles.x) && std::isfinite(a->m_aAngles.y));
 	EXPECT_EQ(a->m_vOrigin.x, vOrigin.x);
 	EXPECT_EQ(a->m_vOrigin.y, vOrigin.y);

@@ -1087,6 +1087,18 @@ void CServer::RegisterBuiltins()
 		if (!ParseInt(a.Arg(1), i) || (v != "on" && v != "off") || !HideEntity(i, v == "on"))
 			Out("sim_hide_entity: bad index or value.\n");
 	});
+	c.AddBuiltin("sim_hitch", [this, need](const CCommand& a) {
+		float f;
+		if (!need(a, 2, "sim_hitch SECONDS"))
+			return;
+		// Up to a day: a stall longer than that is no frame any more.
+		if (!ParseFloat(a.Arg(1), f) || f < 0.0f || f > 86400.0f)
+		{
+			Out(std::string("sim_hitch: bad seconds \"") + a.Arg(1) + "\", from 0 to 86400.\n");
+			return;
+		}
+		InjectHitch(f);
+	});
 	c.AddBuiltin("sim_wait", [](const CCommand&) { Out("sim_wait only works in a script.\n"); });
 }
 
