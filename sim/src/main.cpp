@@ -21,7 +21,7 @@ void Usage(FILE* pOut = stderr)
 }
 
 // The tick counter is an int: no run can be longer.
-const double iMaxTicks = 2147483647.0;
+const double fMaxTicks = 2147483647.0;
 
 bool Number(const char* s, double& d)
 {
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
 			else if (a == "--tickrate")
 				bGood = bGood && d >= 1 && d <= 1000;
 			else if (a == "--ticks")
-				bGood = bGood && d <= iMaxTicks;
+				bGood = bGood && d <= fMaxTicks;
 			else if (a == "--seed")
 				bGood = bGood && d <= 4294967295.0;
 			if (!bGood)
@@ -127,10 +127,10 @@ int main(int argc, char** argv)
 		return 2;
 	}
 	const float fInterval = 1.0f / opt.fTickRate;
-	if (fSeconds >= 0 && !(std::ceil(fSeconds / fInterval - 1e-4) <= iMaxTicks))
+	if (fSeconds >= 0 && !(std::ceil(fSeconds / fInterval - 1e-4) <= fMaxTicks))
 	{
 		std::fprintf(stderr, "tarvex-sim: bad value for --seconds, a run of more than %.0f ticks is not possible\n",
-		             iMaxTicks);
+		             fMaxTicks);
 		return 2;
 	}
 	opt.bEchoConsole = !bQuiet;
@@ -154,10 +154,10 @@ int main(int argc, char** argv)
 		fRunTicks = std::ceil(fSeconds / fInterval - 1e-4);
 	else
 		fRunTicks = std::ceil((script.EndTime() + 1.0) / fInterval);
-	if (!(fRunTicks <= iMaxTicks))
+	if (!(fRunTicks <= fMaxTicks))
 	{
 		std::fprintf(stderr, "tarvex-sim: script %s: its last line at %g s is beyond the longest run of %.0f ticks\n",
-		             sScript.c_str(), script.EndTime(), iMaxTicks);
+		             sScript.c_str(), script.EndTime(), fMaxTicks);
 		return 1;
 	}
 	long long iTicks = (long long)fRunTicks;
