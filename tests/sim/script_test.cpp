@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "fake_plugin.h"
@@ -9,6 +10,17 @@
 
 namespace
 {
+
+// A temporary folder that goes with everything in it at the end of the scope.
+struct CScopedFolder
+{
+	std::string m_sPath = simtest::TempDir();
+	~CScopedFolder()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all(m_sPath, ec);
+	}
+};
 
 TEST(SimScript, SchedulesTimedLinesAndWaits)
 {
@@ -28,7 +40,8 @@ TEST(SimScript, HitchMakesTheNextTickLonger)
 	simtest::CFakePlugin::Get().Reset();
 	sim::CServerOptions opt;
 	opt.sMapFile = sim::CServer::MapPath("flat_room");
-	opt.sGameDir = simtest::TempDir();
+	CScopedFolder cFolder;
+	opt.sGameDir = cFolder.m_sPath;
 	sim::CServer server(opt);
 	ASSERT_TRUE(server.Start());
 	server.RunTicks(1);
@@ -87,7 +100,8 @@ TEST(SimScript, NumbersBeyondTheFloatRangeAndEmptyNamesAreBadArguments)
 	sim::CConsoleOutput::Clear();
 	sim::CServerOptions opt;
 	opt.sMapFile = sim::CServer::MapPath("flat_room");
-	opt.sGameDir = simtest::TempDir();
+	CScopedFolder cFolder;
+	opt.sGameDir = cFolder.m_sPath;
 	sim::CServer server(opt);
 	ASSERT_TRUE(server.Start());
 	ASSERT_NE(server.ConnectHuman("A", "STEAM_0:0:1"), nullptr);
