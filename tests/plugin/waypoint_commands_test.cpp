@@ -774,6 +774,33 @@ TEST_F(WaypointCommandsTest, AreaSetRefusesTheTwoHundredFiftySixthArea)
     EXPECT_EQ(254, CWaypoints::Get(0).iAreaId);
 }
 
+// The waypoint file holds area names shorter than 2048 characters: a longer one, by set or by rename, would
+// make the saved file unreadable.
+TEST_F(WaypointCommandsTest, AreaNamesTheWaypointFileCannotHoldAreRefused)
+{
+    AddWaypoints(2);
+    m_pEditor->m_iCurrentWaypoint = 0;
+    const std::string sLongest(2047, 'n'), sTooLong(2048, 'n');
+
+    EXPECT_EQ(ECommandFailed, EditorWords({"waypoint", "area", "set", "1", sTooLong}));
+    EXPECT_TRUE(Said(ELogLevelWarning, "Error, invalid area name (must be shorter than 2048 characters).")) << Dump();
+    EXPECT_EQ(1, CWaypoints::GetAreas().size());
+    EXPECT_EQ(0, CWaypoints::Get(1).iAreaId);
+
+    EXPECT_EQ(ECommandOk, EditorWords({"waypoint", "area", "set", "1", sLongest}));
+    EXPECT_EQ(1, CWaypoints::Get(1).iAreaId);
+    EXPECT_EQ(ECommandOk, EditorWords({"waypoint", "area", "set", "0", "hall"}));
+    EXPECT_EQ(ECommandFailed, EditorWords({"waypoint", "area", "rename", "hall", sTooLong}));
+    EXPECT_EQ(1u, Lines().size()) << Dump();
+    EXPECT_EQ(kest::string("hall"), CWaypoints::GetAreaName(2));
+
+    EXPECT_EQ(ECommandOk, Editor("waypoint save"));
+    EXPECT_EQ(ECommandOk, Editor("waypoint load")) << Dump();
+    ASSERT_EQ(3, CWaypoints::GetAreas().size());
+    EXPECT_EQ(kest::string(sLongest.c_str()), CWaypoints::GetAreaName(1));
+    EXPECT_EQ(1, CWaypoints::Get(1).iAreaId);
+}
+
 TEST_F(WaypointCommandsTest, AreaRenameTakesTheFirstAreaThatIsAPrefix)
 {
     AddWaypoints(1);
