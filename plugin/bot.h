@@ -40,8 +40,7 @@ public:
     static const int iItemTypes = CItems::iItemTypes;
     // Route search budget: node expansions per frame.
     static const int iSearchStepsPerFrame = 32;
-    // Times in a row the bot goes back after getting stuck on the same stretch of its route before it gives
-    // the route up.
+    // Times in a row the bot goes back after getting stuck at the same waypoint before it gives the route up.
     static const int iMaxStuckGoBacks = 2;
 
     // Intelligence 0 (fool) .. 4 (pro). Colour bytes of the route drawing are random. Every flag but
@@ -229,8 +228,8 @@ public:
     // End of the stuck-check window and the eye position at its start.
     float m_fStuckCheckTime = 0.0f;
     Vector m_vStuckCheck;
-    // Stretch of the route (from, to) the bot last went back from after getting stuck, and how often in a
-    // row it did; reaching the stretch's end clears it.
+    // Waypoint the bot last went back to after getting stuck, the one it was heading to then, and how often
+    // in a row it went back there; reaching another waypoint clears them.
     int m_iStuckFromWaypoint = -1;
     int m_iStuckToWaypoint = -1;
     int m_iStuckGoBacks = 0;

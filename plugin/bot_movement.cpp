@@ -202,9 +202,9 @@ void CBot::NavigatorMove()
             !IsTouching(m_vHead, WaypointPosition(m_iNextWaypoint), m_bLadder))
             return;
         m_iCurrentWaypoint = m_iNextWaypoint;
-        if (m_iCurrentWaypoint == m_iStuckToWaypoint)
+        if (m_iCurrentWaypoint != m_iStuckFromWaypoint)
         {
-            // Past the stretch it got stuck on.
+            // Away from the waypoint it got stuck at.
             m_iStuckFromWaypoint = m_iStuckToWaypoint = -1;
             m_iStuckGoBacks = 0;
         }
@@ -595,9 +595,9 @@ bool CBot::ResolveStuck()
             m_bSideStepTried = true;
             return true;
         }
-        // Stuck again and again on the same stretch without ever reaching its end: something blocks it for
-        // good (a closed door, a changed map), and going back once more would only start the round again.
-        if (m_iCurrentWaypoint == m_iStuckFromWaypoint && m_iNextWaypoint == m_iStuckToWaypoint)
+        // Stuck again and again at the same waypoint without reaching another one: something blocks the way
+        // for good (a closed door, a changed map), and going back once more would only start the round again.
+        if (m_iCurrentWaypoint == m_iStuckFromWaypoint)
             ++m_iStuckGoBacks;
         else
         {
@@ -607,7 +607,7 @@ bool CBot::ResolveStuck()
         }
         if (m_iStuckGoBacks > iMaxStuckGoBacks)
         {
-            // The stretch stays remembered: a new route over it is given up at its first go-back.
+            // The waypoint stays remembered: a new route from it is given up at its first go-back.
             TVX_BOT_DEBUG("stucked again on the way from waypoint %d to %d, route failed.", m_iStuckFromWaypoint,
                           m_iStuckToWaypoint);
             m_bSideStepTried = false;
@@ -621,6 +621,18 @@ bool CBot::ResolveStuck()
             m_pNavigator.StepBack();
             if (m_pNavigator.HasMoreCoords())
                 m_pNavigator.GetNextWaypoints(m_iNextWaypoint, m_iAfterNextWaypoint);
+        }
+        if (CWaypoints::IsValid(m_iNextWaypoint) && m_iNextWaypoint != m_iCurrentWaypoint &&
+            !CWaypoints::HasPath(m_iCurrentWaypoint, m_iNextWaypoint))
+        {
+            // Already on its way back to the waypoint it stands at, the bot would be sent one further back
+            // along the route, and no path leads there from here.
+            TVX_BOT_DEBUG("stucked, no way back from waypoint %d to %d, route failed.", m_iCurrentWaypoint,
+                          m_iNextWaypoint);
+            m_bSideStepTried = false;
+            m_bPathFailure = true;
+            m_pNavigator.Stop();
+            return false;
         }
         TVX_BOT_DEBUG("stucked, but not lost, go to previous waypoint %d and touch it.", m_iNextWaypoint);
         if (!bTouching)

@@ -247,6 +247,50 @@ TEST_F(BotMovementTest, PlayerStandingInACorridorDoesNotHoldTheBotForEver)
     EXPECT_FALSE(ConsoleHas("Assert failed"));
 }
 
+// Stuck twice in a row before the waypoint it stands at: the first recovery sends the bot back to touch that
+// waypoint, the second would send it one further back along the route, against a one-way path. The route
+// is given up instead of being walked against a path that does not exist.
+TEST_F(BotMovementTest, GoingBackAgainstAOneWayPathGivesTheRouteUp)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(-100, 0, 0);
+    int w2 = AddWaypoint(100, 0, 0);
+    ASSERT_TRUE(CWaypoints::CreatePath(w0, w1));
+    ASSERT_TRUE(CWaypoints::CreatePath(w1, w2));
+    CBot* pBot = TestBot(w0, w2);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(3);
+    pBot->m_bPaused = true;
+
+    // On the way from w1 to w2, a little off w1.
+    Server().Teleport(*Server().Player(pBot->GetEdict()), Vector(-100, 40, 0));
+    pBot->m_vHead = Vector(-100, 40, CMod::iPlayerEye);
+    CWaypointNavigator& cNavigator = pBot->m_pNavigator;
+    cNavigator.Stop();
+    ASSERT_TRUE(cNavigator.SearchSetup(w0, w2, &pBot->m_aAvoidAreas, 0));
+    ASSERT_TRUE(cNavigator.SearchStep());
+    ASSERT_TRUE(cNavigator.PathFound());
+    for (int i = 0; i < 3; ++i)
+        cNavigator.GetNextWaypoints(pBot->m_iNextWaypoint, pBot->m_iAfterNextWaypoint);
+    ASSERT_EQ(w2, pBot->m_iNextWaypoint);
+    pBot->m_iCurrentWaypoint = w1;
+    pBot->m_bNeedMove = pBot->m_bUseNavigatorToMove = true;
+    pBot->m_bPathFailure = false;
+    Server().ClearConsoleText();
+
+    // The side step was tried: back to w1.
+    pBot->m_bSideStepTried = true;
+    EXPECT_TRUE(pBot->ResolveStuck());
+    EXPECT_EQ(w1, pBot->m_iNextWaypoint);
+    EXPECT_FALSE(pBot->m_bPathFailure);
+    // Stuck again before w1, the side step tried again: going further back would need a path w1 -> w0.
+    pBot->m_bSideStepTried = true;
+    pBot->ResolveStuck();
+    EXPECT_TRUE(pBot->m_bPathFailure);
+    EXPECT_FALSE(ConsoleHas("Assert failed")) << Server().ConsoleText();
+}
+
 TEST_F(BotMovementTest, BotPauseStopsCommands)
 {
     StartMap("flat_room");
