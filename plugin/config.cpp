@@ -346,6 +346,11 @@ int CConfiguration::SetClientAccess(const kest::string& sSteamId, TCommandAccess
                 m_iniFile.name.c_str(), szUserAccessSection, sSteamId.c_str());
         return -1;
     }
+    // The admin may have edited the file since it was read: the change goes into the file as it is now, so
+    // writing it back does not undo those edits. A model with an unsaved change of its own is kept, and so
+    // is one whose file is gone or can't be read.
+    if (!bModified)
+        m_iniFile.load();
     kest::string sText =
         kest::flags_text(iFlags & FCommandAccessAll, aCommandAccessFlagNames, iCommandAccessFlagNamesCount);
     m_iniFile[szUserAccessSection].set(sSteamId, sText);

@@ -465,6 +465,29 @@ TEST_F(ConfigurationTest, AccessChangeKeepsEveryOtherLine)
     EXPECT_EQ(FCommandAccessConfig, CConfiguration::GetClientAccess("STEAM_0:0:333"));
 }
 
+TEST_F(ConfigurationTest, AccessChangeKeepsEditsMadeToTheFileSinceItWasRead)
+{
+    Load("[General]\nnames = a\n[User access]\nSTEAM_0:0:1 = bot\n");
+    // The admin edits the file while the server runs.
+    const std::string sEdited = "[General]\nnames = a, b\n; new weapons below\n[User access]\nSTEAM_0:0:1 = bot\n"
+                                "STEAM_0:0:9 = waypoint\n";
+    Write(sEdited);
+    EXPECT_EQ(0, CConfiguration::SetClientAccess("STEAM_0:0:2", FCommandAccessConfig));
+    EXPECT_EQ(sEdited + "STEAM_0:0:2 = config\n", Read());
+
+    // An unsaved change of the plugin's own is not dropped for what the file holds.
+    std::filesystem::create_directory(m_sFile + ".tmp");
+    EXPECT_EQ(2, CConfiguration::SetClientAccess("STEAM_0:0:3", FCommandAccessBot));
+    std::filesystem::remove(m_sFile + ".tmp");
+    EXPECT_EQ(0, CConfiguration::SetClientAccess("STEAM_0:0:4", FCommandAccessBot));
+    EXPECT_EQ(sEdited + "STEAM_0:0:2 = config\nSTEAM_0:0:3 = bot\nSTEAM_0:0:4 = bot\n", Read());
+
+    // A file that is gone is written anew from what was read.
+    std::filesystem::remove(m_sFile);
+    EXPECT_EQ(0, CConfiguration::SetClientAccess("STEAM_0:0:5", FCommandAccessBot));
+    EXPECT_EQ(sEdited + "STEAM_0:0:2 = config\nSTEAM_0:0:3 = bot\nSTEAM_0:0:4 = bot\nSTEAM_0:0:5 = bot\n", Read());
+}
+
 TEST_F(ConfigurationTest, FirstAccessCreatesTheFile)
 {
     EXPECT_EQ(0, CConfiguration::SetClientAccess("STEAM_ID_LAN", FCommandAccessAll));
