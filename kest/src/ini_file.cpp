@@ -255,14 +255,22 @@ int ini_file::load()
     };
 
     bool bLoneCrReported = false;
+    char* pCrRunEnd = pText; // carriage returns before it have been looked at
     for (char* p = pText; p < pEnd; ++p)
     {
         char c = *p;
-        // A file with old Mac line ends is one long line: its keys would vanish without a word.
-        if (c == '\r' && !bLoneCrReported && p + 1 < pEnd && p[1] != '\n')
+        // A file with old Mac line ends is one long line: its keys would vanish without a word. Carriage
+        // returns before a line feed (even several, as some converters leave them) are trimmed and harmless.
+        if (c == '\r' && !bLoneCrReported && p >= pCrRunEnd)
         {
-            report(p, "carriage return without line feed; only line feeds end lines.\n");
-            bLoneCrReported = true;
+            pCrRunEnd = p;
+            while (pCrRunEnd < pEnd && *pCrRunEnd == '\r')
+                ++pCrRunEnd;
+            if (pCrRunEnd < pEnd && *pCrRunEnd != '\n')
+            {
+                report(p, "carriage return without line feed; only line feeds end lines.\n");
+                bLoneCrReported = true;
+            }
         }
         if (bInComment && c != '\n')
             continue;

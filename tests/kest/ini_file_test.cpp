@@ -153,6 +153,7 @@ TEST_F(IniFileTest, LoadAndSaveCases)
          err(1, 4, LONE_CR)},
         {"one report for many", "[s]\nk = a\rb\rc\r\n", "L<>[s]T<>N{k|a\rb\rc||0}", "[s]\nk = a\rb\rc\n",
          err(2, 6, LONE_CR)},
+        {"carriage returns before a line feed", "[s]\r\r\nk = v\r\r\n", "L<>[s]T<\r\r>N{k|v||0}", "[s]\r\r\nk = v\n", ""},
     };
     for (const CIniCase& c : aCases)
     {
