@@ -93,6 +93,8 @@ public:
     // Writes the whole model to the file called `name` (spaced "key = value" when m_bTrimSpaces is set)
     // through a temporary file in the same folder renamed over it; 0, or 2 with the old file untouched.
     // A symbolic link stays and its target is replaced; the file keeps its permission bits.
+    // Unspaced, a value whose end escapes the next byte (a lone backslash at the end of a file) has no way
+    // to be written back: the line end after it is escaped and the next line joins it.
     int save() const;
 
     // Empties the leading text, frees the text buffer and removes all sections.
