@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "fake_plugin.h"
 
 namespace
@@ -178,6 +180,48 @@ TEST_F(CMoveFixture, FallsWithGravityAndPlayersBlock)
 	Command(190);
 	server->RunSeconds(2.0f);
 	EXPECT_NEAR(p->m_vOrigin.x, 200 - 32, 0.1f);
+}
+
+TEST_F(CMoveFixture, PlayerBoxesStayUnturnedWhateverTheView)
+{
+	Start(Corridor(""));
+	sim::CPlayer* other = server->Player(server->ConnectHuman("Turner", "STEAM_0:0:6"));
+	server->Teleport(*p, Vector(0, 0, 0));
+	server->Teleport(*other, Vector(33, 0, 0));
+	CBotCmd c;
+	c.viewangles = QAngle(60, 45, 0); // looking down and aside
+	server->SetCommand(*other, c);
+	server->RunTicks(3);
+	Vector lo, hi;
+	other->AbsBounds(lo, hi);
+	EXPECT_EQ(Vector(33 - 16, -16, 0), lo);
+	EXPECT_EQ(Vector(33 + 16, 16, 72), hi);
+	// A turned box would reach into the neighbour, who then could not move at all.
+	Command(190, 0, 180);
+	server->RunSeconds(1.0f);
+	EXPECT_LT(p->m_vOrigin.x, -150.0f);
+}
+
+TEST_F(CMoveFixture, CommandThatIsNoNumberMovesNowhere)
+{
+	Start(Corridor(""));
+	server->Teleport(*p, Vector(0, 0, 0));
+	Command(0, 0, 30);
+	server->RunTicks(2);
+	const float fNan = std::nanf("");
+	struct { float fwd, yaw, pitch; } cases[] = {{fNan, 30, 0}, {190, fNan, 0}, {190, 30, fNan}, {190, INFINITY, 0}};
+	for (auto& k : cases)
+	{
+		Vector vBefore = p->m_vOrigin;
+		Command(k.fwd, 0, k.yaw, k.pitch);
+		server->RunTicks(10);
+		EXPECT_TRUE(std::isfinite(p->m_vOrigin.x) && std::isfinite(p->m_vOrigin.y) && std::isfinite(p->m_vOrigin.z));
+		EXPECT_FLOAT_EQ(30.0f, p->m_aAngles.y);
+		if (!std::isfinite(k.fwd))
+		{
+			EXPECT_EQ(vBefore, p->m_vOrigin);
+		}
+	}
 }
 
 TEST_F(CMoveFixture, ScriptedWalkReachesTarget)

@@ -69,7 +69,20 @@ void CBaseEntity::WorldSpaceSurroundingBounds(Vector* pVecMins, Vector* pVecMaxs
 
 void CBaseEntity::AbsBounds(Vector& vMins, Vector& vMaxs) const
 {
+	// A player's box stays upright and unturned whatever the view, as the engine keeps it.
+	if (IsPlayer())
+	{
+		vMins = m_vOrigin + m_vMins;
+		vMaxs = m_vOrigin + m_vMaxs;
+		return;
+	}
 	sim::RotatedBounds(m_vOrigin, m_aAngles, m_vMins, m_vMaxs, vMins, vMaxs);
+}
+
+const QAngle& CBaseEntity::GetCollisionAngles() const
+{
+	static const QAngle aUpright(0, 0, 0);
+	return IsPlayer() ? aUpright : m_aAngles;
 }
 
 void CBaseEntity::SetKeyValue(const std::string& sKey, const std::string& sValue)

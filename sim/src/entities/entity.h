@@ -36,7 +36,7 @@ public:
 	const Vector& OBBMins() const override { return m_vMins; }
 	const Vector& OBBMaxs() const override { return m_vMaxs; }
 	const Vector& GetCollisionOrigin() const override { return m_vOrigin; }
-	const QAngle& GetCollisionAngles() const override { return m_aAngles; }
+	const QAngle& GetCollisionAngles() const override;
 	void WorldSpaceSurroundingBounds(Vector* pVecMins, Vector* pVecMaxs) override;
 	SolidType_t GetSolid() const override { return m_iContents ? SOLID_BBOX : SOLID_NONE; }
 	int GetSolidFlags() const override { return 0; }

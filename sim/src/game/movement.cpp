@@ -152,8 +152,16 @@ void CMovement::DropToFloor(CPlayer& player)
 float CMovement::Run(CPlayer& player, float dt)
 {
 	float fLanding = 0.0f;
-	const CBotCmd& cmd = player.m_cCmd;
-	player.m_aAngles = QAngle(cmd.viewangles.x, cmd.viewangles.y, 0);
+	// The engine drops what is not a number in a command: a view that is not finite keeps the last one,
+	// a move that is not finite is no move.
+	CBotCmd& cmd = player.m_cCmd;
+	if (std::isfinite(cmd.viewangles.x) && std::isfinite(cmd.viewangles.y))
+		player.m_aAngles = QAngle(cmd.viewangles.x, cmd.viewangles.y, 0);
+	else
+		cmd.viewangles = player.m_aAngles;
+	for (float* pMove : {&cmd.forwardmove, &cmd.sidemove, &cmd.upmove})
+		if (!std::isfinite(*pMove))
+			*pMove = 0.0f;
 	int buttons = cmd.buttons;
 	bool bJumpPressed = (buttons & IN_JUMP) && !(player.m_iOldButtons & IN_JUMP);
 

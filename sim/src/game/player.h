@@ -86,7 +86,7 @@ class CPlayer : public CBaseEntity
 public:
 	CPlayer(const std::string& sName, const std::string& sNetworkId, int iUserId, bool bBot);
 
-	bool IsPlayerEntity() const { return true; }
+	bool IsPlayer() const override { return true; }
 	Vector Mins() const { return Vector(-CHull::fHalfWidth, -CHull::fHalfWidth, 0); }
 	Vector Maxs() const
 	{
