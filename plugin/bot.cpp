@@ -29,6 +29,9 @@ float Angle180(float fAngle)
     return CBot::NormalizeAngle(fAngle);
 }
 
+bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const QAngle& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+
 // Removes the entry at position i, keeping the order of the others.
 void RemoveAt(kest::vector<int>& aList, int i)
 {
@@ -248,12 +251,16 @@ bool CBot::TestWaypoints(int iFrom, int iTo)
 //------------------------------------------------------------------------------------------------------
 float CBot::GetEndLookTime() const
 {
+    // A look point or view that is not a number (an entity at an endless place) counts as the widest turn;
+    // converting it to an index would read outside the table.
+    if (!IsFinite(m_vLook - m_vHead) || !IsFinite(m_cCmd.viewangles))
+        return aAimTimes[m_iIntelligence][iEndAimSize];
     QAngle aTarget;
     VectorAngles(m_vLook - m_vHead, aTarget);
     float fPitch = Angle180(aTarget.x - m_cCmd.viewangles.x);
     float fYaw = Angle180(aTarget.y - m_cCmd.viewangles.y);
-    int iPitch = std::abs((int)fPitch) / 40;
-    int iYaw = std::abs((int)fYaw) / 40;
+    int iPitch = (int)std::fabs(fPitch) / 40;
+    int iYaw = (int)std::fabs(fYaw) / 40;
     TVX_ASSERT((iPitch <= iEndAimSize) && (iYaw <= iEndAimSize));
     int iSize = iPitch > iYaw ? iPitch : iYaw;
     if (iSize > iEndAimSize)
@@ -272,6 +279,12 @@ void CBot::StartLook(const Vector& vLook)
 
 void CBot::AimStep()
 {
+    // A look point that is not a number would leave the view so for good: keep the view as it is.
+    if (!IsFinite(m_vLook - m_vHead))
+    {
+        m_bNeedAim = false;
+        return;
+    }
     QAngle aTarget;
     VectorAngles(m_vLook - m_vHead, aTarget);
     QAngle& aView = m_cCmd.viewangles;

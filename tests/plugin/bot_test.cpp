@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "bot_fixture.h"
 
@@ -87,6 +88,42 @@ TEST(BotLookTest, EndLookTimeByIntelligenceAndAngle)
         cBot.m_vLook = Vector(100 * std::cos(fRad), 100 * std::sin(fRad), 0);
         EXPECT_FLOAT_EQ(c.fTime, cBot.GetEndLookTime()) << c.iIntelligence << " " << c.fYaw;
     }
+}
+
+TEST(BotLookTest, LookPointThatIsNoNumberKeepsTheViewAndTakesTheLongestAimTime)
+{
+    class CLookBot : public CBot
+    {
+    public:
+        CLookBot() : CBot(nullptr, 0, EBotIntelligenceNormal) {}
+        void KilledEnemy(int, CPlayer*) override {}
+        void HurtBy(int, CPlayer*, int) override {}
+        void Think() override {}
+    } cBot;
+    const float fInf = std::numeric_limits<float>::infinity();
+    for (const Vector& vLook : {Vector(std::nanf(""), 0, 0), Vector(fInf, 0, 0), Vector(0, -fInf, fInf)})
+    {
+        cBot.m_vHead = Vector(0, 0, 64);
+        cBot.m_cCmd.viewangles.Init(10, 20, 0);
+        cBot.m_vLook = vLook;
+        // Before: the angle became INT_MIN as an index, reading outside the table.
+        EXPECT_FLOAT_EQ(0.7f, cBot.GetEndLookTime());
+        cBot.m_bNeedAim = true;
+        cBot.m_fEndAimTime = CTarvexPlugin::fTime;
+        cBot.AimStep();
+        EXPECT_FLOAT_EQ(10.0f, cBot.m_cCmd.viewangles.x);
+        EXPECT_FLOAT_EQ(20.0f, cBot.m_cCmd.viewangles.y);
+        EXPECT_FALSE(cBot.m_bNeedAim);
+    }
+    // A view that is not a number: the widest turn, and the aim puts the view right again.
+    cBot.m_vLook = Vector(100, 0, 64);
+    cBot.m_cCmd.viewangles.Init(std::nanf(""), 0, 0);
+    EXPECT_FLOAT_EQ(0.7f, cBot.GetEndLookTime());
+    cBot.m_bNeedAim = true;
+    cBot.m_fEndAimTime = CTarvexPlugin::fTime;
+    cBot.AimStep();
+    EXPECT_FLOAT_EQ(0.0f, cBot.m_cCmd.viewangles.x);
+    EXPECT_FLOAT_EQ(0.0f, cBot.m_cCmd.viewangles.y);
 }
 
 TEST_F(BotCoreTest, TurnsSmoothlyAndSnapsAtTheEnd)
