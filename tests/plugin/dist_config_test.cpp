@@ -207,6 +207,15 @@ TEST_F(DistConfigTest, RegistersEveryWeaponWithTheSpawnEquipment)
         EXPECT_TRUE(iBest == Id("weapon_pistol") || iBest == Id("weapon_smg1")) << iBest;
     }
 
+    // A bot of no team holds both melee weapons and takes the last one listed, the crowbar, which the game
+    // gives a player of no team.
+    TWeapons aNoTeam;
+    CWeapons::GetRespawnWeapons(aNoTeam, 0);
+    EXPECT_TRUE(aNoTeam[Id("weapon_stunstick")].IsPresent());
+    EXPECT_TRUE(aNoTeam[Id("weapon_crowbar")].IsPresent());
+    for (int i = Id("weapon_crowbar") + 1; i < CWeapons::Size(); ++i)
+        EXPECT_FALSE(CWeapons::Get(i)->IsManual()) << i;
+
     // Types that give bots their behaviour.
     EXPECT_TRUE(CWeapons::Get(Id("weapon_physcannon"))->IsPhysics());
     EXPECT_TRUE(CWeapons::Get(Id("weapon_crowbar"))->IsManual());

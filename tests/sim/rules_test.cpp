@@ -69,6 +69,37 @@ TEST_F(CRulesFixture, WeaponPickupAndAmmo)
 	EXPECT_EQ(a->m_aWeapons["weapon_smg1"].m_iReserve, 45);
 }
 
+TEST_F(CRulesFixture, SpawnEquipmentByTeamAndTheReloadButton)
+{
+	sim::CPlayer* c = server->Player(server->ConnectHuman("C", "STEAM_0:0:3", 2));
+	server->RunTicks(1);
+	EXPECT_TRUE(a->Owns("weapon_crowbar"));
+	EXPECT_FALSE(a->Owns("weapon_stunstick"));
+	EXPECT_TRUE(c->Owns("weapon_stunstick"));
+	EXPECT_FALSE(c->Owns("weapon_crowbar"));
+	EXPECT_EQ(18, a->m_aWeapons["weapon_pistol"].m_iClip);
+	EXPECT_EQ(150, a->m_aWeapons["weapon_pistol"].m_iReserve);
+	EXPECT_EQ(45, a->m_aWeapons["weapon_smg1"].m_iReserve);
+	EXPECT_EQ(1, a->m_aWeapons["weapon_frag"].m_iReserve);
+
+	// The reload button fills the clip from the reserve; the weapon is busy meanwhile.
+	server->Teleport(*a, Vector(0, 0, 0));
+	a->m_sActiveWeapon = "weapon_smg1";
+	a->m_aWeapons["weapon_smg1"].m_iClip = 10;
+	CBotCmd cmd;
+	cmd.buttons = IN_RELOAD;
+	server->SetCommand(*a, cmd);
+	server->RunTicks(1);
+	EXPECT_EQ(45, a->m_aWeapons["weapon_smg1"].m_iClip);
+	EXPECT_EQ(10, a->m_aWeapons["weapon_smg1"].m_iReserve);
+	cmd.buttons = IN_ATTACK;
+	server->SetCommand(*a, cmd);
+	server->RunSeconds(1.0f);
+	EXPECT_EQ(45, a->m_aWeapons["weapon_smg1"].m_iClip);
+	server->RunSeconds(0.6f);
+	EXPECT_LT(a->m_aWeapons["weapon_smg1"].m_iClip, 45);
+}
+
 TEST_F(CRulesFixture, ArmourAbsorbsAndDeathCounts)
 {
 	a->m_iArmor = 50;

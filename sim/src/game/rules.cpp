@@ -130,9 +130,14 @@ void CGameRules::Spawn(CPlayer& p)
 	p.m_iArmor = 0;
 	p.m_iContents = CONTENTS_MONSTER;
 	p.SetEffects(0);
+	// A fresh player as in the game: the Combine's melee weapon is the stunstick, everyone else's the
+	// crowbar; the pistol comes with 150 rounds besides its clip, the SMG with 45, and one frag grenade.
 	p.m_aWeapons.clear();
-	for (const char* w : {"weapon_crowbar", "weapon_physcannon", "weapon_pistol", "weapon_smg1", "weapon_frag"})
+	const char* szMelee = p.m_iTeam == iTeamCombine ? "weapon_stunstick" : "weapon_crowbar";
+	for (const char* w : {szMelee, "weapon_physcannon", "weapon_pistol", "weapon_smg1", "weapon_frag"})
 		GiveWeapon(p, w, true);
+	p.m_aWeapons["weapon_pistol"].m_iReserve = 150;
+	p.m_aWeapons["weapon_smg1"].m_iReserve = 45;
 	auto cv = p.m_aConVars.find("cl_defaultweapon");
 	p.m_sActiveWeapon = (cv != p.m_aConVars.end() && p.Owns(cv->second)) ? cv->second : "weapon_smg1";
 	p.m_fNextAttack = m_fnTime();
@@ -279,6 +284,24 @@ void CGameRules::Pickups(CPlayer& p)
 	}
 }
 
+bool CGameRules::Reload(CPlayer& p)
+{
+	float now = m_fnTime();
+	if (p.m_sActiveWeapon.empty() || now < p.m_fNextAttack)
+		return false;
+	const CWeaponFigures* w = Weapon(p.m_sActiveWeapon);
+	if (!w || w->m_iClip <= 0)
+		return false;
+	COwnedWeapon& o = p.m_aWeapons[p.m_sActiveWeapon];
+	int n = std::min(w->m_iClip - o.m_iClip, o.m_iReserve);
+	if (n <= 0)
+		return false;
+	o.m_iClip += n;
+	o.m_iReserve -= n;
+	p.m_fNextAttack = now + fReloadTime;
+	return true;
+}
+
 void CGameRules::Fire(CPlayer& p)
 {
 	float now = m_fnTime();
@@ -292,13 +315,7 @@ void CGameRules::Fire(CPlayer& p)
 	{
 		if (o.m_iClip <= 0)
 		{
-			if (o.m_iReserve > 0)
-			{
-				int n = std::min(w->m_iClip, o.m_iReserve);
-				o.m_iClip = n;
-				o.m_iReserve -= n;
-				p.m_fNextAttack = now + 1.5f; // reload
-			}
+			Reload(p); // firing an empty clip reloads it
 			return;
 		}
 		o.m_iClip--;
@@ -376,6 +393,8 @@ void CGameRules::TickPlayer(CPlayer& p, float dt)
 		return;
 	if (p.m_cCmd.buttons & IN_ATTACK)
 		Fire(p);
+	else if (p.m_cCmd.buttons & IN_RELOAD)
+		Reload(p);
 	Pickups(p);
 	if (p.m_aTrail.empty() || p.m_aTrail.back().DistTo(p.m_vOrigin) >= 16.0f)
 		p.m_aTrail.push_back(p.m_vOrigin);

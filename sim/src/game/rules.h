@@ -59,6 +59,8 @@ public:
 	float m_fWeaponRespawn = 20.0f;
 	float m_fRespawnDelay = 1.0f;  // a dead player may respawn by pressing a button after this
 	float m_fForceRespawn = 5.0f;  // and is respawned anyway after this
+	static constexpr int iTeamCombine = 2;
+	static constexpr float fReloadTime = 1.5f;
 
 private:
 	CPlayer* PlayerAt(int i);
@@ -66,6 +68,8 @@ private:
 	void Pickups(CPlayer& p);
 	bool TryPickup(CPlayer& p, CBaseEntity& e);
 	void Fire(CPlayer& p);
+	// Fills the active weapon's clip from its reserve; false when there is nothing to do or it is busy.
+	bool Reload(CPlayer& p);
 	void TickEntities();
 	void GiveWeapon(CPlayer& p, const std::string& sClass, bool bFull);
 
