@@ -311,20 +311,29 @@ TEST_F(BotTaskTest, UnreachableWeaponSkippedForTheChoice)
         EXPECT_FALSE(pBot->m_cSkipWeapons.test(i));
 }
 
-TEST_F(BotTaskTest, NothingReachableMeansNoTaskUntilNextFrame)
+TEST_F(BotTaskTest, NothingReachableItNeedsMeansRoamingAndFighting)
 {
     CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
     ASSERT_NE(nullptr, pBot);
-    Sim(pBot).m_iHealth = 30;
-    int iKit = CItems::GetNearestItem(EEntityTypeHealth, Vector(0, 256, 0), pBot->m_aPickedItems);
-    ASSERT_GE(iKit, 0);
-    pBot->m_aPickedItems.push_back(CPickedItem(EEntityTypeHealth, iKit, CTarvexPlugin::fTime + 60.0f));
-    Server().ClearConsoleText();
-    pBot->CheckNewTasks(true);
-    EXPECT_EQ(EBotTaskInvalid, pBot->m_iCurrentTask);
-    EXPECT_TRUE(pBot->m_bNeedTaskCheck);
-    EXPECT_TRUE(BotSaid(pBot, "No task, will continue to look for task on new frame."));
-    EXPECT_FALSE(ConsoleHas("Assert failed"));
+    for (int iHealth : {30, 10})
+    {
+        Sim(pBot).m_iHealth = iHealth; // badly hurt, then so badly that it would not fight on its way
+        int iKit = CItems::GetNearestItem(EEntityTypeHealth, Vector(0, 256, 0), pBot->m_aPickedItems);
+        if (iKit >= 0)
+            pBot->m_aPickedItems.push_back(CPickedItem(EEntityTypeHealth, iKit, CTarvexPlugin::fTime + 60.0f));
+        ASSERT_LT(CItems::GetNearestItem(EEntityTypeHealth, Vector(0, 256, 0), pBot->m_aPickedItems), 0);
+        pBot->m_iCurrentTask = EBotTaskInvalid;
+        Server().ClearConsoleText();
+        pBot->CheckNewTasks(true);
+        // Before: four choices of the given-up kit, "No task", and the bot stood still frame after frame.
+        EXPECT_EQ(EBotTaskFindEnemy, pBot->m_iCurrentTask) << iHealth;
+        EXPECT_TRUE(CWaypoints::IsValid(pBot->m_iTaskWaypoint));
+        EXPECT_NE(pBot->m_iCurrentWaypoint, pBot->m_iTaskWaypoint);
+        EXPECT_TRUE(pBot->m_bNeedMove && pBot->m_bNeedSetupSearch);
+        EXPECT_FALSE(pBot->m_bDontAttack || pBot->m_bLowHealth) << iHealth;
+        EXPECT_FALSE(BotSaid(pBot, "No task, will continue to look for task on new frame."));
+        EXPECT_FALSE(ConsoleHas("Assert failed"));
+    }
 }
 
 TEST_F(BotTaskTest, SingleWaypointRoamingIsDropped)
@@ -390,13 +399,13 @@ TEST_F(BotTaskTest, RouteFailureRetriedTwiceThenItemForgotten)
     EXPECT_TRUE(ConsoleHas("Failed to follow path on same waypoint 0 3 times, marking task as finished."));
     EXPECT_EQ(0, pBot->m_iFailedCount);
     EXPECT_EQ(-1, pBot->m_iFailedWaypoint);
-    // The kit is left alone for a minute; the only health there is, so no task for now.
+    // The kit is left alone for a minute; the only health there is, so the bot roams meanwhile.
     int iEntry = pBot->m_aPickedItems.find(CPickedItem(EEntityTypeHealth, iKit));
     ASSERT_GE(iEntry, 0);
     EXPECT_FLOAT_EQ(CTarvexPlugin::fTime + 60.0f, pBot->m_aPickedItems[iEntry].fRemoveTime);
-    EXPECT_EQ(EBotTaskInvalid, pBot->m_iCurrentTask);
-    EXPECT_TRUE(BotSaid(pBot, "No task"));
-    EXPECT_FALSE(pBot->m_bNeedMove);
+    EXPECT_EQ(EBotTaskFindEnemy, pBot->m_iCurrentTask);
+    EXPECT_FALSE(BotSaid(pBot, "No task"));
+    EXPECT_TRUE(CWaypoints::IsValid(pBot->m_iTaskWaypoint));
 }
 
 TEST_F(BotTaskTest, FailuresAtDifferentWaypointsStartCountingAgain)

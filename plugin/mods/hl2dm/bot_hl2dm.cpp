@@ -217,6 +217,19 @@ void CBot_HL2DM::ForgetTaskItem()
         m_aPickedItems[i].fRemoveTime = cForgotten.fRemoveTime;
 }
 
+int CBot_HL2DM::RoamWaypoint() const
+{
+    int iCount = CWaypoints::Size();
+    if (iCount < 2)
+        return -1;
+    int iWaypoint;
+    do
+    {
+        iWaypoint = std::rand() % iCount;
+    } while (iWaypoint == m_iCurrentWaypoint);
+    return iWaypoint;
+}
+
 void CBot_HL2DM::CheckNewTasks(bool bForce)
 {
     if (m_cSkipWeapons.size() != CWeapons::Size())
@@ -353,15 +366,7 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
 
         if (iNewTask == EBotTaskFindEnemy)
         {
-            m_iTaskWaypoint = -1;
-            int iCount = CWaypoints::Size();
-            if (iCount >= 2)
-            {
-                do
-                {
-                    m_iTaskWaypoint = std::rand() % iCount;
-                } while (m_iTaskWaypoint == m_iCurrentWaypoint);
-            }
+            m_iTaskWaypoint = RoamWaypoint();
             bChosen = true;
             break;
         }
@@ -381,6 +386,16 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
         break;
     }
 
+    if (!bChosen && CWaypoints::Size() >= 2)
+    {
+        // Nothing it needs can be reached now (taken, or given up for a while): the bot roams and fights
+        // instead of standing still until something comes back; there is nothing to run to.
+        iNewTask = m_iCurrentTask = EBotTaskFindEnemy;
+        pGoalClass = nullptr;
+        m_iTaskWaypoint = RoamWaypoint();
+        m_bDontAttack = m_bLowHealth = false;
+        bChosen = true;
+    }
     if (!bChosen)
     {
         m_bNeedTaskCheck = true;

@@ -70,4 +70,6 @@ protected:
     void DropTask();
     // Destination of the route: m_iTaskWaypoint, searched from the current waypoint.
     void StartRoute();
+    // A random waypoint other than the current one, -1 in a graph of fewer than two.
+    int RoamWaypoint() const;
 };
