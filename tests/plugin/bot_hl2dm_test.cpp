@@ -368,6 +368,25 @@ TEST_F(BotTaskTest, SingleWaypointRoamingIsDropped)
 //------------------------------------------------------------------------------------------------------
 // Route failures.
 //------------------------------------------------------------------------------------------------------
+TEST_F(BotTaskTest, MapWithoutWaypointsLeavesTheBotQuietUntilWaypointsCome)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    CWaypoints::Clear();
+    CItems::RecomputeWaypoints();
+    CMod::MapLoaded();
+    Server().ClearConsoleText();
+    Server().RunSeconds(2.0f);
+    // Before: a failed choice, a path failure and "No task" every few frames, hundreds of lines a second.
+    EXPECT_EQ("", Server().ConsoleText());
+    EXPECT_TRUE(pBot->m_bNeedTaskCheck);
+
+    BuildWaypoints(W_Count);
+    Server().RunTicks(3);
+    EXPECT_NE(EBotTaskInvalid, pBot->m_iCurrentTask);
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
 TEST_F(BotTaskTest, RouteFailureRetriedTwiceThenItemForgotten)
 {
     CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);

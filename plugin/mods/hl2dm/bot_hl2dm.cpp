@@ -86,6 +86,15 @@ void CBot_HL2DM::Think()
         return;
     }
 
+    // A map without waypoints has nothing to choose or follow: the bot stands and fights instead of failing
+    // a new choice (and saying so) every frame; waypoints made or loaded later are used at once.
+    if (CWaypoints::Size() == 0)
+    {
+        m_bPathFailure = false;
+        m_bNeedTaskCheck = true;
+        return;
+    }
+
     bool bForce = false;
     if (m_bPathFailure)
         bForce = HandlePathFailure();
