@@ -34,8 +34,9 @@ public:
     static TCommandAccessFlags GetClientAccess(const kest::string& sSteamId);
 
     // Stores the flags' text for the id in "User access" (section and key appended if missing) and saves
-    // at once. Without an unsaved change the file is read again first, so edits made to it meanwhile stay. Returns the result of Save, or -1 (logged, nothing changed) for an id that can't be a key
-    // line of its own: empty, blank at an end, or holding a line end, ';', '=', '[', ']' or '\'.
+    // at once. Without an unsaved change the file is read again first, so edits made to it meanwhile stay.
+    // Returns the result of Save, or -1 (logged, nothing changed) for an id that can't be a key line of its
+    // own: empty, blank at an end, or holding a line end, ';', '=', '[', ']' or '\'.
     static int SetClientAccess(const kest::string& sSteamId, TCommandAccessFlags iFlags);
 
     // Forgets the file's contents (the path stays).
