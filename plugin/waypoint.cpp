@@ -473,7 +473,7 @@ bool CWaypoints::Save(const char* szFileName, const char* szMapName)
     }
 
     bool bOk = cOut.Ok();
-    if (std::fflush(pFile) != 0 || std::ferror(pFile))
+    if (!kest::file::flush_to_disk(pFile) || std::ferror(pFile))
         bOk = false;
     if (std::fclose(pFile) != 0)
         bOk = false;

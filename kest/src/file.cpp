@@ -110,5 +110,10 @@ bool copy_permissions(const char* szFrom, FILE* pTo)
         return false;
     return fchmod(fileno(pTo), st.st_mode & 07777) == 0;
 }
+
+bool flush_to_disk(FILE* pFile)
+{
+    return pFile != nullptr && std::fflush(pFile) == 0 && fsync(fileno(pFile)) == 0;
+}
 } // namespace file
 } // namespace kest

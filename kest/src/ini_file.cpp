@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "kest/assert.h"
 #include "kest/file.h"
@@ -492,8 +491,7 @@ int ini_file::save() const
     }
 
     bool bOk = w.ok();
-    bOk = std::fflush(pFile) == 0 && bOk;
-    bOk = fsync(fileno(pFile)) == 0 && bOk;
+    bOk = file::flush_to_disk(pFile) && bOk;
     bOk = std::fclose(pFile) == 0 && bOk;
     if (!bOk || !file::rename(sTemp.c_str(), szFile))
     {

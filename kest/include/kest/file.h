@@ -41,5 +41,9 @@ bool same_file(const char* szPath1, const char* szPath2);
 // Gives the open file the permission bits of the file at szFrom, so a replaced file keeps them; false
 // when szFrom has none to give (missing) or they can't be set.
 bool copy_permissions(const char* szFrom, FILE* pTo);
+
+// Writes what the open file buffers through to the disk, so a file renamed over an old one after it
+// survives a power loss; false on a write error.
+bool flush_to_disk(FILE* pFile);
 } // namespace file
 } // namespace kest
