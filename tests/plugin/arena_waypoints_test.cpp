@@ -302,8 +302,8 @@ const CWalk aWalks[] = {
     {"down the stairs", {-900, -400, 128}, {-784, -688, 0}},
     {"onto the box with the battery", {-250, 340, 0}, {-250, 550, 56}},
     {"onto the platform with the health vial", {-624, 272, 0}, {-500, 300, 20}},
-    {"up the ladder to the battery", {780, 572, 0}, {860, 680, 192}},
-    {"down the ladder", {860, 680, 192}, {780, 572, 0}},
+    {"up the ladder to the battery", {780, 544, 0}, {860, 680, 192}},
+    {"down the ladder", {860, 680, 192}, {780, 544, 0}},
     {"across the map", {-944, -208, 0}, {976, 432, 0}},
 };
 
