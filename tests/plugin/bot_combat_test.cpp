@@ -689,3 +689,39 @@ TEST_F(BotCombatTest, DeathmatchBotKillsHumanInItsOwnFrames)
         EXPECT_TRUE(bKnown) << sLine;
     }
 }
+
+// The engine holds another weapon than the bot believes: the bot says so and asks for its own.
+TEST_F(BotCombatTest, WeaponInHandOtherThanTheBotsIsAskedForAgain)
+{
+    StartCombat(szPistolDefault);
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f);
+    ASSERT_NE(nullptr, pBot);
+    Frames(pBot, 40);
+    sim::CPlayer* pSim = Server().Player(m_pBotEdict);
+    ASSERT_EQ("weapon_pistol", pSim->m_sActiveWeapon);
+    pSim->m_sActiveWeapon = "weapon_crowbar";
+    ASSERT_EQ("weapon_crowbar", pSim->m_sActiveWeapon);
+    Server().ClearConsoleText();
+    pBot->UpdateWorld();
+    EXPECT_TRUE(ConsoleHas(" -> Current weapon weapon_crowbar, should be weapon_pistol.")) << Server().ConsoleText();
+    EXPECT_EQ("weapon_pistol", pSim->m_sActiveWeapon);
+}
+
+// One player slot per frame, empty slots and the bot's own passed over; after the last one a frame looks
+// at nobody and the scan starts again.
+TEST_F(BotCombatTest, PlayerScanLooksAtOneSlotPerFrame)
+{
+    StartCombat(szPistolDefault);
+    edict_t* pAlice = Human("Alice", Vector(200.0f, 0.0f, 0.0f));
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f);
+    ASSERT_NE(nullptr, pBot);
+    ASSERT_EQ(0, PlayerOf(pAlice)->GetIndex());
+    int iBot = pBot->GetIndex();
+    ASSERT_EQ(1, iBot);
+    pBot->m_iNextCheckPlayer = 0;
+    pBot->CheckPlayers();
+    EXPECT_EQ(1, pBot->m_iNextCheckPlayer);
+    EXPECT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+    pBot->CheckPlayers();
+    EXPECT_EQ(0, pBot->m_iNextCheckPlayer);
+}

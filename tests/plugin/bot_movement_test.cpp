@@ -568,3 +568,93 @@ TEST_F(BotMovementTest, ObstacleThatDoesNotMoveWhenPushedIsHeavyAndJumpedOver)
     EXPECT_TRUE(ConsoleHas("reached destination waypoint 1."));
     EXPECT_FALSE(ConsoleHas("Assert failed"));
 }
+
+// Forward and side move from the angle between the way and the view: forward within 45 degrees, backwards
+// beyond 135, sideways between; exactly on a boundary both are given.
+TEST_F(BotMovementTest, MoveCommandFollowsTheAngleToTheDestination)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(300, 0, 0);
+    Connect(w0, w1);
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(3);
+    pBot->m_bPaused = true;
+    const float fRun = CMod::fPlayerSpeedRun;
+    struct
+    {
+        float fAngle; // of the destination, counter-clockwise from the view
+        float fForward, fSide;
+    } aCases[] = {
+        {0, fRun, 0},    {30, fRun, 0},     {45, fRun, -fRun},  {90, 0, -fRun},  {135, -fRun, -fRun},
+        {180, -fRun, 0}, {-90, 0, fRun},    {-45, fRun, fRun},  {-135, -fRun, fRun}, {-150, -fRun, 0},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.fAngle);
+        pBot->m_bStop = pBot->m_bSprint = pBot->m_bSideStep = pBot->m_bUnderAttack = false;
+        pBot->m_fEndActionTime = 0.0f;
+        pBot->m_fPrevThinkTime = CTarvexPlugin::fTime - 0.015f;
+        pBot->m_cCmd.viewangles = QAngle(0, 20, 0);
+        float fYaw = (20 + c.fAngle) * (float)M_PI / 180.0f;
+        pBot->m_vDestination = pBot->m_vHead + Vector(200 * std::cos(fYaw), 200 * std::sin(fYaw), 0);
+        pBot->m_cCmd.forwardmove = pBot->m_cCmd.sidemove = 0;
+        ASSERT_TRUE(pBot->MoveStep(pBot->m_vHead));
+        EXPECT_FLOAT_EQ(c.fForward, pBot->m_cCmd.forwardmove);
+        EXPECT_FLOAT_EQ(c.fSide, pBot->m_cCmd.sidemove);
+    }
+}
+
+// The progress watch: 31 units in the second of the window is stuck, 32 is progress.
+TEST_F(BotMovementTest, StuckBelowHalfTheStuckSpeedInOneSecond)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(300, 0, 0);
+    Connect(w0, w1);
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(3);
+    pBot->m_bPaused = true;
+    for (float fMoved : {31.0f, 32.0f})
+    {
+        SCOPED_TRACE(fMoved);
+        pBot->m_bStop = pBot->m_bSideStep = pBot->m_bUnderAttack = pBot->m_bUseMachine = false;
+        pBot->m_bSideStepTried = true;
+        pBot->m_fEndActionTime = 0.0f;
+        pBot->m_fPrevThinkTime = CTarvexPlugin::fTime - 0.015f;
+        pBot->m_bStuckCheck = true;
+        pBot->m_vStuckCheck = pBot->m_vHead - Vector(fMoved, 0, 0);
+        pBot->m_fStuckCheckTime = CTarvexPlugin::fTime;
+        pBot->MoveStep(pBot->m_vHead);
+        bool bStuck = fMoved < 31.665f;
+        EXPECT_EQ(bStuck, pBot->m_bStuckCheck);
+        if (bStuck)
+        {
+            EXPECT_FLOAT_EQ(CTarvexPlugin::fTime + 5.0f, pBot->m_fStuckCheckTime);
+        }
+    }
+}
+
+// Pushed onto a waypoint off its route while following it, the bot fails the route and forgets where it is.
+TEST_F(BotMovementTest, ReachingAWaypointOffTheRouteFailsIt)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(-100, 0, 0);
+    int w2 = AddWaypoint(-300, 300, 0);
+    Connect(w0, w1);
+    Connect(w0, w2);
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(3);
+    ASSERT_TRUE(pBot->m_pNavigator.PathFound());
+    pBot->m_bPaused = true;
+    pBot->m_iCurrentWaypoint = w2;
+    pBot->CurrentWaypointJustChanged();
+    EXPECT_TRUE(ConsoleHas(" -> invalid current waypoint 2 (should be 1).")) << Server().ConsoleText();
+    EXPECT_TRUE(pBot->m_bPathFailure);
+    EXPECT_EQ(-1, pBot->m_iCurrentWaypoint);
+    EXPECT_FALSE(pBot->m_pNavigator.PathFound());
+}

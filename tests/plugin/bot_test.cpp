@@ -244,3 +244,30 @@ TEST_F(BotCoreTest, NearItemsFollowTheBotAndTakenItemsArePicked)
     EXPECT_FALSE(ConsoleHas("Picked item_battery"));
     EXPECT_EQ(1, pBot->m_aPickedItems.size());
 }
+
+// Items taken are looked at one per frame: an expired one goes (the rest move up), a live one is passed,
+// and the look wraps to the first entry at the end of the list.
+TEST_F(BotCoreTest, PickedItemsExpireOneEntryPerFrame)
+{
+    CBot* pBot = NewBot();
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(3);
+    pBot->m_bPaused = true;
+    float fNow = CTarvexPlugin::fTime;
+    pBot->m_aPickedItems.clear();
+    pBot->m_aPickedItems.push_back(CPickedItem(EEntityTypeHealth, 0, fNow - 1.0f));
+    pBot->m_aPickedItems.push_back(CPickedItem(EEntityTypeHealth, 1, fNow + 10.0f));
+    pBot->m_aPickedItems.push_back(CPickedItem(EEntityTypeHealth, 2, fNow));
+    pBot->m_iNextPickedItem = 0;
+    struct
+    {
+        int iSize, iNext;
+    } aSteps[] = {{2, 0}, {2, 1}, {1, 0}, {1, 0}};
+    for (const auto& s : aSteps)
+    {
+        pBot->UpdateWorld();
+        ASSERT_EQ(s.iSize, pBot->m_aPickedItems.size());
+        EXPECT_EQ(s.iNext, pBot->m_iNextPickedItem);
+    }
+    EXPECT_EQ(1, pBot->m_aPickedItems[0].iIndex);
+}
