@@ -682,3 +682,35 @@ TEST_F(BotTaskTest, BotWithWeakWeaponFetchesShotgun)
     EXPECT_TRUE(BotSaid(pBot, "Picked weapon_shotgun"));
 }
 } // namespace
+
+// A weapon or ammunition the bot took goes into its own list with the configured amounts and is left alone
+// for a minute; an item of a class the weapons do not know changes nothing.
+TEST_F(BotTaskTest, TakenWeaponAndAmmunitionCountForTheBot)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    ASSERT_NE(nullptr, pBot);
+    pBot->m_bPaused = true;
+    ASSERT_EQ(1, CItems::GetItems(EEntityTypeWeapon).size());
+    ASSERT_EQ(1, CItems::GetItems(EEntityTypeAmmo).size());
+    int iShotgun = WeaponId("weapon_shotgun"), iSmg = WeaponId("weapon_smg1");
+    ASSERT_FALSE(pBot->m_aWeapons[iShotgun].IsPresent());
+    int iSmgExtra = pBot->m_aWeapons[iSmg].GetBulletsExtra(0);
+    pBot->m_aPickedItems.clear();
+    Server().ClearConsoleText();
+
+    pBot->PickItem(CItems::GetItems(EEntityTypeWeapon)[0], EEntityTypeWeapon, 0);
+    EXPECT_TRUE(pBot->m_aWeapons[iShotgun].IsPresent());
+    EXPECT_TRUE(BotSaid(pBot, "Picked weapon_shotgun (6, 0).")) << Server().ConsoleText();
+    pBot->PickItem(CItems::GetItems(EEntityTypeAmmo)[0], EEntityTypeAmmo, 0);
+    EXPECT_EQ(iSmgExtra + 45, pBot->m_aWeapons[iSmg].GetBulletsExtra(0));
+    EXPECT_TRUE(BotSaid(pBot, "Picked item_ammo_smg1 (" + std::to_string(iSmgExtra + 45) + ", 0)."))
+        << Server().ConsoleText();
+    ASSERT_EQ(2, pBot->m_aPickedItems.size());
+    EXPECT_EQ(CPickedItem(EEntityTypeWeapon, 0), pBot->m_aPickedItems[0]);
+    EXPECT_EQ(CPickedItem(EEntityTypeAmmo, 0), pBot->m_aPickedItems[1]);
+    EXPECT_FLOAT_EQ(CTarvexPlugin::fTime + 60.0f, pBot->m_aPickedItems[1].fRemoveTime);
+
+    // A health kit filed as a weapon: no weapon of that name.
+    pBot->PickItem(CItems::GetItems(EEntityTypeHealth)[0], EEntityTypeWeapon, 0);
+    EXPECT_EQ(2, pBot->m_aPickedItems.size());
+}

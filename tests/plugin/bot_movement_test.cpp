@@ -658,3 +658,29 @@ TEST_F(BotMovementTest, ReachingAWaypointOffTheRouteFailsIt)
     EXPECT_EQ(-1, pBot->m_iCurrentWaypoint);
     EXPECT_FALSE(pBot->m_pNavigator.PathFound());
 }
+
+// Fighting an enemy near it, the bot stands: no move and no progress watch; a far enemy does not stop it.
+TEST_F(BotMovementTest, NearEnemyStopsTheBotFarOneDoesNot)
+{
+    StartMap("flat_room");
+    int w0 = AddWaypoint(-300, 0, 0);
+    int w1 = AddWaypoint(300, 0, 0);
+    Connect(w0, w1);
+    CBot* pBot = TestBot(w0, w1);
+    ASSERT_NE(nullptr, pBot);
+    Server().RunTicks(10);
+    ASSERT_TRUE(pBot->m_pNavigator.PathFound());
+    pBot->m_bPaused = true;
+    for (bool bNear : {true, false})
+    {
+        SCOPED_TRACE(bNear);
+        pBot->m_bUnderAttack = true;
+        pBot->m_bEnemyNear = bNear;
+        pBot->m_bStuckCheck = true;
+        pBot->m_fStuckCheckTime = CTarvexPlugin::fTime + 1.0f;
+        pBot->m_cCmd.forwardmove = pBot->m_cCmd.sidemove = 0;
+        pBot->PerformMove(pBot->m_iCurrentWaypoint, pBot->m_vHead);
+        EXPECT_EQ(bNear, pBot->m_cCmd.forwardmove == 0 && pBot->m_cCmd.sidemove == 0);
+        EXPECT_FALSE(pBot->m_bStuckCheck);
+    }
+}
