@@ -684,3 +684,79 @@ TEST_F(BotMovementTest, NearEnemyStopsTheBotFarOneDoesNot)
         EXPECT_FALSE(pBot->m_bStuckCheck);
     }
 }
+
+// What a stuck bot does with the object in front of it: a breakable one that does not explode is broken
+// with the melee weapon, else one that is not heavy is pushed away with the physics weapon, else it is
+// jumped over.
+TEST_F(BotMovementTest, ObstacleIsBrokenPushedOrJumpedOverByWhatTheBotHolds)
+{
+    const std::string sWeapons = "[HalfLife2Deathmatch.weapons]\n"
+                                 "weapon_physcannon = type physics, preference lowest, delay 500, holster 500\n"
+                                 "weapon_crowbar = type manual, preference lowest, damage 25, delay 400, holster 500\n"
+                                 "default = weapon_physcannon, weapon_crowbar\n";
+    struct
+    {
+        const char* szName;
+        bool bBreakable, bExplosive, bHeavy;
+        bool bBreak, bPush;
+    } aCases[] = {
+        {"breakable", true, false, false, true, false},
+        {"explosive", true, true, false, false, true},
+        {"solid", false, false, false, false, true},
+        {"heavy", false, false, true, false, false},
+        {"explosive and heavy", true, true, true, false, false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        StartMap("flat_room", std::string(szObjectSections) + sWeapons);
+        CWaypoints::Clear();
+        int w0 = AddWaypoint(-100, 0, 0);
+        int w1 = AddWaypoint(100, 0, 0);
+        Connect(w0, w1);
+        sim::CEntityDef cProp = Prop(0, 40);
+        if (c.bBreakable)
+            cProp.m_aKeyValues["health"] = "10";
+        Server().SpawnEntity(cProp);
+        CBot* pBot = TestBot(w0, w1);
+        ASSERT_NE(nullptr, pBot);
+        Server().RunTicks(3);
+        ASSERT_EQ(1, CItems::GetItems(EEntityTypeObject).size());
+        CEntity& cObject = CItems::GetItems(EEntityTypeObject)[0];
+        if (c.bExplosive)
+            cObject.iFlags |= FEntityExplosive;
+        if (c.bHeavy)
+            cObject.iFlags |= FEntityHeavy;
+        ASSERT_EQ(c.bBreakable, cObject.IsBreakable());
+        pBot->m_bPaused = true;
+        ASSERT_TRUE(pBot->IsWeaponIndex(pBot->m_iMeleeWeapon));
+        ASSERT_TRUE(pBot->IsWeaponIndex(pBot->m_iPhysicsWeapon));
+        Server().Teleport(*Server().Player(pBot->GetEdict()), Vector(-33, 0, 0));
+        pBot->m_vHead = Vector(-33, 0, CMod::iPlayerEye);
+        pBot->m_aNearItems[EEntityTypeObject].clear();
+        pBot->m_aNearItems[EEntityTypeObject].push_back(0);
+        pBot->m_iCurrentWaypoint = w0;
+        pBot->m_iNextWaypoint = w1;
+        pBot->m_bJump = pBot->m_bJumpDuck = pBot->m_bSideStep = pBot->m_bLockLook = pBot->m_bNeedAim = false;
+        pBot->m_bBreakObject = pBot->m_bPushObject = false;
+        float fNow = CTarvexPlugin::fTime;
+        EXPECT_FALSE(pBot->ResolveStuck());
+        EXPECT_EQ(c.bBreak, pBot->m_bBreakObject);
+        EXPECT_EQ(c.bPush, pBot->m_bPushObject);
+        EXPECT_EQ(c.bBreak || c.bPush, pBot->m_bLockLook);
+        EXPECT_EQ(!c.bBreak && !c.bPush, pBot->m_bJump && pBot->m_bJumpDuck);
+        if (c.bBreak || c.bPush)
+        {
+            EXPECT_EQ(cObject.CurrentPosition(), pBot->m_vLook);
+            EXPECT_FALSE(pBot->m_bNeedAim);
+            EXPECT_FLOAT_EQ(pBot->m_fEndAimTime, pBot->m_fStartActionTime);
+            EXPECT_GT(pBot->m_fStartActionTime, fNow);
+        }
+        if (c.bPush)
+        {
+            EXPECT_EQ(cObject.CurrentPosition(), pBot->m_vObjectPosition);
+            EXPECT_FLOAT_EQ(pBot->m_fStartActionTime + 2.0f, pBot->m_fEndActionTime);
+        }
+        Server().ClearConsoleText();
+    }
+}
