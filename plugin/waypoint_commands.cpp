@@ -184,6 +184,36 @@ const TWaypointFlags FHealthTypes = FWaypointHealth | FWaypointHealthMachine;
 const TWaypointFlags FArmorTypes = FWaypointArmor | FWaypointArmorMachine;
 const TWaypointFlags FButtonTypes = FWaypointButton | FWaypointSeeButton;
 
+// An amount word of the argument command, with the texts of its errors.
+struct CAmountWord
+{
+    const char* szWord;
+    TWaypointFlags iTypes;
+    void (*pfnSet)(int& iArgument, int iAmount);
+    const char* szMissing;
+    const char* szMixed;
+    const char* szWrongType;
+    const char* szInvalid;
+};
+const CAmountWord aAmountWords[] = {
+    {"health", FHealthTypes, SetHealth, "Error, you must provide 1 argument to health/health_machine (health amount).",
+     "Error, you can't mix health with 2 angles.",
+     "Error, first you need to set waypoint type accordingly (health/health_machine).",
+     "Error, invalid health argument (must be from 0 to 100)."},
+    {"armor", FArmorTypes, SetArmor, "Error, you must provide 1 argument to armor/armor_machine (armor amount).",
+     "Error, you can't mix armor with 2 angles.",
+     "Error, first you need to set waypoint type accordingly (armor/armor_machine).",
+     "Error, invalid armor argument (must be from 0 to 100)."},
+};
+
+const CAmountWord* FindAmountWord(const char* szWord)
+{
+    for (const CAmountWord& cWord : aAmountWords)
+        if (std::strcmp(szWord, cWord.szWord) == 0)
+            return &cWord;
+    return nullptr;
+}
+
 // Types that may not share one waypoint because their argument fields overlap.
 bool CanMixWaypointTypes(int iFlags)
 {
@@ -519,36 +549,19 @@ TCommandResult CWaypointArgumentCommand::Execute(CClient* pClient, int argc, con
             SetAmmo(iArgument, iAmmo, iSecondary != 0);
             i += 2;
         }
-        else if (std::strcmp(szWord, "health") == 0)
+        else if (const CAmountWord* pAmount = FindAmountWord(szWord))
         {
+            // "health" and "armor": one amount from 0 to 100 for a waypoint of the matching type.
             if (iMore < 1)
-                return Fail(pClient, ELogLevelWarning,
-                            "Error, you must provide 1 argument to health/health_machine (health amount).");
+                return Fail(pClient, ELogLevelWarning, pAmount->szMissing);
             if (F & FSecondAngleTypes)
-                return Fail(pClient, ELogLevelWarning, "Error, you can't mix health with 2 angles.");
-            if (!(F & FHealthTypes))
-                return Fail(pClient, ELogLevelWarning,
-                            "Error, first you need to set waypoint type accordingly (health/health_machine).");
-            int iHealth = ReadInteger(argv[i + 1]);
-            if (iHealth < 0 || iHealth > 100)
-                return Fail(pClient, ELogLevelWarning, "Error, invalid health argument (must be from 0 to 100).");
-            SetHealth(iArgument, iHealth);
-            i += 1;
-        }
-        else if (std::strcmp(szWord, "armor") == 0)
-        {
-            if (iMore < 1)
-                return Fail(pClient, ELogLevelWarning,
-                            "Error, you must provide 1 argument to armor/armor_machine (armor amount).");
-            if (F & FSecondAngleTypes)
-                return Fail(pClient, ELogLevelWarning, "Error, you can't mix armor with 2 angles.");
-            if (!(F & FArmorTypes))
-                return Fail(pClient, ELogLevelWarning,
-                            "Error, first you need to set waypoint type accordingly (armor/armor_machine).");
-            int iArmor = ReadInteger(argv[i + 1]);
-            if (iArmor < 0 || iArmor > 100)
-                return Fail(pClient, ELogLevelWarning, "Error, invalid armor argument (must be from 0 to 100).");
-            SetArmor(iArgument, iArmor);
+                return Fail(pClient, ELogLevelWarning, pAmount->szMixed);
+            if (!(F & pAmount->iTypes))
+                return Fail(pClient, ELogLevelWarning, pAmount->szWrongType);
+            int iAmount = ReadInteger(argv[i + 1]);
+            if (iAmount < 0 || iAmount > 100)
+                return Fail(pClient, ELogLevelWarning, pAmount->szInvalid);
+            pAmount->pfnSet(iArgument, iAmount);
             i += 1;
         }
         else if (std::strcmp(szWord, "button") == 0)
