@@ -3,6 +3,7 @@
 # deathmatch on the bundled arena. Extra arguments go to tarvex-sim (e.g. --seconds 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh
 gen=()
 command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
 cmake -S . -B build "${gen[@]}" >/dev/null
