@@ -112,6 +112,20 @@ protected:
 
     sim::CPlayer& Sim(CBot* pBot) { return *Server().Player(pBot->GetEdict()); }
 
+    // A fool with full health, no armor and the pistol as its best weapon, after a forced choice (which
+    // gives it the armor task).
+    CBot_HL2DM* AddBotWantingArmor()
+    {
+        CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+        if (pBot == nullptr)
+            return nullptr;
+        Sim(pBot).m_iHealth = 100;
+        Sim(pBot).m_iArmor = 0;
+        pBot->m_iBestWeapon = WeaponId("weapon_pistol");
+        pBot->CheckNewTasks(true);
+        return pBot;
+    }
+
     static int WeaponId(const char* szName) { return CWeapons::GetIdFromWeaponName(kest::string(szName)); }
 
     // Debug line of the bot: "<name> -> <text>".
@@ -447,12 +461,8 @@ TEST_F(BotTaskTest, FailuresAtDifferentWaypointsStartCountingAgain)
 
 TEST_F(BotTaskTest, RetryOnTheTaskWaypointEndsTheTask)
 {
-    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    CBot_HL2DM* pBot = AddBotWantingArmor();
     ASSERT_NE(nullptr, pBot);
-    Sim(pBot).m_iHealth = 100;
-    Sim(pBot).m_iArmor = 0;
-    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
-    pBot->CheckNewTasks(true);
     ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
 
     // The route failed with the bot already on the battery's waypoint: no search from there to itself.
@@ -470,12 +480,8 @@ TEST_F(BotTaskTest, RetryOnTheTaskWaypointEndsTheTask)
 // the bot there again and again.
 TEST_F(BotTaskTest, ItemStillThereAfterArrivalIsNotChosenAgainAtOnce)
 {
-    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    CBot_HL2DM* pBot = AddBotWantingArmor();
     ASSERT_NE(nullptr, pBot);
-    Sim(pBot).m_iHealth = 100;
-    Sim(pBot).m_iArmor = 0;
-    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
-    pBot->CheckNewTasks(true);
     ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
     ASSERT_EQ(W_Armor, pBot->m_iTaskWaypoint);
     CPickedItem cBattery(EEntityTypeArmor, pBot->m_cTaskItem.iIndex);
@@ -497,12 +503,8 @@ TEST_F(BotTaskTest, ItemStillThereAfterArrivalIsNotChosenAgainAtOnce)
 // An item the bot took on its way is in its picked list already; arriving adds no second entry.
 TEST_F(BotTaskTest, ArrivalAfterTakingTheItemKeepsOnePickedEntry)
 {
-    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    CBot_HL2DM* pBot = AddBotWantingArmor();
     ASSERT_NE(nullptr, pBot);
-    Sim(pBot).m_iHealth = 100;
-    Sim(pBot).m_iArmor = 0;
-    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
-    pBot->CheckNewTasks(true);
     ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
     CPickedItem cBattery(EEntityTypeArmor, pBot->m_cTaskItem.iIndex);
     const CEntity& cItem = CItems::GetItems(EEntityTypeArmor)[cBattery.iIndex];
@@ -522,12 +524,8 @@ TEST_F(BotTaskTest, ArrivalAfterTakingTheItemKeepsOnePickedEntry)
 // none: 0), and forgetting it again renews its one entry instead of adding another.
 TEST_F(BotTaskTest, GivenUpRespawnableItemWithoutClassTimeKeepsOneEntryForTheDefaultTime)
 {
-    CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
+    CBot_HL2DM* pBot = AddBotWantingArmor();
     ASSERT_NE(nullptr, pBot);
-    Sim(pBot).m_iHealth = 100;
-    Sim(pBot).m_iArmor = 0;
-    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
-    pBot->CheckNewTasks(true);
     ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
     CPickedItem cBattery(EEntityTypeArmor, pBot->m_cTaskItem.iIndex);
     ASSERT_EQ(EEntityTypeArmor, pBot->m_cTaskItem.iType);

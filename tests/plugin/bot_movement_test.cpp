@@ -39,6 +39,24 @@ TEST(BotTouchTest, ArrivalRadiusAndHeight)
 
 class BotMovementTest : public BotServerTest
 {
+protected:
+    // A closed 2048-unit room 256 high with the given extra solids (JSON objects, each with a leading
+    // comma) and one spawn point; returns the map file's path.
+    std::string WriteRoom(const std::string& sName, const std::string& sSolids, const std::string& sSpawn)
+    {
+        std::string sMap = m_sFolder + "/" + sName + ".json";
+        std::ofstream f(sMap, std::ios::binary);
+        f << R"({"name": ")" << sName << R"(", "solids": [
+            {"mins": [-1024, -1024, -16], "maxs": [1024, 1024, 0]},
+            {"mins": [-1040, -1024, 0], "maxs": [-1024, 1024, 256]},
+            {"mins": [1024, -1024, 0], "maxs": [1040, 1024, 256]},
+            {"mins": [-1024, -1040, 0], "maxs": [1024, -1024, 256]},
+            {"mins": [-1024, 1024, 0], "maxs": [1024, 1040, 256]},
+            {"mins": [-1024, -1024, 256], "maxs": [1024, 1024, 272]})"
+          << sSolids << R"(],
+          "spawns": [{"origin": [)" << sSpawn << R"(], "angles": [0, 0, 0]}]})";
+        return sMap;
+    }
 };
 
 TEST_F(BotMovementTest, WalksRouteOnFlatRoomToDestination)
@@ -180,19 +198,8 @@ TEST_F(BotMovementTest, TestBotWithoutRouteIsKicked)
 // waypoint a few times, then gives the route up instead of trying for ever; a path test then fails.
 TEST_F(BotMovementTest, PathBlockedForGoodIsGivenUpAfterRepeatedRecovery)
 {
-    std::string sMap = m_sFolder + "/walled_room.json";
-    {
-        std::ofstream f(sMap, std::ios::binary);
-        f << R"({"name": "walled_room", "solids": [
-            {"mins": [-1024, -1024, -16], "maxs": [1024, 1024, 0]},
-            {"mins": [-1040, -1024, 0], "maxs": [-1024, 1024, 256]},
-            {"mins": [1024, -1024, 0], "maxs": [1040, 1024, 256]},
-            {"mins": [-1024, -1040, 0], "maxs": [1024, -1024, 256]},
-            {"mins": [-1024, 1024, 0], "maxs": [1024, 1040, 256]},
-            {"mins": [-1024, -1024, 256], "maxs": [1024, 1024, 272]},
-            {"mins": [-8, -1024, 0], "maxs": [8, 1024, 256]}],
-          "spawns": [{"origin": [-512, -512, 0], "angles": [0, 0, 0]}]})";
-    }
+    std::string sMap =
+        WriteRoom("walled_room", R"(, {"mins": [-8, -1024, 0], "maxs": [8, 1024, 256]})", "-512, -512, 0");
     StartMap(sMap);
     int w0 = AddWaypoint(-150, 0, 0);
     int w1 = AddWaypoint(150, 0, 0);
@@ -212,20 +219,10 @@ TEST_F(BotMovementTest, PathBlockedForGoodIsGivenUpAfterRepeatedRecovery)
 // gets it nowhere, and the bot must notice that it makes no progress instead of stepping for ever.
 TEST_F(BotMovementTest, PlayerStandingInACorridorDoesNotHoldTheBotForEver)
 {
-    std::string sMap = m_sFolder + "/corridor.json";
-    {
-        std::ofstream f(sMap, std::ios::binary);
-        f << R"({"name": "corridor", "solids": [
-            {"mins": [-1024, -1024, -16], "maxs": [1024, 1024, 0]},
-            {"mins": [-1040, -1024, 0], "maxs": [-1024, 1024, 256]},
-            {"mins": [1024, -1024, 0], "maxs": [1040, 1024, 256]},
-            {"mins": [-1024, -1040, 0], "maxs": [1024, -1024, 256]},
-            {"mins": [-1024, 1024, 0], "maxs": [1024, 1040, 256]},
-            {"mins": [-1024, -1024, 256], "maxs": [1024, 1024, 272]},
-            {"mins": [-400, -80, 0], "maxs": [400, -36, 256]},
-            {"mins": [-400, 36, 0], "maxs": [400, 80, 256]}],
-          "spawns": [{"origin": [-800, -800, 0], "angles": [0, 0, 0]}]})";
-    }
+    std::string sMap = WriteRoom("corridor",
+                                 R"(, {"mins": [-400, -80, 0], "maxs": [400, -36, 256]},
+            {"mins": [-400, 36, 0], "maxs": [400, 80, 256]})",
+                                 "-800, -800, 0");
     StartMap(sMap);
     int w0 = AddWaypoint(-200, 0, 0);
     int w1 = AddWaypoint(200, 0, 0);
