@@ -33,7 +33,9 @@ const unsigned char aWaypointLine[3] = {0xFF, 0xFF, 0x00};
 int IntKeyValue(IServerEntity* pServerEntity, const char* szKey)
 {
     char szValue[32];
-    if (pServerEntity == nullptr || !pServerEntity->GetKeyValue(szKey, szValue, sizeof(szValue)))
+    CBaseEntity* pEntity = pServerEntity ? pServerEntity->GetBaseEntity() : nullptr;
+    if (pEntity == nullptr || pServerTools == nullptr ||
+        !pServerTools->GetKeyValue(pEntity, szKey, szValue, sizeof(szValue)))
         return 0;
     return std::atoi(szValue);
 }
@@ -345,9 +347,7 @@ void CItems::AddObject(edict_t* pEdict, CEntityClass* pItemClass, IServerEntity*
     cObject.iFlags = pItemClass->GetFlagWord();
     if (!m_aObjectFlags.empty())
     {
-        const char* szModel = pServerEntity->GetModelName();
-        if (szModel == nullptr)
-            szModel = "";
+        const char* szModel = STRING(pServerEntity->GetModelName());
         for (const kest::pair<kest::string, TEntityFlags>& cModel : m_aObjectFlags)
             if (std::strstr(szModel, cModel.first.c_str()))
             {
@@ -580,8 +580,7 @@ void CItems::DrawEntity(CClient* pClient, const Vector& vEye, TEntityType iType,
         }
         if (iType == EEntityTypeObject || iType == EEntityTypeOther)
         {
-            const char* szModel = pServerEntity->GetModelName();
-            CUtil::DrawText(vOrigin, iLine++, fDrawInterval, szModel ? szModel : "");
+            CUtil::DrawText(vOrigin, iLine++, fDrawInterval, STRING(pServerEntity->GetModelName()));
         }
     }
     if (iDraw & FItemDrawBox)

@@ -118,39 +118,40 @@ bool CTarvexPlugin::GetInterfaces(CreateInterfaceFn pInterfaceFactory, CreateInt
     pGameEventManager = nullptr;
     pServerGameClients = nullptr;
     pCvar = nullptr;
+    pServerTools = nullptr;
 
-#define TVX_GET_INTERFACE(factory, type, pointer, version, text)                                               \
+// The versions come from the headers the plugin is built against: our declarations in the simulated
+// build, the real SDK's in the server build (where IVEngineServer is "VEngineServer023").
+#define TVX_GET_INTERFACE(factory, type, pointer, version, where)                                              \
     pointer = factory ? static_cast<type*>(factory(version, nullptr)) : nullptr;                               \
     if (pointer == nullptr)                                                                                    \
     {                                                                                                          \
-        TVX_LOG(ELogLevelWarning, nullptr, "%s", text);                                                        \
+        TVX_LOG(ELogLevelWarning, nullptr, "%s", "Cannot open " where "interface " version " " #type " " #pointer); \
         return false;                                                                                          \
     }
 
-    TVX_GET_INTERFACE(pGameServerFactory, IPlayerInfoManager, pPlayerInfoManager, "PlayerInfoManager002",
-                      "Cannot open game server interface PlayerInfoManager002 IPlayerInfoManager pPlayerInfoManager");
-    TVX_GET_INTERFACE(pInterfaceFactory, IVEngineServer, pEngineServer, "VEngineServer021",
-                      "Cannot open interface VEngineServer021 IVEngineServer pEngineServer");
-    TVX_GET_INTERFACE(pInterfaceFactory, IServerPluginHelpers, pServerPluginHelpers, "ISERVERPLUGINHELPERS001",
-                      "Cannot open interface ISERVERPLUGINHELPERS001 IServerPluginHelpers pServerPluginHelpers");
-    TVX_GET_INTERFACE(pInterfaceFactory, IEngineTrace, pEngineTrace, "EngineTraceServer003",
-                      "Cannot open interface EngineTraceServer003 IEngineTrace pEngineTrace");
-    TVX_GET_INTERFACE(pGameServerFactory, IEffects, pEffects, "IEffects001",
-                      "Cannot open game server interface IEffects001 IEffects pEffects");
-    TVX_GET_INTERFACE(pGameServerFactory, IBotManager, pBotManager, "BotManager001",
-                      "Cannot open game server interface BotManager001 IBotManager pBotManager");
+    TVX_GET_INTERFACE(pGameServerFactory, IPlayerInfoManager, pPlayerInfoManager, INTERFACEVERSION_PLAYERINFOMANAGER,
+                      "game server ");
+    TVX_GET_INTERFACE(pInterfaceFactory, IVEngineServer, pEngineServer, INTERFACEVERSION_VENGINESERVER, "");
+    TVX_GET_INTERFACE(pInterfaceFactory, IServerPluginHelpers, pServerPluginHelpers,
+                      INTERFACEVERSION_ISERVERPLUGINHELPERS, "");
+    TVX_GET_INTERFACE(pInterfaceFactory, IEngineTrace, pEngineTrace, INTERFACEVERSION_ENGINETRACE_SERVER, "");
+    TVX_GET_INTERFACE(pGameServerFactory, IEffects, pEffects, IEFFECTS_INTERFACE_VERSION, "game server ");
+    TVX_GET_INTERFACE(pGameServerFactory, IBotManager, pBotManager, INTERFACEVERSION_PLAYERBOTMANAGER, "game server ");
 
-    pVDebugOverlay =
-        pInterfaceFactory ? static_cast<IVDebugOverlay*>(pInterfaceFactory("VDebugOverlay003", nullptr)) : nullptr;
+    pVDebugOverlay = pInterfaceFactory
+                         ? static_cast<IVDebugOverlay*>(pInterfaceFactory(VDEBUG_OVERLAY_INTERFACE_VERSION, nullptr))
+                         : nullptr;
     if (pVDebugOverlay == nullptr)
-        TVX_LOG(ELogLevelWarning, nullptr, "%s", "Cannot open interface VDebugOverlay003 IVDebugOverlay pVDebugOverlay");
+        TVX_LOG(ELogLevelWarning, nullptr, "%s",
+                "Cannot open interface " VDEBUG_OVERLAY_INTERFACE_VERSION " IVDebugOverlay pVDebugOverlay");
 
-    TVX_GET_INTERFACE(pInterfaceFactory, IGameEventManager2, pGameEventManager, "GAMEEVENTSMANAGER002",
-                      "Cannot open interface GAMEEVENTSMANAGER002 IGameEventManager2 pGameEventManager");
-    TVX_GET_INTERFACE(pGameServerFactory, IServerGameClients, pServerGameClients, "ServerGameClients004",
-                      "Cannot open game server interface ServerGameClients004 IServerGameClients pServerGameClients");
-    TVX_GET_INTERFACE(pInterfaceFactory, ICvar, pCvar, "VEngineCvar004",
-                      "Cannot open interface VEngineCvar004 ICvar pCvar");
+    TVX_GET_INTERFACE(pInterfaceFactory, IGameEventManager2, pGameEventManager, INTERFACEVERSION_GAMEEVENTSMANAGER2,
+                      "");
+    TVX_GET_INTERFACE(pGameServerFactory, IServerGameClients, pServerGameClients, INTERFACEVERSION_SERVERGAMECLIENTS,
+                      "game server ");
+    TVX_GET_INTERFACE(pInterfaceFactory, ICvar, pCvar, CVAR_INTERFACE_VERSION, "");
+    TVX_GET_INTERFACE(pGameServerFactory, IServerTools, pServerTools, VSERVERTOOLS_INTERFACE_VERSION, "game server ");
 #undef TVX_GET_INTERFACE
     return true;
 }
@@ -207,6 +208,22 @@ void CTarvexPlugin::UseDefaults(bool bWriteConfiguration)
     }
 }
 
+bool CTarvexPlugin::BuiltForThisServer(CreateInterfaceFn pInterfaceFactory)
+{
+#ifdef TARVEX_REAL_SDK
+    (void)pInterfaceFactory;
+    return true;
+#else
+    // A real engine's interfaces have other virtual tables than our declarations: calling one would land on
+    // another function. Only the factory (a plain function) and Warning are safe to call before this check.
+    if (pInterfaceFactory && pInterfaceFactory(TARVEX_SIM_INTERFACE_VERSION, nullptr))
+        return true;
+    Warning("[Tarvex] This tarvex.so was built for tarvex-sim and does not run on a game server; build it with "
+            "-DTARVEX_SDK_DIR=<Source SDK 2013 checkout> for a game server. Not loaded.\n");
+    return false;
+#endif
+}
+
 //------------------------------------------------------------------------------------------------------
 bool CTarvexPlugin::Load(CreateInterfaceFn pInterfaceFactory, CreateInterfaceFn pGameServerFactory)
 {
@@ -218,6 +235,8 @@ bool CTarvexPlugin::Load(CreateInterfaceFn pInterfaceFactory, CreateInterfaceFn 
     fEngineTime = 0.0f;
 
     // 2. Engine interfaces.
+    if (!BuiltForThisServer(pInterfaceFactory))
+        return false;
     if (!GetInterfaces(pInterfaceFactory, pGameServerFactory))
         return false;
 

@@ -64,6 +64,9 @@ public:
     void FireGameEvent(IGameEvent* pEvent) override;
 
 protected:
+    // True when the library was built for the engine behind the factory. A build against our own engine
+    // declarations runs only in the simulated server; elsewhere it refuses with a Warning line.
+    static bool BuiltForThisServer(CreateInterfaceFn pInterfaceFactory);
     // Obtains the engine interfaces in start-up order; false (with the missing one's message) at the first
     // required interface that is absent.
     bool GetInterfaces(CreateInterfaceFn pInterfaceFactory, CreateInterfaceFn pGameServerFactory);

@@ -23,6 +23,7 @@ IVDebugOverlay* pVDebugOverlay = nullptr;
 IGameEventManager2* pGameEventManager = nullptr;
 IServerGameClients* pServerGameClients = nullptr;
 ICvar* pCvar = nullptr;
+IServerTools* pServerTools = nullptr;
 
 int CUtil::iBeamSprite = 0;
 int CUtil::iPlayerSlots = 0;
@@ -255,7 +256,7 @@ bool CUtil::EntityCenter(edict_t* pEntity, Vector& vCenter)
     TVX_ASSERT_EXIT(IsNetworkable(pEntity), return false);
     PVSInfo_t* pInfo = pEntity->GetIServerEntity()->GetNetworkable()->GetPVSInfo();
     TVX_ASSERT_EXIT(pInfo, return false);
-    vCenter = pInfo->m_vCenter;
+    vCenter.Init(pInfo->m_vCenter[0], pInfo->m_vCenter[1], pInfo->m_vCenter[2]);
     return true;
 }
 

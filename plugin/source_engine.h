@@ -21,6 +21,7 @@ extern IVDebugOverlay* pVDebugOverlay;
 extern IGameEventManager2* pGameEventManager;
 extern IServerGameClients* pServerGameClients;
 extern ICvar* pCvar;
+extern IServerTools* pServerTools;
 
 // Result of the reachability test.
 typedef int TReach;
@@ -30,14 +31,6 @@ enum
     EReachReachable,        // walkable
     EReachNeedJump,         // reachable with one jump
     EReachFallDamage,       // reachable with a risk of fall damage
-};
-
-// Only world geometry stops the trace: entities are offered and refused.
-class CTraceFilterWorldAndPropsOnly : public ITraceFilter
-{
-public:
-    bool ShouldHitEntity(IHandleEntity*, int) override { return false; }
-    TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
 };
 
 // Hits the one entity it was built from and nothing else (no world geometry either).

@@ -9,6 +9,23 @@ class IServerNetworkable;
 class IServerEntity;
 struct edict_t;
 
+// A text the engine keeps alive (map strings); STRING() gives its characters, "" for none.
+struct string_t
+{
+	const char* pszValue;
+	const char* ToCStr() const { return pszValue ? pszValue : ""; }
+};
+
+struct castable_string_t : public string_t
+{
+	castable_string_t() { pszValue = nullptr; }
+	explicit castable_string_t(const char* pszFrom) { pszValue = (pszFrom && *pszFrom) ? pszFrom : nullptr; }
+};
+
+#define NULL_STRING castable_string_t()
+#define STRING(string_t_obj) (string_t_obj).ToCStr()
+#define MAKE_STRING(c_str) castable_string_t(c_str)
+
 // Serial handle of an entity: entry index in the low bits.
 class CBaseHandle
 {
@@ -48,12 +65,9 @@ class IServerEntity : public IServerUnknown
 {
 public:
 	virtual int GetModelIndex() const = 0;
-	// Model name ("" when the entity has none); never null.
-	virtual const char* GetModelName() const = 0;
+	// Model name; STRING() of it is "" when the entity has none.
+	virtual string_t GetModelName() const = 0;
 	virtual void SetModelIndex(int index) = 0;
-	// Copies the text form of a key value ("effects", "health", "model", "targetname", ...) into value,
-	// cut to maxlen - 1 characters; false (value "") when the entity has no such key.
-	virtual bool GetKeyValue(const char* key, char* value, int maxlen) = 0;
 };
 
 // Solid types reported by a collideable.
@@ -94,7 +108,7 @@ struct PVSInfo_t
 	unsigned short* m_pClusters;
 	short m_nAreaNum;
 	short m_nAreaNum2;
-	Vector m_vCenter; // centre used for visibility tests
+	float m_vCenter[3]; // centre used for visibility tests
 };
 
 class IServerNetworkable

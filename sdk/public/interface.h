@@ -11,3 +11,7 @@ enum
 };
 
 #define CREATEINTERFACE_PROCNAME "CreateInterface"
+
+// Asked of the engine factory by a plugin built against these declarations. Only the simulated server
+// answers it: a real game server's engine has other virtual tables, and such a plugin must not run there.
+#define TARVEX_SIM_INTERFACE_VERSION "TarvexSimulatedServer001"

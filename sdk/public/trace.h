@@ -176,6 +176,14 @@ private:
 	IHandleEntity* m_pPassEnt;
 };
 
+// Only world geometry stops the trace: entities are offered and refused.
+class CTraceFilterWorldAndPropsOnly : public ITraceFilter
+{
+public:
+	bool ShouldHitEntity(IHandleEntity*, int) override { return false; }
+	TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
+};
+
 // The engine's trace service ("EngineTraceServer003").
 class IEngineTrace
 {

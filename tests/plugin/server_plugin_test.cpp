@@ -264,6 +264,7 @@ TEST_F(PluginTest, EveryMissingInterfaceStopsTheLoad)
         {"GAMEEVENTSMANAGER002", "Cannot open interface GAMEEVENTSMANAGER002 IGameEventManager2 pGameEventManager"},
         {"ServerGameClients004", "Cannot open game server interface ServerGameClients004 IServerGameClients pServerGameClients"},
         {"VEngineCvar004", "Cannot open interface VEngineCvar004 ICvar pCvar"},
+        {"VSERVERTOOLS003", "Cannot open game server interface VSERVERTOOLS003 IServerTools pServerTools"},
     };
     for (const CInterfaceCase& c : aCases)
     {
@@ -279,6 +280,22 @@ TEST_F(PluginTest, EveryMissingInterfaceStopsTheLoad)
         EXPECT_FALSE(std::filesystem::exists(m_sRoot + "/tarvex"));
         m_pServer.reset();
     }
+}
+
+// A real game server's engine does not answer the simulated server's own interface: the library built
+// against our declarations must not call into it.
+TEST_F(PluginTest, SimulatedBuildRefusesAnEngineThatIsNotTheSimulatedServer)
+{
+    sim::CServer& cServer = MakeServer({TARVEX_SIM_INTERFACE_VERSION});
+    EXPECT_FALSE(cServer.LoadPlugin(TarvexCreateInterface));
+    const std::string sConsole = cServer.ConsoleText();
+    EXPECT_EQ(1, Count(sConsole, "[Tarvex] This tarvex.so was built for tarvex-sim and does not run on a game "
+                                 "server; build it with -DTARVEX_SDK_DIR=<Source SDK 2013 checkout> for a game "
+                                 "server. Not loaded.\n"));
+    // Nothing else was asked for or started.
+    EXPECT_EQ(0, Count(sConsole, "Cannot open "));
+    EXPECT_EQ(0, Count(sConsole, "Looking for configuration file"));
+    EXPECT_FALSE(std::filesystem::exists(m_sRoot + "/tarvex"));
 }
 
 TEST_F(PluginTest, MissingDebugOverlayOnlyWarns)

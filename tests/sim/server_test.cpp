@@ -168,23 +168,29 @@ TEST_F(CServerFixture, EntityKeyValuesAndHiding)
 	edict_t* e = plugin.m_pEngine->PEntityOfEntIndex(5);
 	ASSERT_FALSE(e->IsFree());
 	EXPECT_STREQ(e->GetNetworkable()->GetClassName(), "item_healthkit");
-	EXPECT_STREQ(e->GetIServerEntity()->GetModelName(), "models/items/healthkit.mdl");
+	EXPECT_STREQ(STRING(e->GetIServerEntity()->GetModelName()), "models/items/healthkit.mdl");
+	// Key values are read through the game server's tools interface, as on a real server.
+	auto* pTools = static_cast<IServerTools*>(sim::CServer::GameServerFactory(VSERVERTOOLS_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(pTools, nullptr);
+	CBaseEntity* pEntity = e->GetIServerEntity()->GetBaseEntity();
 	char buf[16];
-	EXPECT_TRUE(e->GetIServerEntity()->GetKeyValue("effects", buf, sizeof(buf)));
+	EXPECT_TRUE(pTools->GetKeyValue(pEntity, "effects", buf, sizeof(buf)));
 	EXPECT_STREQ(buf, "0");
 	EXPECT_TRUE(s->HideEntity(5, true));
-	e->GetIServerEntity()->GetKeyValue("effects", buf, sizeof(buf));
+	pTools->GetKeyValue(pEntity, "effects", buf, sizeof(buf));
 	EXPECT_STREQ(buf, "32");
-	EXPECT_FALSE(e->GetIServerEntity()->GetKeyValue("no_such_key", buf, sizeof(buf)));
+	EXPECT_FALSE(pTools->GetKeyValue(pEntity, "no_such_key", buf, sizeof(buf)));
 	EXPECT_STREQ(buf, "");
-	e->GetIServerEntity()->GetKeyValue("model", buf, 5); // cut, always terminated
+	EXPECT_FALSE(pTools->GetKeyValue(nullptr, "effects", buf, sizeof(buf)));
+	pTools->GetKeyValue(pEntity, "model", buf, 5); // cut, always terminated
 	EXPECT_STREQ(buf, "mode");
 	EXPECT_EQ(e->GetCollideable()->GetCollisionOrigin(), Vector(0, 256, 0));
 	EXPECT_EQ(e->GetCollideable()->OBBMaxs(), Vector(8, 8, 12));
 	Vector lo, hi;
 	e->GetCollideable()->WorldSpaceSurroundingBounds(&lo, &hi);
 	EXPECT_EQ(lo, Vector(-8, 248, 0));
-	EXPECT_EQ(e->GetNetworkable()->GetPVSInfo()->m_vCenter, Vector(0, 256, 6));
+	const float* pCenter = e->GetNetworkable()->GetPVSInfo()->m_vCenter;
+	EXPECT_EQ(Vector(pCenter[0], pCenter[1], pCenter[2]), Vector(0, 256, 6));
 }
 
 TEST_F(CServerFixture, ServerCommandRunsAtEndOfFrameAndKickid)

@@ -53,7 +53,10 @@ PVSInfo_t* CBaseEntity::GetPVSInfo()
 {
 	Vector lo, hi;
 	AbsBounds(lo, hi);
-	m_cPVSInfo.m_vCenter = (lo + hi) * 0.5f;
+	Vector vCenter = (lo + hi) * 0.5f;
+	m_cPVSInfo.m_vCenter[0] = vCenter.x;
+	m_cPVSInfo.m_vCenter[1] = vCenter.y;
+	m_cPVSInfo.m_vCenter[2] = vCenter.z;
 	return &m_cPVSInfo;
 }
 

@@ -22,9 +22,11 @@ public:
 	CBaseEntity* GetBaseEntity() override { return this; }
 	// IServerEntity
 	int GetModelIndex() const override { return m_iModelIndex; }
-	const char* GetModelName() const override { return m_sModel.c_str(); }
+	string_t GetModelName() const override { return MAKE_STRING(m_sModel.c_str()); }
 	void SetModelIndex(int index) override { m_iModelIndex = index; }
-	bool GetKeyValue(const char* key, char* value, int maxlen) override;
+	// The text form of a key value ("effects", "health", "model", "classname", "origin" or a map key), cut
+	// to maxlen - 1 characters; false (value "") for a key the entity lacks. Served by IServerTools.
+	bool GetKeyValue(const char* key, char* value, int maxlen);
 	// IServerNetworkable
 	IHandleEntity* GetEntityHandle() override { return static_cast<IServerEntity*>(this); }
 	edict_t* GetEdict() const override { return m_pEdict; }

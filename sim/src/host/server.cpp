@@ -176,6 +176,21 @@ private:
 	CServer& m_s;
 };
 
+class CServer::CServerTools : public IServerTools
+{
+public:
+	bool GetKeyValue(CBaseEntity* pEntity, const char* szField, char* szValue, int iMaxLen) override
+	{
+		if (pEntity == nullptr)
+		{
+			if (szValue && iMaxLen > 0)
+				szValue[0] = 0;
+			return false;
+		}
+		return pEntity->GetKeyValue(szField, szValue, iMaxLen);
+	}
+};
+
 class CServer::CPlayerInfoManager : public IPlayerInfoManager
 {
 public:
@@ -226,6 +241,7 @@ CServer::CServer(const CServerOptions& options)
 	m_pEngine.reset(new CEngineServer(*this));
 	m_pHelpers.reset(new CPluginHelpers(*this));
 	m_pGameClients.reset(new CGameClients(*this));
+	m_pServerTools.reset(new CServerTools());
 	m_pInfoManager.reset(new CPlayerInfoManager(*this));
 	m_pBotManager.reset(new CBotManager(*this));
 	m_cEdicts.Reset(m_cOptions.iMaxPlayers);
@@ -287,6 +303,9 @@ void* CServer::FindInterface(const char* pName, bool bEngine)
 			return static_cast<IGameEventManager2*>(&m_cEvents);
 		if (n == CVAR_INTERFACE_VERSION)
 			return static_cast<ICvar*>(&m_cConsole);
+		// Only this server answers it: a plugin built for it can tell that it runs here.
+		if (n == TARVEX_SIM_INTERFACE_VERSION)
+			return this;
 	}
 	else
 	{
@@ -298,6 +317,8 @@ void* CServer::FindInterface(const char* pName, bool bEngine)
 			return static_cast<IBotManager*>(m_pBotManager.get());
 		if (n == INTERFACEVERSION_SERVERGAMECLIENTS)
 			return static_cast<IServerGameClients*>(m_pGameClients.get());
+		if (n == VSERVERTOOLS_INTERFACE_VERSION)
+			return static_cast<IServerTools*>(m_pServerTools.get());
 	}
 	return nullptr;
 }

@@ -139,6 +139,7 @@ public:
 	class CGameClients;
 	class CPlayerInfoManager;
 	class CBotManager;
+	class CServerTools;
 
 private:
 	friend class CEngineServer;
@@ -166,6 +167,7 @@ private:
 	std::unique_ptr<CGameClients> m_pGameClients;
 	std::unique_ptr<CPlayerInfoManager> m_pInfoManager;
 	std::unique_ptr<CBotManager> m_pBotManager;
+	std::unique_ptr<CServerTools> m_pServerTools;
 
 	IServerPluginCallbacks* m_pPlugin = nullptr;
 	void* m_pLibrary = nullptr;
