@@ -400,6 +400,38 @@ void CConsoleCommandContainer::PrintCommand(edict_t* pEdict, int iIndent)
 }
 
 //------------------------------------------------------------------------------------------------------
+CCommandWords::CCommandWords(const CCommand& cArgs) : m_iCount(0)
+{
+    const char* szLine = cArgs.ArgC() > 1 ? cArgs.ArgS() : "";
+    int iOut = 0;
+    const int iSize = (int)sizeof(m_szBuffer);
+    for (const char* p = szLine; *p && *p != '\n' && *p != '\r' && m_iCount < iMaxWords;)
+    {
+        if (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f')
+        {
+            ++p;
+            continue;
+        }
+        if (iOut >= iSize - 1)
+            break;
+        m_aWords[m_iCount++] = m_szBuffer + iOut;
+        if (*p == '"')
+        {
+            for (++p; *p && *p != '"' && *p != '\n' && *p != '\r' && iOut < iSize - 1; ++p)
+                m_szBuffer[iOut++] = *p;
+            if (*p == '"')
+                ++p;
+        }
+        else
+            for (; *p && *p != '"' && *p != ' ' && *p != '\t' && *p != '\v' && *p != '\f' && *p != '\n' &&
+                   *p != '\r' && iOut < iSize - 1;
+                 ++p)
+                m_szBuffer[iOut++] = *p;
+        m_szBuffer[iOut++] = 0;
+    }
+}
+
+//------------------------------------------------------------------------------------------------------
 kest::unique_ptr<CMainCommand> CMainCommand::instance;
 
 ConCommand CMainCommand::cServerCommand("tarvex", CMainCommand::ServerCommandCallback,
@@ -438,8 +470,8 @@ void CMainCommand::ServerCommandCallback(const CCommand& args)
     if (!instance)
         return;
     CClient* pHost = ClientOf(CPlayers::m_pListenServerClient);
-    int argc = args.ArgC() - 1;
-    TCommandResult iResult = instance->Execute(pHost, argc > 0 ? argc : 0, argc > 0 ? args.ArgV() + 1 : nullptr);
+    CCommandWords cWords(args);
+    TCommandResult iResult = instance->Execute(pHost, cWords.Count(), cWords.Words());
     const char* szReport = CommandResultText(iResult, true);
     if (szReport)
         TVX_LOG(ELogLevelWarning, pHost, "%s", szReport);

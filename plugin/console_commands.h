@@ -38,6 +38,28 @@ const int iCompletionColumns = COMMAND_COMPLETION_ITEM_LENGTH;
 const char* CommandResultText(TCommandResult iResult, bool bServerConsole);
 
 //------------------------------------------------------------------------------------------------------
+// The words after the command name of an engine command line, split again from the line as typed: at
+// white space, with double quotes grouping words (the quotes are dropped). The engine's tokeniser also
+// cuts at { } ( ) ' and :, which would tear a Steam id ("STEAM_0:1:2") into five words.
+class CCommandWords
+{
+public:
+    explicit CCommandWords(const CCommand& cArgs);
+    int Count() const { return m_iCount; }
+    // Null when there are no words.
+    const char** Words() { return m_iCount ? m_aWords : nullptr; }
+
+protected:
+    // The engine's longest line, and its most words less the command name.
+    static const int iMaxLength = 512;
+    static const int iMaxWords = 63;
+
+    char m_szBuffer[iMaxLength];
+    const char* m_aWords[iMaxWords];
+    int m_iCount;
+};
+
+//------------------------------------------------------------------------------------------------------
 // One command of the tree. Created with new and owned by its parent container.
 class CConsoleCommand
 {

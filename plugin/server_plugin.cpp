@@ -407,8 +407,9 @@ PLUGIN_RESULT CTarvexPlugin::ClientCommand(edict_t* pEntity, const CCommand& arg
     TVX_ASSERT_EXIT(pPlayer && !pPlayer->IsBot(), return PLUGIN_CONTINUE);
     if (!CMainCommand::instance)
         return PLUGIN_CONTINUE;
-    TCommandResult iResult = CMainCommand::instance->Execute(static_cast<CClient*>(pPlayer), args.ArgC() - 1,
-                                                             args.ArgC() > 1 ? args.ArgV() + 1 : nullptr);
+    CCommandWords cWords(args);
+    TCommandResult iResult = CMainCommand::instance->Execute(static_cast<CClient*>(pPlayer), cWords.Count(),
+                                                             cWords.Words());
 
     const CClient* pClient = static_cast<CClient*>(pPlayer);
     switch (iResult)
