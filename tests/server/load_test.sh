@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real-ABI host on the server build's tarvex.so in a temporary game folder holding the shipped
-# config.ini. With the simulated build's folder, runs the same steps in tarvex-sim too and compares the
-# config.ini and waypoint file both wrote.
+# config.ini. With the simulated build's folder, also checks that its tarvex.so refuses this host, runs
+# the same steps in tarvex-sim and compares the config.ini and waypoint file both wrote.
 #   usage: load_test.sh REAL_ABI_HOST TARVEX_SO SOURCE_DIR [SIM_BUILD_DIR]
 set -euo pipefail
 host=$1 so=$2 source=$3 sim_build=${4:-}
@@ -25,6 +25,13 @@ if [ -z "$sim_build" ]; then
   echo "no simulated build given: the same-bytes check against tarvex-sim is skipped"
   exit 0
 fi
+# The simulated build's library on this host, as on a real server: it must refuse to load.
+if ! "$host" "$sim_build/plugin/tarvex.so" "$tmp/host/hl2mp" --expect-refusal > "$tmp/refusal.log" 2>&1; then
+  cat "$tmp/refusal.log"
+  echo "the simulated build's tarvex.so did not refuse the real-ABI host"
+  exit 1
+fi
+echo "the simulated build's tarvex.so refuses to load on the real-ABI host"
 sim="$sim_build/sim/tarvex-sim"
 [ -x "$sim" ] || { echo "no tarvex-sim in $sim_build"; exit 1; }
 "$sim" --map "$source/sim/maps/flat_room.json" --plugin "$sim_build/plugin/tarvex.so" --game-dir "$tmp/sim/hl2mp" \

@@ -4,9 +4,10 @@
 // command, waypoint editing, a bot. Its interfaces do honestly what the plugin relies on; every other
 // slot of their virtual tables is a generated stub that records its name, and any such call fails.
 //
-// Usage: real_abi_host PLUGIN.so GAME_DIR
+// Usage: real_abi_host PLUGIN.so GAME_DIR [--expect-refusal]
 // GAME_DIR gets the files the plugin writes (addons/tarvex/config.ini, waypoints). Exit status 0 when
-// every check passed.
+// every check passed. With --expect-refusal the library must refuse to load (a build for tarvex-sim),
+// asking the factories for nothing but the simulated server's interface.
 #include <dlfcn.h>
 
 #include <cmath>
@@ -603,9 +604,12 @@ public:
 };
 CHostBotManager cBotManager;
 
+std::vector<std::string> aFactoryRequests;
+
 void* EngineFactory(const char* szName, int* pReturnCode)
 {
     std::string sName(szName ? szName : "");
+    aFactoryRequests.push_back(sName);
     void* p = nullptr;
     if (sName == INTERFACEVERSION_VENGINESERVER)
         p = static_cast<IVEngineServer*>(&cEngine);
@@ -627,6 +631,7 @@ void* EngineFactory(const char* szName, int* pReturnCode)
 void* GameServerFactory(const char* szName, int* pReturnCode)
 {
     std::string sName(szName ? szName : "");
+    aFactoryRequests.push_back(sName);
     void* p = nullptr;
     if (sName == INTERFACEVERSION_PLAYERINFOMANAGER)
         p = static_cast<IPlayerInfoManager*>(&cPlayerInfoManager);
@@ -695,9 +700,10 @@ bool Contains(const std::string& sText, const std::string& sPart) { return sText
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    bool bExpectRefusal = argc == 4 && std::strcmp(argv[3], "--expect-refusal") == 0;
+    if (argc != 3 && !bExpectRefusal)
     {
-        std::fprintf(stderr, "usage: %s PLUGIN.so GAME_DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PLUGIN.so GAME_DIR [--expect-refusal]\n", argv[0]);
         return 2;
     }
     SpewOutputFunc(HostSpew);
@@ -720,6 +726,21 @@ int main(int argc, char** argv)
     Check(pPlugin != nullptr && iCode == IFACE_OK, "CreateInterface answers " INTERFACEVERSION_ISERVERPLUGINCALLBACKS);
     if (!pPlugin)
         return 1;
+
+    if (bExpectRefusal)
+    {
+        bool bLoaded = pPlugin->Load(EngineFactory, GameServerFactory);
+        Check(!bLoaded, "a library built for tarvex-sim refuses to load");
+        Check(Contains(sConsoleText, "[Tarvex] This tarvex.so was built for tarvex-sim and does not run on a game "
+                                     "server; build it with -DTARVEX_SDK_DIR=<Source SDK 2013 checkout> for a game "
+                                     "server. Not loaded.\n"),
+              "the refusal is explained on the console");
+        Check(aFactoryRequests == std::vector<std::string>{"TarvexSimulatedServer001"},
+              "only the simulated server's interface was asked for");
+        Check(aUnimplementedCalls.empty() && cCvar.m_iRegistrations == 0, "nothing of the engine was called");
+        std::printf("%s: %d failure(s)\n", iFailures ? "FAILED" : "PASSED", iFailures);
+        return iFailures ? 1 : 0;
+    }
 
     // Load.
     bool bLoaded = pPlugin->Load(EngineFactory, GameServerFactory);
