@@ -16,7 +16,9 @@ sim_build=()
 gen=()
 command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-server "${gen[@]}" -DTARVEX_SDK_DIR="$sdk" -DTARVEX_BENCH=OFF "${sim_build[@]}" >/dev/null
+# -Werror: the SDK's headers are system headers and its sources are built quietly, so any warning is ours.
+cmake -S . -B build-server "${gen[@]}" -DTARVEX_SDK_DIR="$sdk" -DTARVEX_BENCH=OFF -DCMAKE_CXX_FLAGS=-Werror \
+  "${sim_build[@]}" >/dev/null
 cmake --build build-server -j "$jobs"
 cmake --build build-server --target tarvex_archive
 ctest --test-dir build-server --output-on-failure -j "$jobs"

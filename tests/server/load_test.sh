@@ -12,6 +12,14 @@ for game in host sim; do
   cp "$source/dist/addons/tarvex/config.ini" "$tmp/$game/hl2mp/addons/tarvex/"
 done
 
+# A plugin exports its factory and nothing else: no tier1 or kest symbol may reach the server's namespace.
+exports=$(nm -D --defined-only "$so" | awk '{print $3}')
+if [ "$exports" != "CreateInterface" ]; then
+  echo "tarvex.so must export only CreateInterface; it exports:"
+  echo "$exports"
+  exit 1
+fi
+
 status=0
 "$host" "$so" "$tmp/host/hl2mp" > "$tmp/host.log" 2>&1 || status=$?
 if [ $status -ne 0 ] || grep -q "Assert failed" "$tmp/host.log"; then
