@@ -11,10 +11,10 @@ public:
 	virtual bool IsLocal() const = 0;
 	virtual bool IsEmpty(const char* keyName = nullptr) = 0;
 	// Each reader returns the default when the key is absent.
-	virtual bool GetBool(const char* keyName = nullptr, bool defaultValue = false) = 0;
-	virtual int GetInt(const char* keyName = nullptr, int defaultValue = 0) = 0;
-	virtual float GetFloat(const char* keyName = nullptr, float defaultValue = 0.0f) = 0;
-	virtual const char* GetString(const char* keyName = nullptr, const char* defaultValue = "") = 0;
+	virtual bool GetBool(const char* keyName = nullptr, bool defaultValue = false) const = 0;
+	virtual int GetInt(const char* keyName = nullptr, int defaultValue = 0) const = 0;
+	virtual float GetFloat(const char* keyName = nullptr, float defaultValue = 0.0f) const = 0;
+	virtual const char* GetString(const char* keyName = nullptr, const char* defaultValue = "") const = 0;
 	virtual void SetBool(const char* keyName, bool value) = 0;
 	virtual void SetInt(const char* keyName, int value) = 0;
 	virtual void SetFloat(const char* keyName, float value) = 0;

@@ -99,6 +99,7 @@ public:
 	// Class name of the weapon in hand, or null when no weapon is held.
 	virtual const char* GetWeaponName() = 0;
 	virtual const char* GetModelName() = 0;
+	// The engine declares these "const int"; the qualifier means nothing for a value and only warns.
 	virtual int GetHealth() = 0;
 	virtual int GetMaxHealth() = 0;
 	virtual CBotCmd GetLastUserCommand() = 0;

@@ -15,22 +15,22 @@ const std::string* CGameEvent::Find(const char* keyName) const
 }
 
 bool CGameEvent::IsEmpty(const char* keyName) { return keyName ? Find(keyName) == nullptr : m_aKeys.empty(); }
-bool CGameEvent::GetBool(const char* keyName, bool defaultValue)
+bool CGameEvent::GetBool(const char* keyName, bool defaultValue) const
 {
 	const std::string* s = Find(keyName);
 	return s ? std::atoi(s->c_str()) != 0 : defaultValue;
 }
-int CGameEvent::GetInt(const char* keyName, int defaultValue)
+int CGameEvent::GetInt(const char* keyName, int defaultValue) const
 {
 	const std::string* s = Find(keyName);
 	return s ? std::atoi(s->c_str()) : defaultValue;
 }
-float CGameEvent::GetFloat(const char* keyName, float defaultValue)
+float CGameEvent::GetFloat(const char* keyName, float defaultValue) const
 {
 	const std::string* s = Find(keyName);
 	return s ? (float)std::atof(s->c_str()) : defaultValue;
 }
-const char* CGameEvent::GetString(const char* keyName, const char* defaultValue)
+const char* CGameEvent::GetString(const char* keyName, const char* defaultValue) const
 {
 	const std::string* s = Find(keyName);
 	return s ? s->c_str() : defaultValue;

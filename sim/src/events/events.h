@@ -21,10 +21,10 @@ public:
 	bool IsReliable() const override { return true; }
 	bool IsLocal() const override { return false; }
 	bool IsEmpty(const char* keyName = nullptr) override;
-	bool GetBool(const char* keyName = nullptr, bool defaultValue = false) override;
-	int GetInt(const char* keyName = nullptr, int defaultValue = 0) override;
-	float GetFloat(const char* keyName = nullptr, float defaultValue = 0.0f) override;
-	const char* GetString(const char* keyName = nullptr, const char* defaultValue = "") override;
+	bool GetBool(const char* keyName = nullptr, bool defaultValue = false) const override;
+	int GetInt(const char* keyName = nullptr, int defaultValue = 0) const override;
+	float GetFloat(const char* keyName = nullptr, float defaultValue = 0.0f) const override;
+	const char* GetString(const char* keyName = nullptr, const char* defaultValue = "") const override;
 	void SetBool(const char* keyName, bool value) override;
 	void SetInt(const char* keyName, int value) override;
 	void SetFloat(const char* keyName, float value) override;
