@@ -20,8 +20,10 @@
 #define FCVAR_USERINFO (1 << 9)
 #define FCVAR_CHEAT (1 << 14)
 
-// A tokenised command line. Words are separated by white space; double quotes group words into
-// one argument (the quotes are dropped). The first word is the command name.
+// A tokenised command line, as the engine tokenises console and client lines. Words are separated by
+// white space; double quotes group words into one argument (the quotes are dropped); each of the break
+// characters { } ( ) ' : is a word of its own ("STEAM_0:1:2" gives five words; quote it to keep it one);
+// "//" outside quotes ends the line. The first word is the command name.
 class CCommand
 {
 public:
@@ -39,7 +41,7 @@ public:
 		int len = 0;
 		for (int i = 0; i < nArgC && ppArgV[i]; ++i)
 		{
-			bool quote = ppArgV[i][0] == 0 || std::strpbrk(ppArgV[i], " \t") != nullptr;
+			bool quote = ppArgV[i][0] == 0 || std::strpbrk(ppArgV[i], " \t{}()':") != nullptr;
 			int need = (int)std::strlen(ppArgV[i]) + (quote ? 2 : 0) + 1;
 			if (len + need >= COMMAND_MAX_LENGTH)
 				break;
@@ -58,8 +60,11 @@ public:
 
 	// Splits the line into arguments; false (and no arguments) for a null or overlong line.
 	// Anything after a line break is ignored. Words beyond COMMAND_MAX_ARGC are dropped.
-	bool Tokenize(const char* pCommand)
+	// pBreakSet: the characters that are words of their own; null for the engine's, "" for none.
+	bool Tokenize(const char* pCommand, const char* pBreakSet = nullptr)
 	{
+		if (pBreakSet == nullptr)
+			pBreakSet = "{}()':";
 		Reset();
 		if (!pCommand)
 			return false;
@@ -84,7 +89,7 @@ public:
 		{
 			while (i < len && IsSpace(m_pArgSBuffer[i]))
 				++i;
-			if (i >= len)
+			if (i >= len || (m_pArgSBuffer[i] == '/' && m_pArgSBuffer[i + 1] == '/'))
 				break;
 			if (m_nArgc == 1)
 				m_nArgv0Size = (int)i;
@@ -97,9 +102,12 @@ public:
 				if (i < len)
 					++i;
 			}
+			else if (std::strchr(pBreakSet, m_pArgSBuffer[i]))
+				m_pArgvBuffer[out++] = m_pArgSBuffer[i++];
 			else
 			{
-				while (i < len && !IsSpace(m_pArgSBuffer[i]) && m_pArgSBuffer[i] != '"')
+				while (i < len && !IsSpace(m_pArgSBuffer[i]) && m_pArgSBuffer[i] != '"' &&
+				       !std::strchr(pBreakSet, m_pArgSBuffer[i]))
 					m_pArgvBuffer[out++] = m_pArgSBuffer[i++];
 			}
 			m_pArgvBuffer[out++] = 0;

@@ -69,6 +69,28 @@ TEST(SdkCommand, TokenizesWordsAndQuotes)
 	EXPECT_STREQ(cmd.ArgS(), "waypoint \"area name\" set 3");
 }
 
+// The engine's break characters are words of their own, unless quoted; "//" ends the line.
+TEST(SdkCommand, BreakCharactersAreWordsOfTheirOwn)
+{
+	CCommand cmd;
+	ASSERT_TRUE(cmd.Tokenize("tarvex config admins access STEAM_0:1:2 bot // note"));
+	ASSERT_EQ(cmd.ArgC(), 10);
+	EXPECT_STREQ(cmd.Arg(4), "STEAM_0");
+	EXPECT_STREQ(cmd.Arg(5), ":");
+	EXPECT_STREQ(cmd.Arg(6), "1");
+	EXPECT_STREQ(cmd.Arg(8), "2");
+	EXPECT_STREQ(cmd.Arg(9), "bot");
+	EXPECT_STREQ(cmd.ArgS(), "config admins access STEAM_0:1:2 bot // note");
+	ASSERT_TRUE(cmd.Tokenize("x \"STEAM_0:1:2\" {a}"));
+	ASSERT_EQ(cmd.ArgC(), 5);
+	EXPECT_STREQ(cmd.Arg(1), "STEAM_0:1:2");
+	EXPECT_STREQ(cmd.Arg(2), "{");
+	EXPECT_STREQ(cmd.Arg(3), "a");
+	ASSERT_TRUE(cmd.Tokenize("sim_connect Admin STEAM_0:1:2", ""));
+	ASSERT_EQ(cmd.ArgC(), 3);
+	EXPECT_STREQ(cmd.Arg(2), "STEAM_0:1:2");
+}
+
 TEST(SdkCommand, EdgeCases)
 {
 	CCommand cmd;

@@ -90,7 +90,10 @@ void CConsole::ExecuteOne(const std::string& sLine)
 	auto b = m_aBuiltins.find(args.Arg(0));
 	if (b != m_aBuiltins.end())
 	{
-		b->second(args);
+		// The server's own commands take Steam ids and names: only white space and quotes split them.
+		CCommand plain;
+		plain.Tokenize(sLine.c_str(), "");
+		b->second(plain);
 		return;
 	}
 	CConsoleOutput::Write(std::string("Unknown command \"") + args.Arg(0) + "\"\n");
