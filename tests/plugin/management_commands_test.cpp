@@ -502,6 +502,20 @@ TEST_F(ManagementCommandsTest, AdminsAccessStoresTheFlagsAndGivesThemAtOnce)
     EXPECT_EQ(sBefore, ReadConfig());
 }
 
+// The engine's tokeniser cuts lines at colons; both roads take the words from the line as typed, so a
+// Steam id arrives whole, quoted or not.
+TEST_F(ManagementCommandsTest, SteamIdsArriveWholeThroughTheEngineTokeniser)
+{
+    StartWithAdmin();
+    ConsoleLine("tarvex config admins access STEAM_0:1:601 bot");
+    EXPECT_EQ(FCommandAccessBot, CConfiguration::GetClientAccess(kest::string("STEAM_0:1:601")));
+    ConsoleLine("tarvex config admins access \"STEAM_0:1:602\" waypoint");
+    EXPECT_EQ(FCommandAccessWaypoint, CConfiguration::GetClientAccess(kest::string("STEAM_0:1:602")));
+    ClientLine(m_pAdminEdict, "tarvex config admins access STEAM_0:1:603 config");
+    EXPECT_EQ(std::vector<std::string>{"Set access flags: 'config' for STEAM_0:1:603."}, AdminTexts());
+    EXPECT_NE(std::string::npos, ReadConfig().find("STEAM_0:1:603 = config")) << ReadConfig();
+}
+
 TEST_F(ManagementCommandsTest, AdminsAccessRefusesIdsThatWouldBreakTheConfigurationFile)
 {
     StartWithAdmin();
