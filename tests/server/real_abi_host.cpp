@@ -796,6 +796,8 @@ int main(int argc, char** argv)
     Check(ClientLine(pGuest, "tarvex waypoint create") == PLUGIN_STOP, "the plugin handles a guest's tarvex line");
     Check(Contains(aClientText[IndexOf(pGuest)], "Sorry, you don't have access to this command."),
           "a guest without access is refused on his console");
+    Check(ClientLine(pAdmin, "tarvex") == PLUGIN_STOP, "the plugin handles a bare tarvex line");
+    Check(Contains(aClientText[IndexOf(pAdmin)], "waypoint"), "a bare tarvex line lists the commands");
     Check(ClientLine(pAdmin, "tarvex version") == PLUGIN_STOP, "the plugin handles tarvex version");
     Check(Contains(aClientText[IndexOf(pAdmin)], "[Tarvex] Version v0.0.2\n"),
           "tarvex version answers on the client's console");
