@@ -606,46 +606,41 @@ CHostBotManager cBotManager;
 
 std::vector<std::string> aFactoryRequests;
 
-void* EngineFactory(const char* szName, int* pReturnCode)
+// The interfaces of one factory by version name.
+void* Answer(const std::map<std::string, void*>& aInterfaces, const char* szName, int* pReturnCode)
 {
     std::string sName(szName ? szName : "");
     aFactoryRequests.push_back(sName);
-    void* p = nullptr;
-    if (sName == INTERFACEVERSION_VENGINESERVER)
-        p = static_cast<IVEngineServer*>(&cEngine);
-    else if (sName == CVAR_INTERFACE_VERSION)
-        p = static_cast<ICvar*>(&cCvar);
-    else if (sName == INTERFACEVERSION_ISERVERPLUGINHELPERS)
-        p = static_cast<IServerPluginHelpers*>(&cPluginHelpers);
-    else if (sName == INTERFACEVERSION_ENGINETRACE_SERVER)
-        p = static_cast<IEngineTrace*>(&cTrace);
-    else if (sName == VDEBUG_OVERLAY_INTERFACE_VERSION)
-        p = static_cast<IVDebugOverlay*>(&cOverlay);
-    else if (sName == INTERFACEVERSION_GAMEEVENTSMANAGER2)
-        p = static_cast<IGameEventManager2*>(&cEvents);
+    auto it = aInterfaces.find(sName);
+    void* p = it == aInterfaces.end() ? nullptr : it->second;
     if (pReturnCode)
         *pReturnCode = p ? IFACE_OK : IFACE_FAILED;
     return p;
 }
 
+void* EngineFactory(const char* szName, int* pReturnCode)
+{
+    static const std::map<std::string, void*> aInterfaces = {
+        {INTERFACEVERSION_VENGINESERVER, static_cast<IVEngineServer*>(&cEngine)},
+        {CVAR_INTERFACE_VERSION, static_cast<ICvar*>(&cCvar)},
+        {INTERFACEVERSION_ISERVERPLUGINHELPERS, static_cast<IServerPluginHelpers*>(&cPluginHelpers)},
+        {INTERFACEVERSION_ENGINETRACE_SERVER, static_cast<IEngineTrace*>(&cTrace)},
+        {VDEBUG_OVERLAY_INTERFACE_VERSION, static_cast<IVDebugOverlay*>(&cOverlay)},
+        {INTERFACEVERSION_GAMEEVENTSMANAGER2, static_cast<IGameEventManager2*>(&cEvents)},
+    };
+    return Answer(aInterfaces, szName, pReturnCode);
+}
+
 void* GameServerFactory(const char* szName, int* pReturnCode)
 {
-    std::string sName(szName ? szName : "");
-    aFactoryRequests.push_back(sName);
-    void* p = nullptr;
-    if (sName == INTERFACEVERSION_PLAYERINFOMANAGER)
-        p = static_cast<IPlayerInfoManager*>(&cPlayerInfoManager);
-    else if (sName == INTERFACEVERSION_PLAYERBOTMANAGER)
-        p = static_cast<IBotManager*>(&cBotManager);
-    else if (sName == IEFFECTS_INTERFACE_VERSION)
-        p = static_cast<IEffects*>(&cEffects);
-    else if (sName == INTERFACEVERSION_SERVERGAMECLIENTS)
-        p = static_cast<IServerGameClients*>(&cGameClients);
-    else if (sName == VSERVERTOOLS_INTERFACE_VERSION)
-        p = static_cast<IServerTools*>(&cServerTools);
-    if (pReturnCode)
-        *pReturnCode = p ? IFACE_OK : IFACE_FAILED;
-    return p;
+    static const std::map<std::string, void*> aInterfaces = {
+        {INTERFACEVERSION_PLAYERINFOMANAGER, static_cast<IPlayerInfoManager*>(&cPlayerInfoManager)},
+        {INTERFACEVERSION_PLAYERBOTMANAGER, static_cast<IBotManager*>(&cBotManager)},
+        {IEFFECTS_INTERFACE_VERSION, static_cast<IEffects*>(&cEffects)},
+        {INTERFACEVERSION_SERVERGAMECLIENTS, static_cast<IServerGameClients*>(&cGameClients)},
+        {VSERVERTOOLS_INTERFACE_VERSION, static_cast<IServerTools*>(&cServerTools)},
+    };
+    return Answer(aInterfaces, szName, pReturnCode);
 }
 
 //------------------------------------------------------------------------------------------------------
