@@ -9,6 +9,13 @@
 
 const char* const CClient::szPendingNetworkId = "STEAM_ID_PENDING";
 
+bool CClient::IsHosting() const { return CPlayers::m_pListenServerClient == this; }
+
+const char* CClient::HostingNote() const
+{
+    return IsHosting() ? " (the host of this listen server keeps all flags while hosting)" : "";
+}
+
 CClient::CClient(edict_t* pEdict, int iIndex)
     : CPlayer(pEdict, iIndex, false), iAccessFlags(FCommandAccessNone), iDestinationWaypoint(-1),
       iWaypointDrawFlags(FWaypointDrawNone), iPathDrawFlags(FPathDrawNone), iItemTypeFlags(0),
@@ -33,9 +40,10 @@ void CClient::Activated()
             iAccessFlags = iFlags;
     }
     const char* szName = GetName();
-    TVX_LOG(ELogLevelInfo, nullptr, "User connected %s (steam id %s), access: %s.", szName ? szName : "",
+    TVX_LOG(ELogLevelInfo, nullptr, "User connected %s (steam id %s), access: %s%s.", szName ? szName : "",
             sSteamId.c_str(),
-            kest::flags_text(iAccessFlags, aCommandAccessFlagNames, iCommandAccessFlagNamesCount).c_str());
+            kest::flags_text(iAccessFlags, aCommandAccessFlagNames, iCommandAccessFlagNamesCount).c_str(),
+            HostingNote());
 
     iWaypointDrawFlags = FWaypointDrawNone;
     iPathDrawFlags = FPathDrawNone;
@@ -47,7 +55,7 @@ void CClient::Activated()
     bDebuggingEvents = (iAccessFlags & FCommandAccessConfig) != 0;
 
     // Activated again on the same map (player_activate): the host of a listen server keeps every flag.
-    if (CPlayers::m_pListenServerClient == this)
+    if (IsHosting())
         iAccessFlags = FCommandAccessAll;
     // The event display of this client may have changed.
     if (CPlayers::Get(m_iIndex).get() == this)
@@ -87,7 +95,7 @@ CClient* CClient::NetworkIDValidated(const char* szNetworkId, TCommandAccessFlag
             continue;
         if (pClient->sSteamId != szNetworkId)
             pClient->sSteamId.assign(szNetworkId, kest::string::npos, true);
-        if (iAccess != FCommandAccessNone && pClient != CPlayers::m_pListenServerClient)
+        if (iAccess != FCommandAccessNone && !pClient->IsHosting())
             pClient->iAccessFlags = iAccess;
         return pClient;
     }

@@ -18,6 +18,11 @@ public:
     void PreThink() override;
 
     bool HasAccess(TCommandAccessFlags iFlags) const { return (iAccessFlags & iFlags) == iFlags; }
+    // This client hosts a listen server: it has every access flag, whatever the table gives its id.
+    bool IsHosting() const;
+    // Added to a message that reports this client's access from the table: says that the host keeps every
+    // flag while hosting; empty for everyone else.
+    const char* HostingNote() const;
 
     // The engine validated a network id whose access in the table is iAccess: the first connected human
     // with that id (kept since activation, or reported by the engine now) takes it as its id and gets the

@@ -842,11 +842,11 @@ TCommandResult CConfigAdminsSetAccessCommand::Execute(CClient* pClient, int argc
         if (pHuman && pHuman->sSteamId == sSteamId)
             pTarget = pHuman;
     }
-    // The host of a listen server keeps every flag.
-    if (pTarget && pTarget != CPlayers::m_pListenServerClient)
+    // The host of a listen server keeps every flag; the entry is stored for when it joins another's server.
+    if (pTarget && !pTarget->IsHosting())
         pTarget->iAccessFlags = iFlags;
-    TVX_LOG(ELogLevelInfo, pClient, "Set access flags: '%s' for %s.", sFlags.c_str(),
-            pTarget ? NameOf(pTarget) : sSteamId.c_str());
+    TVX_LOG(ELogLevelInfo, pClient, "Set access flags: '%s' for %s%s.", sFlags.c_str(),
+            pTarget ? NameOf(pTarget) : sSteamId.c_str(), pTarget ? pTarget->HostingNote() : "");
     if (iSaved != 0)
     {
         TVX_LOG(ELogLevelWarning, pClient, "Error, can't write configuration file %s, it will be saved later.",

@@ -194,16 +194,21 @@ void CPlayers::PlayerConnected(edict_t* pEdict)
     TVX_ASSERT_EXIT(m_aPlayers[iIdx].get() == NULL, return);
 
     TPlayerPtr pPlayer(new CClient(pEdict, iIdx));
+    CClient* pClient = static_cast<CClient*>(pPlayer.get());
+    // The first human of a listen server hosts it; known before activation, so that the connect line can
+    // say that the host keeps every flag.
+    if (!pEngineServer->IsDedicatedServer() && m_pListenServerClient == nullptr)
+        m_pListenServerClient = pClient;
     pPlayer->Activated();
     // Activation without player info has dropped the client already.
     if (pPlayer->GetPlayerInfo() == nullptr)
-        return;
-    CClient* pClient = static_cast<CClient*>(pPlayer.get());
-    if (!pEngineServer->IsDedicatedServer() && m_pListenServerClient == nullptr)
     {
-        m_pListenServerClient = pClient;
-        pClient->iAccessFlags = FCommandAccessAll;
+        if (m_pListenServerClient == pClient)
+            m_pListenServerClient = nullptr;
+        return;
     }
+    if (m_pListenServerClient == pClient)
+        pClient->iAccessFlags = FCommandAccessAll;
     m_aPlayers[iIdx] = pPlayer;
     ++m_iClientsCount;
     CheckForDebugging();

@@ -436,9 +436,10 @@ PLUGIN_RESULT CTarvexPlugin::NetworkIDValidated(const char* szUserName, const ch
     if (szNetworkId == nullptr)
         szNetworkId = "";
     TCommandAccessFlags iAccess = CConfiguration::GetClientAccess(kest::string(szNetworkId));
-    CClient::NetworkIDValidated(szNetworkId, iAccess);
-    TVX_LOG(ELogLevelInfo, nullptr, "User id validated %s (steam id %s), access: %s.", szUserName, szNetworkId,
-            kest::flags_text(iAccess, aCommandAccessFlagNames, iCommandAccessFlagNamesCount).c_str());
+    CClient* pClient = CClient::NetworkIDValidated(szNetworkId, iAccess);
+    TVX_LOG(ELogLevelInfo, nullptr, "User id validated %s (steam id %s), access: %s%s.", szUserName, szNetworkId,
+            kest::flags_text(iAccess, aCommandAccessFlagNames, iCommandAccessFlagNamesCount).c_str(),
+            pClient ? pClient->HostingNote() : "");
     return PLUGIN_CONTINUE;
 }
 

@@ -1,5 +1,6 @@
 #include "waypoint_commands.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -118,24 +119,34 @@ bool SetSwitch(CClient* pClient, int argc, const char** argv, bool& bValue)
     return true;
 }
 
-// A whole number read from the start of a word as "%d" does; false when there is none or it does not fit
-// in an int.
+// A word that is a whole number and nothing else: an optional sign and decimal digits ("-5.7", "5x" and
+// "" are refused, not cut down to what "%d" would read). False too when it does not fit in an int.
 bool ReadNumber(const char* szWord, int& iValue)
 {
-    iValue = CConsoleCommand::ReadInteger(szWord);
-    if (iValue != -1)
-        return true;
-    // -1 is also the answer for a word that holds no number: look whether the word really says -1.
+    iValue = 0;
     if (szWord == nullptr)
         return false;
-    while (*szWord == ' ' || *szWord == '\t')
-        ++szWord;
-    if (*szWord != '-')
+    const char* p = szWord;
+    bool bNegative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p == 0)
         return false;
-    ++szWord;
-    while (*szWord == '0')
-        ++szWord;
-    return *szWord == '1' && (szWord[1] < '0' || szWord[1] > '9');
+    long long iNumber = 0;
+    for (; *p; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+        iNumber = iNumber * 10 + (*p - '0');
+        if (iNumber > (long long)INT_MAX + 1)
+            return false;
+    }
+    if (bNegative)
+        iNumber = -iNumber;
+    if (iNumber > INT_MAX || iNumber < INT_MIN)
+        return false;
+    iValue = (int)iNumber;
+    return true;
 }
 
 // Every player forgets the waypoints it holds: the graph was emptied or replaced.

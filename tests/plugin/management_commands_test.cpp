@@ -516,6 +516,39 @@ TEST_F(ManagementCommandsTest, SteamIdsArriveWholeThroughTheEngineTokeniser)
     EXPECT_NE(std::string::npos, ReadConfig().find("STEAM_0:1:603 = config")) << ReadConfig();
 }
 
+// The host of a listen server keeps every flag: the entry is stored, and the answer and the connect line say
+// that the table's flags are not what the host has while it hosts.
+TEST_F(ManagementCommandsTest, AdminsAccessForTheListenServerHostSaysItKeepsAllFlags)
+{
+    Start(CommandsConfig(), false);
+    Server().ClearConsoleText();
+    edict_t* pHostEdict = Connect("Host", szWaypointId);
+    CClient* pHost = ClientOf(pHostEdict);
+    ASSERT_NE(nullptr, pHost);
+    EXPECT_EQ(FCommandAccessAll, pHost->iAccessFlags);
+    EXPECT_NE(std::string::npos,
+              Server().ConsoleText().find("User connected Host (steam id STEAM_0:0:11), access: waypoint (the host of "
+                                          "this listen server keeps all flags while hosting)."))
+        << Server().ConsoleText();
+    edict_t* pGuestEdict = Connect("Guest", szBotId);
+    EXPECT_NE(std::string::npos,
+              Server().ConsoleText().find("User connected Guest (steam id STEAM_0:0:12), access: bot.\n"))
+        << Server().ConsoleText();
+
+    EXPECT_EQ(ECommandOk, Run(pHost, std::string("config admins access ") + szWaypointId + " bot"));
+    EXPECT_EQ(std::vector<std::string>{"Set access flags: 'bot' for Host (the host of this listen server keeps all "
+                                       "flags while hosting)."},
+              TextsFor(pHost));
+    EXPECT_EQ(FCommandAccessAll, pHost->iAccessFlags);
+    EXPECT_EQ(FCommandAccessBot, CConfiguration::GetClientAccess(kest::string(szWaypointId)));
+    EXPECT_NE(std::string::npos, ReadConfig().find(std::string(szWaypointId) + " = bot")) << ReadConfig();
+
+    // Anyone else gets the flags at once and no note.
+    EXPECT_EQ(ECommandOk, Run(pHost, std::string("config admins access ") + szBotId + " config"));
+    EXPECT_EQ(std::vector<std::string>{"Set access flags: 'config' for Guest."}, TextsFor(pHost));
+    EXPECT_EQ(FCommandAccessConfig, ClientOf(pGuestEdict)->iAccessFlags);
+}
+
 TEST_F(ManagementCommandsTest, AdminsAccessRefusesIdsThatWouldBreakTheConfigurationFile)
 {
     StartWithAdmin();

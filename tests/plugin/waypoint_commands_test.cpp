@@ -195,6 +195,7 @@ TEST_F(WaypointCommandsTest, MoveTakesTheDestinationOrAnIdAndTheEyeOrAPoint)
         {"waypoint move", 1, vEye, "Set new position for waypoint 1 (-300, 400, 64)."},
         {"waypoint move 2", 2, vEye, "Set new position for waypoint 2 (-300, 400, 64)."},
         {"waypoint move 10 -20 30", 1, Vector(10, -20, 30), "Set new position for waypoint 1 (10, -20, 30)."},
+        {"waypoint move 0 +7 -0 007", 0, Vector(7, 0, 7), "Set new position for waypoint 0 (7, 0, 7)."},
         {"waypoint move 0 -16384 16384 -1", 0, Vector(-16384, 16384, -1),
          "Set new position for waypoint 0 (-16384, 16384, -1)."},
     };
@@ -225,6 +226,11 @@ TEST_F(WaypointCommandsTest, MoveTakesTheDestinationOrAnIdAndTheEyeOrAPoint)
          "Error, invalid coordinate -99999999999 (must be a whole number from -16384 to 16384)."},
         {"waypoint move 0 0 0 up", "Error, invalid coordinate up (must be a whole number from -16384 to 16384)."},
         {"waypoint move 0 0 0 %s%n", "Error, invalid coordinate %s%n (must be a whole number from -16384 to 16384)."},
+        // A word that only starts with a number is no whole number: nothing is cut off.
+        {"waypoint move 0 -5.7 0 0", "Error, invalid coordinate -5.7 (must be a whole number from -16384 to 16384)."},
+        {"waypoint move 0 0 12abc 0", "Error, invalid coordinate 12abc (must be a whole number from -16384 to 16384)."},
+        {"waypoint move 0 0 0 1e3", "Error, invalid coordinate 1e3 (must be a whole number from -16384 to 16384)."},
+        {"waypoint move 0 - 0 0", "Error, invalid coordinate - (must be a whole number from -16384 to 16384)."},
     };
     for (const auto& c : aRefused)
     {
