@@ -1,11 +1,13 @@
 #include "clients.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "config.h"
 #include "item.h"
 #include "logging.h"
 #include "waypoint.h"
+#include "waypoint_history.h"
 
 const char* const CClient::szPendingNetworkId = "STEAM_ID_PENDING";
 
@@ -72,7 +74,19 @@ void CClient::PreThink()
 void CClient::EditorFrame(int iPrevCurrentWaypoint)
 {
     if (bAutoCreateWaypoints)
-        CWaypoints::AutoCreateWaypoint(this, iPrevCurrentWaypoint);
+    {
+        // Every automatic waypoint is a step of its own for undo.
+        CWaypointHistory::Begin();
+        int id = CWaypoints::AutoCreateWaypoint(this, iPrevCurrentWaypoint);
+        if (id == -1)
+            CWaypointHistory::Cancel();
+        else
+        {
+            char szDescription[48];
+            std::snprintf(szDescription, sizeof(szDescription), "automatic waypoint %d", id);
+            CWaypointHistory::End(szDescription);
+        }
+    }
     CWaypoints::Draw(this);
     CItems::Draw(this);
 }

@@ -7,6 +7,7 @@
 
 #include "server_plugin.h"
 #include "source_engine.h"
+#include "waypoint_history.h"
 
 const char* const CWaypoints::szFolder = "waypoints";
 const char* const CWaypoints::szExtension = "way";
@@ -185,6 +186,15 @@ void CWaypoints::Clear()
         ClearLocations();
     m_cGraph.clear();
     ResetAreas();
+    // No recorded edit fits the graph that comes next (loaded, generated or begun anew).
+    CWaypointHistory::Reset();
+}
+
+void CWaypoints::RebuildGrid()
+{
+    ClearLocations();
+    for (int id = 0; id < m_cGraph.size(); ++id)
+        AddLocation(id, m_cGraph[id].vertex.vOrigin);
 }
 
 bool CWaypoints::CreatePath(int iFrom, int iTo, float fLength, TPathFlags iFlags)

@@ -126,8 +126,11 @@ public:
     static void Remove(int id);
     // Gives a waypoint a new position (and grid cell). Path lengths keep their values.
     static void Move(int id, const Vector& vOrigin);
-    // Empties the graph and the grid; the area table keeps "default" alone.
+    // Empties the graph and the grid; the area table keeps "default" alone. The editor's undo history is
+    // forgotten with them.
     static void Clear();
+    // Files every waypoint in the grid anew, in id order: after the graph was rewritten as a whole.
+    static void RebuildGrid();
 
     // False (nothing changed) if an id is -1, iFrom == iTo or the path exists. fLength 0: the distance.
     static bool CreatePath(int iFrom, int iTo, float fLength = 0.0f, TPathFlags iFlags = FPathNone);

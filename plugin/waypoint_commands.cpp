@@ -14,8 +14,9 @@
 #include "server_plugin.h"
 #include "types.h"
 #include "waypoint.h"
+#include "waypoint_history.h"
 
-CWaypointCommand::CWaypointCommand() : CConsoleCommandContainer("waypoint")
+CWaypointCommand::CWaypointCommand() : CWaypointEditingContainer("waypoint")
 {
     Add(new CWaypointAddTypeCommand());
     Add(new CWaypointAreaCommand());
@@ -32,6 +33,8 @@ CWaypointCommand::CWaypointCommand() : CConsoleCommandContainer("waypoint")
     Add(new CWaypointRemoveTypeCommand());
     Add(new CWaypointResetCommand());
     Add(new CWaypointSaveCommand());
+    Add(new CWaypointUndoCommand());
+    Add(new CWaypointRedoCommand());
 }
 
 CWaypointAreaCommand::CWaypointAreaCommand() : CConsoleCommandContainer("area")
@@ -42,7 +45,7 @@ CWaypointAreaCommand::CWaypointAreaCommand() : CConsoleCommandContainer("area")
     Add(new CWaypointAreaShowCommand());
 }
 
-CPathCommand::CPathCommand() : CConsoleCommandContainer("path")
+CPathCommand::CPathCommand() : CWaypointEditingContainer("path")
 {
     Add(new CPathAutoCreateCommand());
     Add(new CPathAddTypeCommand());
@@ -149,32 +152,57 @@ bool ReadNumber(const char* szWord, int& iValue)
     return true;
 }
 
-// Every player forgets the waypoints it holds: the graph was emptied or replaced.
+// The player forgets the waypoints it holds: they belong to a graph that was emptied or replaced.
+void ForgetWaypoints(CPlayer* pPlayer)
+{
+    pPlayer->m_iCurrentWaypoint = -1;
+    pPlayer->m_iNextWaypoint = -1;
+    pPlayer->m_iPrevWaypoint = -1;
+    pPlayer->m_iReservedWaypoint = -1;
+    if (pPlayer->IsBot())
+    {
+        // Its route and destination belong to the old graph: drop them, and let the failed route make
+        // the bot choose again in the new one.
+        CBot* pBot = static_cast<CBot*>(pPlayer);
+        pBot->m_pNavigator.Stop();
+        pBot->m_iDestinationWaypoint = -1;
+        pBot->m_iAfterNextWaypoint = -1;
+        pBot->m_bNeedSetupSearch = false;
+        pBot->m_bNeedMove = false;
+        pBot->m_bPathFailure = true;
+    }
+    else
+        static_cast<CClient*>(pPlayer)->iDestinationWaypoint = -1;
+}
+
+// Every player forgets the waypoints it holds.
 void ForgetWaypoints()
+{
+    for (int i = 0; i < CPlayers::Size(); ++i)
+        if (CPlayer* pPlayer = CPlayers::Get(i).get())
+            ForgetWaypoints(pPlayer);
+}
+
+// The number of waypoints changed under the players (undo, redo): ids may now name other waypoints. Bots
+// choose their routes again; humans keep the ids that still exist, as after a removal.
+void CheckWaypoints()
 {
     for (int i = 0; i < CPlayers::Size(); ++i)
     {
         CPlayer* pPlayer = CPlayers::Get(i).get();
         if (pPlayer == nullptr)
             continue;
-        pPlayer->m_iCurrentWaypoint = -1;
-        pPlayer->m_iNextWaypoint = -1;
-        pPlayer->m_iPrevWaypoint = -1;
-        pPlayer->m_iReservedWaypoint = -1;
         if (pPlayer->IsBot())
         {
-            // Its route and destination belong to the old graph: drop them, and let the failed route make
-            // the bot choose again in the new one.
-            CBot* pBot = static_cast<CBot*>(pPlayer);
-            pBot->m_pNavigator.Stop();
-            pBot->m_iDestinationWaypoint = -1;
-            pBot->m_iAfterNextWaypoint = -1;
-            pBot->m_bNeedSetupSearch = false;
-            pBot->m_bNeedMove = false;
-            pBot->m_bPathFailure = true;
+            ForgetWaypoints(pPlayer);
+            continue;
         }
-        else
-            static_cast<CClient*>(pPlayer)->iDestinationWaypoint = -1;
+        CClient* pHuman = static_cast<CClient*>(pPlayer);
+        if (!CWaypoints::IsValid(pHuman->m_iCurrentWaypoint))
+            pHuman->m_iCurrentWaypoint = -1;
+        if (!CWaypoints::IsValid(pHuman->iDestinationWaypoint))
+            pHuman->iDestinationWaypoint = -1;
+        pHuman->m_iNextWaypoint = pHuman->m_iPrevWaypoint = pHuman->m_iReservedWaypoint = -1;
     }
 }
 
@@ -263,6 +291,61 @@ int FlagsOfWords(int argc, const char** argv, const kest::string* aTable, int iC
 }
 } // namespace
 
+//------------------------------------------------------------------------------------------------------
+TCommandResult CWaypointEditingContainer::Execute(CClient* pClient, int argc, const char** argv)
+{
+    CConsoleCommand* pCommand = argc >= 1 && argv ? Find(argv[0]) : nullptr;
+    if (pCommand == nullptr || dynamic_cast<CWaypointHistoryCommand*>(pCommand))
+        return CConsoleCommandContainer::Execute(pClient, argc, argv);
+    CWaypointHistory::Begin();
+    TCommandResult iResult = CConsoleCommandContainer::Execute(pClient, argc, argv);
+    kest::string_buffer sDescription;
+    sDescription.append(m_sName).append(' ').append(JoinWords(argc, argv));
+    CWaypointHistory::End(sDescription.c_str());
+    return iResult;
+}
+
+//------------------------------------------------------------------------------------------------------
+CWaypointHistoryCommand::CWaypointHistoryCommand(const char* szName, const char* szShortHelp, bool bRedo)
+    : CConsoleCommand(szName, FCommandAccessWaypoint, szShortHelp), m_bRedo(bRedo)
+{
+}
+
+TCommandResult CWaypointHistoryCommand::Execute(CClient* pClient, int argc, const char**)
+{
+    if (!CheckPlayer(pClient))
+        return ECommandFailed;
+    if (argc > 0)
+        return Fail(pClient, ELogLevelWarning, "Error, this command takes no arguments.");
+    kest::string sDescription;
+    bool bCountChanged = false;
+    bool bDone = m_bRedo ? CWaypointHistory::Redo(sDescription, bCountChanged)
+                         : CWaypointHistory::Undo(sDescription, bCountChanged);
+    if (!bDone)
+        return Fail(pClient, ELogLevelWarning, m_bRedo ? "Error, nothing to redo." : "Error, nothing to undo.");
+    if (bCountChanged)
+    {
+        CheckWaypoints();
+        CItems::RecomputeWaypoints();
+    }
+    if (m_bRedo)
+        TVX_LOG(ELogLevelInfo, pClient, "Redid '%s' (%d more to redo).", sDescription.c_str(),
+                CWaypointHistory::RedoSteps());
+    else
+        TVX_LOG(ELogLevelInfo, pClient, "Undid '%s' (%d more to undo).", sDescription.c_str(),
+                CWaypointHistory::UndoSteps());
+    return ECommandOk;
+}
+
+CWaypointUndoCommand::CWaypointUndoCommand()
+    : CWaypointHistoryCommand("undo", "undo the last change of waypoints, paths or areas", false)
+{
+}
+
+CWaypointRedoCommand::CWaypointRedoCommand()
+    : CWaypointHistoryCommand("redo", "redo the last undone change of waypoints, paths or areas", true)
+{
+}
 
 //------------------------------------------------------------------------------------------------------
 CWaypointAddTypeCommand::CWaypointAddTypeCommand()

@@ -13,7 +13,17 @@
         TCommandResult Execute(CClient* pClient, int argc, const char** argv) override;                        \
     }
 
-class CWaypointCommand : public CConsoleCommandContainer
+// A container whose every subcommand (sub-containers included) runs as one step of the editor's undo
+// history, described by the container's word and the words typed after it. The undo and redo commands
+// themselves run outside it.
+class CWaypointEditingContainer : public CConsoleCommandContainer
+{
+public:
+    explicit CWaypointEditingContainer(const char* szName) : CConsoleCommandContainer(szName) {}
+    TCommandResult Execute(CClient* pClient, int argc, const char** argv) override;
+};
+
+class CWaypointCommand : public CWaypointEditingContainer
 {
 public:
     CWaypointCommand();
@@ -25,7 +35,7 @@ public:
     CWaypointAreaCommand();
 };
 
-class CPathCommand : public CConsoleCommandContainer
+class CPathCommand : public CWaypointEditingContainer
 {
 public:
     CPathCommand();
@@ -49,6 +59,29 @@ TVX_WAYPOINT_LEAF(CWaypointRemoveCommand);
 TVX_WAYPOINT_LEAF(CWaypointRemoveTypeCommand);
 TVX_WAYPOINT_LEAF(CWaypointResetCommand);
 TVX_WAYPOINT_LEAF(CWaypointSaveCommand);
+
+// Undo and redo of the last editing step: "waypoint undo", "waypoint redo".
+class CWaypointHistoryCommand : public CConsoleCommand
+{
+public:
+    CWaypointHistoryCommand(const char* szName, const char* szShortHelp, bool bRedo);
+    TCommandResult Execute(CClient* pClient, int argc, const char** argv) override;
+
+protected:
+    bool m_bRedo;
+};
+
+class CWaypointUndoCommand : public CWaypointHistoryCommand
+{
+public:
+    CWaypointUndoCommand();
+};
+
+class CWaypointRedoCommand : public CWaypointHistoryCommand
+{
+public:
+    CWaypointRedoCommand();
+};
 
 TVX_WAYPOINT_LEAF(CPathAutoCreateCommand);
 TVX_WAYPOINT_LEAF(CPathAddTypeCommand);

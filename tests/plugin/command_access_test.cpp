@@ -44,6 +44,8 @@ const CLeaf aLeaves[] = {
     {"waypoint removetype", FCommandAccessWaypoint, ENeedsPlayer},
     {"waypoint reset", FCommandAccessNone, ENeedsPlayer},
     {"waypoint save", FCommandAccessWaypoint, ENeedsPlayer},
+    {"waypoint undo", FCommandAccessWaypoint, ENeedsPlayer},
+    {"waypoint redo", FCommandAccessWaypoint, ENeedsPlayer},
     {"path autocreate", FCommandAccessWaypoint, ENeedsPlayer},
     {"path addtype", FCommandAccessWaypoint, ENeedsPlayer},
     {"path argument", FCommandAccessWaypoint, ENeedsPlayer},
