@@ -3,6 +3,7 @@
 #include "config_items.h"
 #include "config_weapons.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "kest/file.h"
@@ -10,6 +11,7 @@
 #include "kest/text.h"
 #include "kest/vector.h"
 
+#include "bot_quota.h"
 #include "logging.h"
 #include "mod.h"
 
@@ -22,6 +24,7 @@ const char* const szGeneralSection = "General";
 const char* const szUserAccessSection = "User access";
 const char* const szModSectionSuffix = ".mod";
 const char* const szDefaultModName = "HalfLife2Deathmatch";
+const char* const szBotQuotaKey = "bot_quota";
 
 // The value of the first entry with that key, or null.
 const kest::string* FindValue(const kest::ini_section& cSection, const kest::string& sKey)
@@ -154,6 +157,19 @@ void LoadGeneral(const char* szFile, const kest::ini_section& cGeneral)
         {
             CMod::bIntelligenceInBotName = iValue != 0;
             TVX_LOG(ELogLevelDebug, nullptr, "Intelligence in bot name: %s.", pValue->c_str());
+        }
+    }
+
+    if (const kest::string* pValue = FindValue(cGeneral, szBotQuotaKey))
+    {
+        int iQuota;
+        if (!kest::whole_number(pValue->c_str(), iQuota) || iQuota < 0 || iQuota > CBotQuota::iMaxQuota)
+            TVX_LOG(ELogLevelError, nullptr, "File \"%s\", section [%s]: invalid parameter %s for %s.", szFile,
+                    szSection, pValue->c_str(), szBotQuotaKey);
+        else
+        {
+            CBotQuota::iQuota = iQuota;
+            TVX_LOG(ELogLevelDebug, nullptr, "Bot quota: %d.", iQuota);
         }
     }
 
@@ -290,6 +306,7 @@ TModId CConfiguration::Load(const kest::string& sGameFolder, const kest::string&
     CMod::iUnassignedTeam = 0;
     CMod::iSpectatorTeam = 1;
     CMod::aModelNames.clear();
+    CBotQuota::iQuota = 0;
 
     kest::ini_file::iterator itGeneral = m_iniFile.find(szGeneralSection);
     if (itGeneral == m_iniFile.sections.end())
@@ -346,14 +363,26 @@ int CConfiguration::SetClientAccess(const kest::string& sSteamId, TCommandAccess
                 m_iniFile.name.c_str(), szUserAccessSection, sSteamId.c_str());
         return -1;
     }
+    kest::string sText =
+        kest::flags_text(iFlags & FCommandAccessAll, aCommandAccessFlagNames, iCommandAccessFlagNamesCount);
+    return StoreValue(szUserAccessSection, sSteamId, sText);
+}
+
+int CConfiguration::SetBotQuota(int iQuota)
+{
+    char szValue[16];
+    std::snprintf(szValue, sizeof(szValue), "%d", iQuota);
+    return StoreValue(szGeneralSection, kest::string(szBotQuotaKey), kest::string(szValue));
+}
+
+int CConfiguration::StoreValue(const char* szSection, const kest::string& sKey, const kest::string& sValue)
+{
     // The admin may have edited the file since it was read: the change goes into the file as it is now, so
     // writing it back does not undo those edits. A model with an unsaved change of its own is kept, and so
     // is one whose file is gone or can't be read.
     if (!bModified)
         m_iniFile.load();
-    kest::string sText =
-        kest::flags_text(iFlags & FCommandAccessAll, aCommandAccessFlagNames, iCommandAccessFlagNamesCount);
-    m_iniFile[szUserAccessSection].set(sSteamId, sText);
+    m_iniFile[szSection].set(sKey, sValue);
     bModified = true;
     return Save();
 }
@@ -362,4 +391,6 @@ void CConfiguration::Clear()
 {
     m_iniFile.clear();
     bModified = false;
+    // What the file set goes with it.
+    CBotQuota::iQuota = 0;
 }

@@ -39,9 +39,17 @@ public:
     // own: empty, blank at an end, or holding a line end, ';', '=', '[', ']' or '\'.
     static int SetClientAccess(const kest::string& sSteamId, TCommandAccessFlags iFlags);
 
+    // Stores the bot quota as "bot_quota" in [General] (section and key appended if missing) and saves at
+    // once, as SetClientAccess does. Returns the result of Save.
+    static int SetBotQuota(int iQuota);
+
     // Forgets the file's contents (the path stays).
     static void Clear();
 
 private:
+    // Sets one value in the file as it is on disk now (read again unless a change of ours is unsaved), so
+    // that edits made to it since it was read stay, and saves at once.
+    static int StoreValue(const char* szSection, const kest::string& sKey, const kest::string& sValue);
+
     static kest::ini_file m_iniFile;
 };

@@ -7,6 +7,7 @@
 #include "kest/text.h"
 
 #include "bot.h"
+#include "bot_quota.h"
 #include "clients.h"
 #include "config.h"
 #include "item.h"
@@ -494,6 +495,7 @@ CBotChatCommand::CBotChatCommand() : CConsoleCommandContainer("bot")
     Add(new CBotDrawPathCommand());
     Add(new CBotKickCommand());
     Add(new CBotPauseCommand());
+    Add(new CBotQuotaCommand());
     Add(new CBotTestPathCommand());
     Add(new CBotWeaponCommand());
 }
@@ -614,6 +616,44 @@ TCommandResult CBotPauseCommand::Execute(CClient* pClient, int argc, const char*
     if (iValue < 0)
         return ECommandFailed;
     pBot->m_bPaused = iValue != 0;
+    return ECommandOk;
+}
+
+CBotQuotaCommand::CBotQuotaCommand()
+    : CConsoleCommand("quota", FCommandAccessBot,
+                      "keep this many players on the server, adding and kicking bots (0 - off; no argument shows it)")
+{
+}
+
+TCommandResult CBotQuotaCommand::Execute(CClient* pClient, int argc, const char** argv)
+{
+    if (argc > 1)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, invalid arguments count.");
+        return ECommandFailed;
+    }
+    if (argc == 1)
+    {
+        int iQuota;
+        if (!kest::whole_number(argv[0], iQuota) || iQuota < 0 || iQuota > CBotQuota::iMaxQuota)
+        {
+            TVX_LOG(ELogLevelWarning, pClient, "Error, invalid bot quota %s (must be a whole number from 0 to %d).",
+                    argv[0] ? argv[0] : "", CBotQuota::iMaxQuota);
+            return ECommandFailed;
+        }
+        CBotQuota::iQuota = iQuota;
+    }
+    if (CBotQuota::iQuota == 0)
+        TVX_LOG(ELogLevelInfo, pClient, "Bot quota is off.");
+    else
+        TVX_LOG(ELogLevelInfo, pClient, "Bot quota is %d players (humans: %d, bots: %d).", CBotQuota::iQuota,
+                CPlayers::GetClientsCount(), CBotQuota::ActiveBots());
+    if (argc == 1 && CConfiguration::SetBotQuota(CBotQuota::iQuota) != 0)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, can't write configuration file %s, it will be saved later.",
+                CConfiguration::GetFileName().c_str());
+        return ECommandFailed;
+    }
     return ECommandOk;
 }
 

@@ -235,6 +235,13 @@ public:
     TCommandResult Execute(CClient* pClient, int argc, const char** argv) override;
 };
 
+class CBotQuotaCommand : public CConsoleCommand
+{
+public:
+    CBotQuotaCommand();
+    TCommandResult Execute(CClient* pClient, int argc, const char** argv) override;
+};
+
 class CBotTestPathCommand : public CConsoleCommand
 {
 public:

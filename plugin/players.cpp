@@ -8,6 +8,7 @@
 #include "kest/text.h"
 
 #include "bot.h"
+#include "bot_quota.h"
 #include "clients.h"
 #include "logging.h"
 #include "mod.h"
@@ -359,6 +360,7 @@ void CPlayers::PreThink()
         if (pPlayer.get())
             pPlayer->PreThink();
     }
+    CBotQuota::Update();
 }
 
 void CPlayers::CheckForDebugging()

@@ -97,7 +97,7 @@ public:
     // there is none.
     static bool KickRandomBot(int iTeam);
 
-    // Per-frame update of every occupied slot, in slot order.
+    // Per-frame update of every occupied slot, in slot order, then the bot quota's.
     static void PreThink();
 
     // Whether some human client shows game events; recomputed here.

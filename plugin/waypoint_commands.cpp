@@ -1,6 +1,5 @@
 #include "waypoint_commands.h"
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -119,36 +118,6 @@ bool SetSwitch(CClient* pClient, int argc, const char** argv, bool& bValue)
         return false;
     }
     bValue = iValue != 0;
-    return true;
-}
-
-// A word that is a whole number and nothing else: an optional sign and decimal digits ("-5.7", "5x" and
-// "" are refused, not cut down to what "%d" would read). False too when it does not fit in an int.
-bool ReadNumber(const char* szWord, int& iValue)
-{
-    iValue = 0;
-    if (szWord == nullptr)
-        return false;
-    const char* p = szWord;
-    bool bNegative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    if (*p == 0)
-        return false;
-    long long iNumber = 0;
-    for (; *p; ++p)
-    {
-        if (*p < '0' || *p > '9')
-            return false;
-        iNumber = iNumber * 10 + (*p - '0');
-        if (iNumber > (long long)INT_MAX + 1)
-            return false;
-    }
-    if (bNegative)
-        iNumber = -iNumber;
-    if (iNumber > INT_MAX || iNumber < INT_MIN)
-        return false;
-    iValue = (int)iNumber;
     return true;
 }
 
@@ -900,7 +869,7 @@ TCommandResult CWaypointMoveCommand::Execute(CClient* pClient, int argc, const c
         int aValues[3];
         for (int i = 0; i < 3; ++i)
         {
-            if (!ReadNumber(aCoordinates[i], aValues[i]) || aValues[i] < -iMapCoordinateLimit ||
+            if (!kest::whole_number(aCoordinates[i], aValues[i]) || aValues[i] < -iMapCoordinateLimit ||
                 aValues[i] > iMapCoordinateLimit)
             {
                 TVX_LOG(ELogLevelWarning, pClient, "Error, invalid coordinate %s (must be a whole number from %d to %d).",

@@ -1,5 +1,7 @@
 #include "kest/text.h"
 
+#include <climits>
+
 namespace kest
 {
 namespace
@@ -96,5 +98,34 @@ bool ends_with(const string& sText, const char* szSuffix)
 {
     int iLen = string::length_of(szSuffix);
     return iLen <= sText.size() && std::memcmp(sText.c_str() + sText.size() - iLen, szSuffix, iLen) == 0;
+}
+
+bool whole_number(const char* szText, int& iValue)
+{
+    iValue = 0;
+    if (szText == nullptr)
+        return false;
+    const char* p = szText;
+    bool bNegative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p == 0)
+        return false;
+    long long iNumber = 0;
+    for (; *p; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+        iNumber = iNumber * 10 + (*p - '0');
+        // Past the int range already: no need to read further digits into an overflow.
+        if (iNumber > (long long)INT_MAX + 1)
+            return false;
+    }
+    if (bNegative)
+        iNumber = -iNumber;
+    if (iNumber > INT_MAX || iNumber < INT_MIN)
+        return false;
+    iValue = (int)iNumber;
+    return true;
 }
 } // namespace kest

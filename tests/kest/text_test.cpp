@@ -102,4 +102,28 @@ TEST(Text, StartsAndEndsWith)
     EXPECT_FALSE(kest::ends_with(kest::string("od"), ".mod"));
     EXPECT_FALSE(kest::starts_with(kest::string("Ge"), "Gen"));
 }
+
+TEST(Text, WholeNumber)
+{
+    const struct
+    {
+        const char* szText;
+        bool bWhole;
+        int iValue;
+    } aCases[] = {
+        {"12", true, 12},           {"-5", true, -5},        {"+7", true, 7},          {"007", true, 7},
+        {"-0", true, 0},            {"2147483647", true, 2147483647},                  {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},   {"-99999999999999999999", false, 0},               {"-5.7", false, 0},
+        {"5x", false, 0},           {"1e3", false, 0},       {" 5", false, 0},         {"5 ", false, 0},
+        {"", false, 0},             {"-", false, 0},         {"+", false, 0},          {"--5", false, 0},
+    };
+    for (const auto& c : aCases)
+    {
+        int iValue = 99;
+        EXPECT_EQ(c.bWhole, kest::whole_number(c.szText, iValue)) << c.szText;
+        EXPECT_EQ(c.iValue, iValue) << c.szText;
+    }
+    int iValue = 99;
+    EXPECT_FALSE(kest::whole_number(nullptr, iValue));
+}
 } // namespace

@@ -62,6 +62,7 @@ const CLeaf aLeaves[] = {
     {"bot drawpath", FCommandAccessBot, ENeedsPlayer},
     {"bot kick", FCommandAccessBot, ERunsAlone},
     {"bot pause", FCommandAccessBot, ERunsAlone},
+    {"bot quota", FCommandAccessBot, ERunsAlone},
     {"bot test", FCommandAccessBot, ENeedsPlayer},
     {"bot weapon allow", FCommandAccessBot, ERunsAlone},
     {"bot weapon forbid", FCommandAccessBot, ERunsAlone},

@@ -10,6 +10,7 @@
 
 #include "kest/log.h"
 
+#include "bot_quota.h"
 #include "config.h"
 #include "mod.h"
 #include "test_support.h"
@@ -188,6 +189,10 @@ TEST_F(ConfigurationTest, WrongValuesAreReportedAndIgnored)
         {"file_log = " + sNoLogFile + "\n", "section [General]: can't open log file " + sNoLogFile + "."},
         {"name_with_intelligence = 1\n", "section [General]: invalid parameter 1 for name_with_intelligence."},
         {"name_with_intelligence = On\n", "section [General]: invalid parameter On for name_with_intelligence."},
+        {"bot_quota = -1\n", "section [General]: invalid parameter -1 for bot_quota."},
+        {"bot_quota = 4.5\n", "section [General]: invalid parameter 4.5 for bot_quota."},
+        {"bot_quota = 256\n", "section [General]: invalid parameter 256 for bot_quota."},
+        {"bot_quota = six\n", "section [General]: invalid parameter six for bot_quota."},
     };
     for (const auto& c : aCases)
     {
@@ -200,6 +205,7 @@ TEST_F(ConfigurationTest, WrongValuesAreReportedAndIgnored)
         EXPECT_EQ(ELogLevelTrace, CLogger::iConsoleLevel);
         EXPECT_EQ(ELogLevelWarning, kest::log::iFileLevel);
         EXPECT_TRUE(CMod::bIntelligenceInBotName);
+        EXPECT_EQ(0, CBotQuota::iQuota);
         EXPECT_FALSE(kest::log::is_file_open());
         EXPECT_EQ((std::vector<std::string>{"Bob"}), Texts(CMod::aBotNames));
         EXPECT_EQ("HalfLife2Deathmatch", Text(CMod::sModName));
@@ -463,6 +469,41 @@ TEST_F(ConfigurationTest, AccessChangeKeepsEveryOtherLine)
     EXPECT_EQ(FCommandAccessAll, CConfiguration::GetClientAccess("STEAM_0:0:111"));
     EXPECT_EQ(FCommandAccessBot, CConfiguration::GetClientAccess("STEAM_0:0:222"));
     EXPECT_EQ(FCommandAccessConfig, CConfiguration::GetClientAccess("STEAM_0:0:333"));
+}
+
+// The bot quota is read from [General] and written back into it in place, the rest of the file as it was; a
+// file without the key gets it at the end of the section, one without the section gets the section.
+TEST_F(ConfigurationTest, BotQuotaIsReadAndWrittenBackInGeneral)
+{
+    const std::string sBefore = "[General]\n"
+                                "; players to keep\n"
+                                "bot_quota = 3 ; evening\n"
+                                "names = Alpha\n"
+                                "\n"
+                                "[User access]\n"
+                                "STEAM_0:0:1 = bot\n";
+    EXPECT_EQ(EModId_HL2DM, Load(sBefore));
+    EXPECT_EQ(3, CBotQuota::iQuota);
+    EXPECT_TRUE(Logged(ELogLevelDebug, "Bot quota: 3.")) << Dump();
+    EXPECT_EQ(0, CConfiguration::SetBotQuota(12));
+    std::string sExpected = sBefore;
+    sExpected.replace(sExpected.find("bot_quota = 3"), 13, "bot_quota = 12");
+    EXPECT_EQ(sExpected, Read());
+    EXPECT_EQ(EModId_HL2DM, CConfiguration::Load("hl2mp", "hl2mp"));
+    EXPECT_EQ(12, CBotQuota::iQuota);
+
+    Load("[General]\nnames = a\n[User access]\nSTEAM_0:0:1 = bot\n");
+    EXPECT_EQ(0, CBotQuota::iQuota);
+    EXPECT_EQ(0, CConfiguration::SetBotQuota(5));
+    EXPECT_EQ("[General]\nnames = a\nbot_quota = 5\n[User access]\nSTEAM_0:0:1 = bot\n", Read());
+
+    Load("[User access]\nSTEAM_0:0:1 = bot\n");
+    EXPECT_EQ(0, CConfiguration::SetBotQuota(2));
+    EXPECT_EQ(EModId_HL2DM, CConfiguration::Load("hl2mp", "hl2mp"));
+    EXPECT_EQ(2, CBotQuota::iQuota);
+    EXPECT_EQ(FCommandAccessBot, CConfiguration::GetClientAccess("STEAM_0:0:1"));
+    CConfiguration::Clear();
+    EXPECT_EQ(0, CBotQuota::iQuota);
 }
 
 TEST_F(ConfigurationTest, AccessChangeKeepsEditsMadeToTheFileSinceItWasRead)

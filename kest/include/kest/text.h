@@ -24,4 +24,8 @@ void lower_case(string& sText);
 // Case-sensitive prefix and suffix tests; a shorter text never matches.
 bool starts_with(const string& sText, const char* szPrefix);
 bool ends_with(const string& sText, const char* szSuffix);
+
+// True when the whole text is a whole number that fits in an int: an optional '+' or '-' and decimal
+// digits, nothing else (no blanks, no fraction: "-5.7" and "5x" are refused). iValue gets it, 0 otherwise.
+bool whole_number(const char* szText, int& iValue);
 } // namespace kest
