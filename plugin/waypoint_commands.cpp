@@ -32,8 +32,8 @@ CWaypointCommand::CWaypointCommand() : CWaypointEditingContainer("waypoint")
     Add(new CWaypointRemoveTypeCommand());
     Add(new CWaypointResetCommand());
     Add(new CWaypointSaveCommand());
-    Add(new CWaypointUndoCommand());
-    Add(new CWaypointRedoCommand());
+    AddUnrecorded(new CWaypointUndoCommand());
+    AddUnrecorded(new CWaypointRedoCommand());
 }
 
 CWaypointAreaCommand::CWaypointAreaCommand() : CConsoleCommandContainer("area")
@@ -263,8 +263,8 @@ int FlagsOfWords(int argc, const char** argv, const kest::string* aTable, int iC
 //------------------------------------------------------------------------------------------------------
 TCommandResult CWaypointEditingContainer::Execute(CClient* pClient, int argc, const char** argv)
 {
-    CConsoleCommand* pCommand = argc >= 1 && argv ? Find(argv[0]) : nullptr;
-    if (pCommand == nullptr || dynamic_cast<CWaypointHistoryCommand*>(pCommand))
+    const CConsoleCommand* pCommand = argc >= 1 && argv ? Find(argv[0]) : nullptr;
+    if (pCommand == nullptr || m_aUnrecorded.find(pCommand) >= 0)
         return CConsoleCommandContainer::Execute(pClient, argc, argv);
     CWaypointHistory::Begin();
     TCommandResult iResult = CConsoleCommandContainer::Execute(pClient, argc, argv);
@@ -272,6 +272,12 @@ TCommandResult CWaypointEditingContainer::Execute(CClient* pClient, int argc, co
     sDescription.append(m_sName).append(' ').append(JoinWords(argc, argv));
     CWaypointHistory::End(sDescription.c_str());
     return iResult;
+}
+
+void CWaypointEditingContainer::AddUnrecorded(CConsoleCommand* pCommand)
+{
+    Add(pCommand);
+    m_aUnrecorded.push_back(pCommand);
 }
 
 //------------------------------------------------------------------------------------------------------

@@ -21,6 +21,12 @@ class CWaypointEditingContainer : public CConsoleCommandContainer
 public:
     explicit CWaypointEditingContainer(const char* szName) : CConsoleCommandContainer(szName) {}
     TCommandResult Execute(CClient* pClient, int argc, const char** argv) override;
+
+protected:
+    // Adds a subcommand that runs outside the history (it works on the history itself).
+    void AddUnrecorded(CConsoleCommand* pCommand);
+
+    kest::vector<const CConsoleCommand*> m_aUnrecorded;
 };
 
 class CWaypointCommand : public CWaypointEditingContainer
