@@ -10,14 +10,55 @@
 int CBotQuota::iQuota = 0;
 float CBotQuota::m_fNextCheck = 0.0f;
 
+namespace
+{
+// A bot the quota counts and may kick: not on its way out, and not testing a path for an editor.
+bool IsQuotaBot(const CPlayer* pPlayer)
+{
+    return pPlayer && pPlayer->IsBot() && !pPlayer->m_bKicked && !static_cast<const CBot*>(pPlayer)->m_bTest;
+}
+
+int PathTestBots()
+{
+    int iBots = 0;
+    for (int i = 0; i < CPlayers::Size(); ++i)
+    {
+        const CPlayer* pPlayer = CPlayers::Get(i).get();
+        if (pPlayer && pPlayer->IsBot() && !pPlayer->m_bKicked && static_cast<const CBot*>(pPlayer)->m_bTest)
+            ++iBots;
+    }
+    return iBots;
+}
+
+// Kicks one of the bots the quota counts, chosen at random; false when there is none.
+bool KickQuotaBot()
+{
+    int iCount = CBotQuota::ActiveBots();
+    if (iCount == 0)
+        return false;
+    int iChosen = std::rand() % iCount;
+    for (int i = 0; i < CPlayers::Size(); ++i)
+    {
+        CPlayer* pPlayer = CPlayers::Get(i).get();
+        if (IsQuotaBot(pPlayer) && iChosen-- == 0)
+        {
+            CPlayers::KickBot(pPlayer);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 int CBotQuota::WantedBots()
 {
     if (iQuota <= 0)
         return 0;
     int iHumans = CPlayers::GetClientsCount();
     int iWanted = iQuota - iHumans;
-    // A server full of bots would turn every human away before the quota could make room by a kick.
-    int iRoom = CPlayers::Size() - 1 - iHumans;
+    // A server full of bots would turn every human away before the quota could make room by a kick. A bot
+    // testing a path for an editor holds its slot until the test ends.
+    int iRoom = CPlayers::Size() - 1 - iHumans - PathTestBots();
     if (iWanted > iRoom)
         iWanted = iRoom;
     return iWanted > 0 ? iWanted : 0;
@@ -27,11 +68,8 @@ int CBotQuota::ActiveBots()
 {
     int iBots = 0;
     for (int i = 0; i < CPlayers::Size(); ++i)
-    {
-        CPlayer* pPlayer = CPlayers::Get(i).get();
-        if (pPlayer && pPlayer->IsBot() && !pPlayer->m_bKicked)
+        if (IsQuotaBot(CPlayers::Get(i).get()))
             ++iBots;
-    }
     return iBots;
 }
 
@@ -48,7 +86,7 @@ void CBotQuota::Update()
     int iBots = ActiveBots();
     if (iBots > iWanted)
     {
-        if (CPlayers::KickRandomBot(-1))
+        if (KickQuotaBot())
             TVX_LOG(ELogLevelDebug, nullptr, "Bot quota %d: kicking a bot, %d humans on the server.", iQuota,
                     CPlayers::GetClientsCount());
         return;

@@ -1,7 +1,7 @@
 #pragma once
 // Bot quota: keeps the number of players on the server at a set value, adding a bot when a human leaves and
-// kicking a bot when a human joins. Humans are never kicked; bots already on the server when the quota is
-// turned off stay.
+// kicking a bot when a human joins. Humans are never kicked, nor bots that test a path for an editor (they
+// leave by themselves and are not counted); bots already on the server when the quota is turned off stay.
 class CBotQuota
 {
 public:
@@ -18,11 +18,11 @@ public:
     // Bots the quota wants on the server now: the quota minus the humans (none when there are more humans),
     // and never so many that no slot is left free for a human to join.
     static int WantedBots();
-    // Bots on the server that are not being kicked already.
+    // Bots the quota counts: on the server, not being kicked already and not testing a path.
     static int ActiveBots();
 
     // Once a frame while a map runs: every fCheckInterval seconds, adds one bot when there are fewer than
-    // WantedBots or kicks one random bot when there are more.
+    // WantedBots or kicks one random bot it counts when there are more.
     static void Update();
 
 private:

@@ -204,4 +204,24 @@ TEST_F(BotQuotaTest, ManuallyAddedBotsAreKickedBackToTheQuota)
     EXPECT_EQ(3, CPlayers::GetBotsCount());
     ExpectPlayers(1, 1);
 }
+TEST_F(BotQuotaTest, PathTestBotIsNeitherCountedNorKicked)
+{
+    Start(QuotaConfig("bot_quota = 2\n"), true, iSlots);
+    Join("Admin", szBotId);
+    ExpectPlayers(1, 1);
+    CWaypoints::Add(Vector(0, 0, 64));
+    CWaypoints::Add(Vector(200, 0, 64));
+    CClient* pAdmin = ClientOf(m_aHumans["Admin"]);
+    ASSERT_EQ(ECommandOk, Run(pAdmin, "bot test 0 1"));
+    CBot* pTester = nullptr;
+    for (int i = 0; i < CPlayers::Size(); ++i)
+        if (CPlayers::Get(i) && CPlayers::Get(i)->IsBot() && static_cast<CBot*>(CPlayers::Get(i).get())->m_bTest)
+            pTester = static_cast<CBot*>(CPlayers::Get(i).get());
+    ASSERT_NE(nullptr, pTester);
+    // Held at its start, so that its test lasts.
+    pTester->m_bPaused = true;
+    ExpectPlayers(1, 2);
+    EXPECT_EQ(1, CBotQuota::ActiveBots());
+    EXPECT_FALSE(pTester->m_bKicked);
+}
 } // namespace
