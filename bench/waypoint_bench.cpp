@@ -1,4 +1,4 @@
-// Waypoint graph figures: nearest-waypoint queries, route searches and the waypoint file.
+// Waypoint graph figures: nearest-waypoint queries, route searches, the waypoint file and the editor's undo.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "waypoint.h"
+#include "waypoint_history.h"
 #include "waypoint_navigator.h"
 
 namespace
@@ -137,4 +138,37 @@ void BM_LoadWaypoints(benchmark::State& state)
     CWaypoints::Clear();
 }
 BENCHMARK(BM_LoadWaypoints)->Unit(benchmark::kMillisecond);
+
+// One editing command on the big graph as the history records it: the graph is compared with the history's
+// copy at the end of the command.
+void BM_HistoryRecordStep(benchmark::State& state)
+{
+    BigGraph();
+    int i = 0;
+    for (auto _ : state)
+    {
+        CWaypointHistory::Begin();
+        CWaypoints::Get(i++ % 20000).iFlags ^= FWaypointStop;
+        if (!CWaypointHistory::End("bench"))
+            state.SkipWithError("no step");
+    }
+    CWaypoints::Clear();
+}
+BENCHMARK(BM_HistoryRecordStep)->Unit(benchmark::kMicrosecond);
+
+// Undo and redo of one step on the big graph (the grid is filed anew each time).
+void BM_HistoryUndoRedo(benchmark::State& state)
+{
+    BigGraph();
+    CWaypointHistory::Begin();
+    CWaypoints::Remove(10000);
+    CWaypointHistory::End("bench");
+    kest::string sDescription;
+    bool bCountChanged;
+    for (auto _ : state)
+        if (!CWaypointHistory::Undo(sDescription, bCountChanged) || !CWaypointHistory::Redo(sDescription, bCountChanged))
+            state.SkipWithError("no step");
+    CWaypoints::Clear();
+}
+BENCHMARK(BM_HistoryUndoRedo)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -11,6 +11,8 @@ TWaypointGraph CWaypointHistory::m_cCopy;
 kest::vector<kest::string> CWaypointHistory::m_aCopyAreas;
 bool CWaypointHistory::m_bCopyValid = false;
 int CWaypointHistory::m_iDepth = 0;
+long CWaypointHistory::iMaxStoredBytes = 32L * 1024 * 1024;
+long CWaypointHistory::m_iStoredBytes = 0;
 
 namespace
 {
@@ -61,6 +63,18 @@ CWaypointHistory::CWaypointState StateOf(const TWaypointNode& cNode)
     cState.aPaths = cNode.neighbours;
     return cState;
 }
+
+long BytesOf(const CWaypointHistory::CStep& cStep)
+{
+    long iBytes = (long)sizeof(cStep) + cStep.sDescription.size();
+    for (const CWaypointHistory::CChange& c : cStep.aChanges)
+        iBytes += (long)sizeof(c) + (long)(c.cBefore.aPaths.size() + c.cAfter.aPaths.size()) * sizeof(TWaypointArc);
+    for (const kest::string& s : cStep.aAreasBefore)
+        iBytes += (long)sizeof(s) + s.size() + 1;
+    for (const kest::string& s : cStep.aAreasAfter)
+        iBytes += (long)sizeof(s) + s.size() + 1;
+    return iBytes;
+}
 } // namespace
 
 void CWaypointHistory::Reset()
@@ -70,6 +84,7 @@ void CWaypointHistory::Reset()
     m_cCopy.clear();
     m_aCopyAreas.clear();
     m_bCopyValid = false;
+    m_iStoredBytes = 0;
 }
 
 void CWaypointHistory::Begin()
@@ -122,10 +137,19 @@ bool CWaypointHistory::End(const char* szDescription)
     cStep.sDescription = kest::string(szDescription ? szDescription : "", true);
     // The copy follows the graph: the next step starts where this one ends.
     Apply(cStep, true, m_cCopy, m_aCopyAreas);
-    if (m_aUndo.size() >= iMaxSteps)
-        m_aUndo.erase(0);
-    m_aUndo.push_back(std::move(cStep));
     m_aRedo.clear();
+    cStep.iBytes = BytesOf(cStep);
+    m_iStoredBytes = 0;
+    for (const CStep& cKept : m_aUndo)
+        m_iStoredBytes += cKept.iBytes;
+    while (!m_aUndo.empty() &&
+           (m_aUndo.size() >= iMaxSteps || m_iStoredBytes + cStep.iBytes > iMaxStoredBytes))
+    {
+        m_iStoredBytes -= m_aUndo[0].iBytes;
+        m_aUndo.erase(0);
+    }
+    m_iStoredBytes += cStep.iBytes;
+    m_aUndo.push_back(std::move(cStep));
     return true;
 }
 

@@ -18,6 +18,10 @@ class CWaypointHistory
 public:
     // Steps kept; the oldest is forgotten when one more is recorded.
     static constexpr int iMaxSteps = 64;
+    // Memory the steps may hold together, in bytes (32 MB by default): a step on a big graph can hold most of
+    // it (removing a low id renumbers every path above it), and then fewer steps are kept, oldest forgotten
+    // first, but always the newest one.
+    static long iMaxStoredBytes;
 
     // Forgets every step and the copy of the graph. Called whenever the graph is replaced as a whole
     // (cleared, loaded, generated), since no step fits the new one.
@@ -41,6 +45,8 @@ public:
 
     static int UndoSteps() { return m_aUndo.size(); }
     static int RedoSteps() { return m_aRedo.size(); }
+    // Bytes the undo and redo steps hold now.
+    static long StoredBytes() { return m_iStoredBytes; }
 
     // One waypoint as a step keeps it: its record and its outgoing paths in their order.
     struct CWaypointState
@@ -67,6 +73,8 @@ public:
         bool bAreasChanged = false;
         kest::vector<kest::string> aAreasBefore;
         kest::vector<kest::string> aAreasAfter;
+        // Memory the step holds, roughly.
+        long iBytes = 0;
     };
 
 private:
@@ -82,4 +90,5 @@ private:
     static kest::vector<kest::string> m_aCopyAreas;
     static bool m_bCopyValid;
     static int m_iDepth;
+    static long m_iStoredBytes;
 };

@@ -207,6 +207,44 @@ TEST_F(WaypointHistoryTest, KeepsTheLastSixtyFourSteps)
     EXPECT_EQ(ECommandFailed, Editor("waypoint undo"));
 }
 
+// Steps share a memory budget: the oldest go first, the newest always stays.
+TEST_F(WaypointHistoryTest, StepsBeyondTheMemoryBudgetAreForgottenOldestFirst)
+{
+    BuildGraph();
+    ASSERT_EQ(ECommandOk, Editor("waypoint remove 0"));
+    const long iBigStep = CWaypointHistory::StoredBytes();
+    ASSERT_EQ(ECommandOk, Editor("waypoint undo"));
+    // The removal took the editor off its waypoint; the undo does not put it back there.
+    EXPECT_EQ(-1, m_pEditor->m_iCurrentWaypoint);
+    m_pEditor->m_iCurrentWaypoint = 0;
+    ASSERT_EQ(ECommandOk, Editor("waypoint addtype stop"));
+    const long iSmallStep = CWaypointHistory::StoredBytes();
+    // Removing the first waypoint renumbers every path: every waypoint is in that step.
+    EXPECT_GT(iBigStep, iSmallStep);
+
+    const long iBudget = CWaypointHistory::iMaxStoredBytes;
+    CWaypointHistory::iMaxStoredBytes = 2 * iSmallStep + iSmallStep / 2;
+    ASSERT_EQ(ECommandOk, Editor("waypoint removetype 0"));
+    const int iTwoFit = CWaypointHistory::UndoSteps();
+    ASSERT_EQ(ECommandOk, Editor("waypoint addtype stop"));
+    const int iThirdCame = CWaypointHistory::UndoSteps();
+    const long iStored = CWaypointHistory::StoredBytes();
+    CWaypointHistory::iMaxStoredBytes = 1;
+    const std::string sBefore = Saved();
+    ASSERT_EQ(ECommandOk, Editor("waypoint move 3 1 2 3"));
+    const int iTooBig = CWaypointHistory::UndoSteps();
+    CWaypointHistory::iMaxStoredBytes = iBudget;
+
+    EXPECT_EQ(2, iTwoFit);
+    EXPECT_EQ(2, iThirdCame);
+    EXPECT_LE(iStored, 2 * iSmallStep + iSmallStep / 2);
+    EXPECT_EQ(1, iTooBig);
+    EXPECT_EQ(ECommandOk, Editor("waypoint undo"));
+    EXPECT_TRUE(Said(ELogLevelInfo, "Undid 'waypoint move 3 1 2 3' (0 more to undo)."));
+    EXPECT_EQ(sBefore, Saved());
+    EXPECT_EQ(ECommandFailed, Editor("waypoint undo"));
+}
+
 TEST_F(WaypointHistoryTest, EveryAutomaticWaypointIsAStepOfItsOwn)
 {
     BuildGraph();
