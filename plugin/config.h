@@ -1,7 +1,8 @@
 #pragma once
-// The configuration file "config.ini": read once at load, it sets the log levels and log file, selects the
-// mod and fills its bot names, teams and models; its "User access" section is the access table, which is
-// written back (with the rest of the file as it was) whenever an access changes.
+// The configuration file "config.ini": read once at load, it sets the log levels and log file, the bot
+// quota, selects the mod and fills its bot names, teams and models; its "User access" section is the access
+// table. The file is written back (with the rest of it as it was) whenever an access or the bot quota
+// changes.
 #include "kest/ini_file.h"
 #include "kest/string.h"
 
