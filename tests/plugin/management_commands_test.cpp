@@ -530,6 +530,13 @@ TEST_F(ManagementCommandsTest, AdminsAccessForTheListenServerHostSaysItKeepsAllF
               Server().ConsoleText().find("User connected Host (steam id STEAM_0:0:11), access: waypoint (the host of "
                                           "this listen server keeps all flags while hosting)."))
         << Server().ConsoleText();
+    Server().ClearConsoleText();
+    Server().Plugin()->NetworkIDValidated("Host", szWaypointId);
+    EXPECT_NE(std::string::npos,
+              Server().ConsoleText().find("User id validated Host (steam id STEAM_0:0:11), access: waypoint (the "
+                                          "host of this listen server keeps all flags while hosting)."))
+        << Server().ConsoleText();
+    EXPECT_EQ(FCommandAccessAll, pHost->iAccessFlags);
     edict_t* pGuestEdict = Connect("Guest", szBotId);
     EXPECT_NE(std::string::npos,
               Server().ConsoleText().find("User connected Guest (steam id STEAM_0:0:12), access: bot.\n"))
