@@ -73,9 +73,10 @@ void CClient::PreThink()
 
 void CClient::EditorFrame(int iPrevCurrentWaypoint)
 {
-    if (bAutoCreateWaypoints)
+    // Every automatic waypoint is a step of its own for undo. The history compares the whole graph, so it
+    // is asked only when a waypoint may be dropped: the client walked away from every waypoint.
+    if (bAutoCreateWaypoints && IsAlive() && m_iCurrentWaypoint == -1)
     {
-        // Every automatic waypoint is a step of its own for undo.
         CWaypointHistory::Begin();
         int id = CWaypoints::AutoCreateWaypoint(this, iPrevCurrentWaypoint);
         if (id == -1)

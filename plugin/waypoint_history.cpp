@@ -89,12 +89,30 @@ void CWaypointHistory::Reset()
 
 void CWaypointHistory::Begin()
 {
-    if (m_iDepth++ > 0 || m_bCopyValid)
+    if (m_iDepth++ > 0)
         return;
-    // The first action after a reset: the graph as it is now is where the steps start from.
-    m_cCopy = CWaypoints::GetGraph();
-    CopyAreas(CWaypoints::GetAreas(), m_aCopyAreas);
-    m_bCopyValid = true;
+    const TWaypointGraph& cGraph = CWaypoints::GetGraph();
+    if (!m_bCopyValid || m_cCopy.size() != cGraph.size())
+    {
+        // The first action after a reset: the graph as it is now is where the steps start from.
+        m_cCopy = cGraph;
+        CopyAreas(CWaypoints::GetAreas(), m_aCopyAreas);
+        m_bCopyValid = true;
+        return;
+    }
+    // What changed since the last action without being one (the item registry marks button waypoints and
+    // door paths) is no part of this action's step: the copy takes it over.
+    for (int id = 0; id < cGraph.size(); ++id)
+    {
+        TWaypointNode& cNode = m_cCopy[id];
+        if (!SameWaypoint(cNode.vertex, cGraph[id].vertex) || !SamePaths(cNode.neighbours, cGraph[id].neighbours))
+        {
+            cNode.vertex = cGraph[id].vertex;
+            cNode.neighbours = cGraph[id].neighbours;
+        }
+    }
+    if (!SameAreas(m_aCopyAreas, CWaypoints::GetAreas()))
+        CopyAreas(CWaypoints::GetAreas(), m_aCopyAreas);
 }
 
 bool CWaypointHistory::End(const char* szDescription)

@@ -30,7 +30,8 @@ public:
     // Brackets one editing action. Begin and End nest; only the outermost End records. End records a step
     // described by szDescription (copied) when the graph differs from the state at the outermost Begin, and
     // forgets every step that could be redone. True when a step was recorded. A Reset in between records
-    // nothing.
+    // nothing. Both compare the whole graph with the copy (linear in its size); changes made between two
+    // actions belong to neither.
     static void Begin();
     static bool End(const char* szDescription);
     // Ends an action that is known to have changed nothing, without comparing the graph.

@@ -149,6 +149,22 @@ TEST_F(WaypointHistoryTest, StepsUndoInReverseOrderAndANewStepForgetsTheUndoneOn
     EXPECT_EQ(aStates[0], Saved());
 }
 
+// A change made between two commands (the item registry marking a button waypoint) is no part of either step.
+TEST_F(WaypointHistoryTest, ChangesBetweenCommandsAreNotUndone)
+{
+    BuildGraph();
+    ASSERT_EQ(ECommandOk, Editor("waypoint addtype stop"));
+    CWaypoints::Get(3).iFlags |= FWaypointButton;
+    const std::string sBefore = Saved();
+    ASSERT_EQ(ECommandOk, Editor("path create 0 3"));
+    EXPECT_EQ(ECommandOk, Editor("waypoint undo"));
+    EXPECT_EQ(sBefore, Saved());
+    EXPECT_EQ(FWaypointButton, CWaypoints::Get(3).iFlags);
+    EXPECT_EQ(ECommandOk, Editor("waypoint redo"));
+    EXPECT_TRUE(CWaypoints::HasPath(0, 3));
+    EXPECT_EQ(FWaypointButton, CWaypoints::Get(3).iFlags);
+}
+
 TEST_F(WaypointHistoryTest, WhatChangesNothingIsNoStep)
 {
     BuildGraph();
