@@ -293,6 +293,22 @@ TEST_F(WaypointHistoryTest, EveryAutomaticWaypointIsAStepOfItsOwn)
     EXPECT_EQ(sAfter, Saved());
 }
 
+// Typed by the client in the game, as an admin does it.
+TEST_F(WaypointHistoryTest, TypedUndoAnswersOnTheClientsConsole)
+{
+    BuildGraph();
+    ClientLine(m_pEditorEdict, "tarvex waypoint area set 2 roof");
+    ClientLine(m_pEditorEdict, "tarvex waypoint undo");
+    EXPECT_NE(std::string::npos,
+              Server().ClientOutput(m_pEditorEdict).find("Undid 'waypoint area set 2 roof' (0 more to undo)."))
+        << Server().ClientOutput(m_pEditorEdict);
+    EXPECT_EQ(0, CWaypoints::Get(2).iAreaId);
+    EXPECT_EQ(2, CWaypoints::GetAreas().size());
+    ClientLine(m_pEditorEdict, "tarvex waypoint undo");
+    EXPECT_NE(std::string::npos, Server().ClientOutput(m_pEditorEdict).find("Error, nothing to undo."));
+    EXPECT_NE(std::string::npos, Server().ClientOutput(m_pEditorEdict).find("Command error."));
+}
+
 TEST_F(WaypointHistoryTest, UndoNeedsWaypointAccessAndAPlayer)
 {
     BuildGraph();
