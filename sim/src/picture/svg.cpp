@@ -6,31 +6,11 @@
 
 #include "base/output.h"
 #include "host/server.h"
+#include "picture/frame.h"
 
 namespace sim
 {
 
-namespace
-{
-std::string Escape(const std::string& s)
-{
-	std::string o;
-	for (char c : s)
-	{
-		if (c == '<')
-			o += "&lt;";
-		else if (c == '>')
-			o += "&gt;";
-		else if (c == '&')
-			o += "&amp;";
-		else if (c == '"')
-			o += "&quot;";
-		else if ((unsigned char)c >= 32)
-			o += c;
-	}
-	return o;
-}
-} // namespace
 
 bool WriteSvg(CServer& server, const std::string& sPath)
 {
@@ -44,7 +24,6 @@ bool WriteSvg(CServer& server, const std::string& sPath)
 	Vector lo, hi;
 	map.Bounds(lo, hi);
 	float w = std::max(1.0f, hi.x - lo.x), h = std::max(1.0f, hi.y - lo.y);
-	float zLo = lo.z, zHi = std::max(lo.z + 1, hi.z);
 	char buf[512];
 	// World y grows upwards; the picture's downwards.
 	auto X = [&](float x) { return x - lo.x; };
@@ -53,34 +32,7 @@ bool WriteSvg(CServer& server, const std::string& sPath)
 	              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n",
 	              std::min(2048.0f, w), std::min(2048.0f, w) * h / w, w, h);
 	out << buf << "<rect width=\"100%\" height=\"100%\" fill=\"#202020\"/>\n";
-	std::vector<const CWorldBox*> boxes;
-	// A slab at the top of the map is its ceiling: seen from above it would hide everything.
-	for (const CWorldBox& b : map.m_aBoxes)
-		if (b.m_vMins.z < hi.z - 32.0f || b.m_vMins.z <= lo.z)
-			boxes.push_back(&b);
-	std::stable_sort(boxes.begin(), boxes.end(),
-	                 [](const CWorldBox* a, const CWorldBox* b) { return a->m_vMaxs.z < b->m_vMaxs.z; });
-	for (const CWorldBox* b : boxes)
-	{
-		std::string fill;
-		if (b->m_iContents & CONTENTS_WATER)
-			fill = "#2060c0\" fill-opacity=\"0.6";
-		else if (b->m_iContents & CONTENTS_LADDER)
-			fill = "#a06020";
-		else if (b->m_iContents & (CONTENTS_WINDOW | CONTENTS_GRATE))
-			fill = "#60c0c0";
-		else
-		{
-			int g = 60 + (int)(170 * (b->m_vMaxs.z - zLo) / (zHi - zLo));
-			g = std::max(0, std::min(255, g));
-			std::snprintf(buf, sizeof(buf), "#%02x%02x%02x", g, g, g);
-			fill = buf;
-		}
-		std::snprintf(buf, sizeof(buf), "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
-		              X(b->m_vMins.x), Y(b->m_vMaxs.y), b->m_vMaxs.x - b->m_vMins.x, b->m_vMaxs.y - b->m_vMins.y,
-		              fill.c_str());
-		out << buf;
-	}
+	WriteMapBoxes(out, map, CSvgFrame(lo, hi, std::max(w, h), 0.0f));
 	// Entities above the players' slots.
 	CEdicts& ed = server.Edicts();
 	for (int i = ed.MaxClients() + 1; i < ed.Count(); ++i)
@@ -96,7 +48,7 @@ bool WriteSvg(CServer& server, const std::string& sPath)
 		                                                  : "#c0c0c0";
 		std::snprintf(buf, sizeof(buf),
 		              "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"10\" fill=\"%s\" fill-opacity=\"%s\"><title>%d %s</title></circle>\n",
-		              X(e->m_vOrigin.x), Y(e->m_vOrigin.y), col, e->IsHidden() ? "0.3" : "1", i, Escape(c).c_str());
+		              X(e->m_vOrigin.x), Y(e->m_vOrigin.y), col, e->IsHidden() ? "0.3" : "1", i, SvgEscape(c).c_str());
 		out << buf;
 	}
 	// What the plugin drew.
@@ -117,7 +69,7 @@ bool WriteSvg(CServer& server, const std::string& sPath)
 		else
 			std::snprintf(buf, sizeof(buf), "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" fill=\"%s\">%s</text>\n",
 			              X(d.m_vStart.x), Y(d.m_vStart.y) + 12.0f * d.m_iLineOffset, col,
-			              Escape(d.m_sText.substr(0, 200)).c_str());
+			              SvgEscape(d.m_sText.substr(0, 200)).c_str());
 		out << buf;
 	}
 	// Player trails.
@@ -128,7 +80,7 @@ bool WriteSvg(CServer& server, const std::string& sPath)
 		if (!p || p->m_aTrail.empty())
 			continue;
 		// One polyline per stretch walked; a jump of the trail (a respawn or a teleport) starts a new one.
-		std::snprintf(buf, sizeof(buf), "\"><title>%s</title></polyline>\n", Escape(p->m_sName).c_str());
+		std::snprintf(buf, sizeof(buf), "\"><title>%s</title></polyline>\n", SvgEscape(p->m_sName).c_str());
 		const std::string sEnd = buf;
 		const std::string sBegin =
 		    std::string("<polyline fill=\"none\" stroke-width=\"3\" stroke=\"") + aColours[i % 8] + "\" points=\"";
