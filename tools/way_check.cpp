@@ -217,9 +217,10 @@ std::vector<CFinding> CheckGraph(const CWayGraph& cGraph, const std::string& sFi
     std::vector<CFinding> aFindings;
     const int n = (int)cGraph.aNodes.size();
 
+    // The header keeps 64 characters of the map name, and the loader compares no more.
     const std::string sExtension = std::string(".") + CWaypoints::szExtension;
     if (sFile.size() > sExtension.size() && sFile.compare(sFile.size() - sExtension.size(), sExtension.size(), sExtension) == 0 &&
-        MapNameOfFile(sFile) != cGraph.sMapName)
+        MapNameOfFile(sFile).substr(0, 64) != cGraph.sMapName)
         aFindings.push_back({true, "the file is named for map '" + MapNameOfFile(sFile) + "' but holds map '" +
                                        cGraph.sMapName + "': the plugin refuses it (Error loading waypoints: map name mismatch.s)"});
     if (n == 0)

@@ -105,6 +105,18 @@ TEST_F(WayCheckTest, FileNamedForAnotherMapIsAnError)
         << r.sOut;
 }
 
+TEST_F(WayCheckTest, LongMapNamesCompareAsTheLoaderCompares)
+{
+    // The header holds 64 characters of a longer name, and the plugin compares those 64 only.
+    const std::string sLong(70, 'm');
+    waytest::CRun r = Run({"check", Write(waytest::Square(sLong), sLong + ".way")});
+    EXPECT_EQ(0, r.iExit) << r.sOut;
+    r = Run({"check", Write(waytest::Square(sLong), std::string(64, 'm') + "x.way")});
+    EXPECT_EQ(0, r.iExit) << r.sOut;
+    r = Run({"check", Write(waytest::Square(sLong), std::string(63, 'm') + "x.way")});
+    EXPECT_EQ(1, r.iExit) << r.sOut;
+}
+
 TEST_F(WayCheckTest, WithAMapSpawnPointsAreWhereBotsBegin)
 {
     // Spawn points beside waypoint 0 and far from every waypoint; the map's box bounds the positions.

@@ -1,4 +1,9 @@
 // The tool's commands: info, diff, the loader's texts for files it can't read, and its command line.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
 #include "way_fixture.h"
 
 namespace
@@ -135,6 +140,33 @@ TEST_F(WayCommandTest, LoadWritesWhereTheFolderIsMissing)
     waytest::WriteBytes(sJson, Run({"dump", Write(waytest::Square(), "dm_square.way")}).sOut);
     EXPECT_EQ(0, Run({"load", sJson, Path("waypoints/dm_square.way")}).iExit);
     EXPECT_EQ(waytest::ReadBytes(Path("dm_square.way")), waytest::ReadBytes(Path("waypoints/dm_square.way")));
+}
+
+// The executable itself: exit status and where the text goes.
+TEST_F(WayCommandTest, ExecutableExitsWithTheStatusOfTheCommand)
+{
+    // This program runs as BUILD/tests/tools_tests.
+    const std::filesystem::path cTool =
+        std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "tarvex-way";
+    if (!std::filesystem::exists(cTool))
+        GTEST_SKIP() << "tarvex-way not built";
+    auto Status = [&](const std::string& sArguments, std::string& sOut) {
+        FILE* pPipe = popen(("'" + cTool.string() + "' " + sArguments + " 2>/dev/null").c_str(), "r");
+        if (!pPipe)
+            return -1;
+        char sz[4096];
+        sOut.clear();
+        for (size_t n; (n = std::fread(sz, 1, sizeof(sz), pPipe)) > 0;)
+            sOut.append(sz, n);
+        int iWait = pclose(pPipe);
+        return WIFEXITED(iWait) ? WEXITSTATUS(iWait) : -1;
+    };
+    std::string sOut;
+    EXPECT_EQ(0, Status("check '" + waytest::ShippedArena() + "'", sOut));
+    EXPECT_NE(std::string::npos, sOut.find("0 errors")) << sOut;
+    EXPECT_EQ(1, Status("info '" + Path("missing.way") + "'", sOut));
+    EXPECT_EQ("", sOut);
+    EXPECT_EQ(2, Status("", sOut));
 }
 
 } // namespace
