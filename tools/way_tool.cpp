@@ -34,14 +34,20 @@ int Usage(std::ostream& err, const std::string& sWhy)
     return EExitUsage;
 }
 
+// Each line of sText after sPrefix.
+void PrintLines(std::ostream& out, const std::string& sPrefix, const std::string& sText)
+{
+    std::istringstream lines(sText);
+    for (std::string sLine; std::getline(lines, sLine);)
+        out << sPrefix << sLine << "\n";
+}
+
 bool Read(const std::string& sFile, CWayGraph& g, std::ostream& err)
 {
     std::string sError;
     if (ReadWaypoints(sFile, g, sError))
         return true;
-    std::istringstream lines(sError);
-    for (std::string sLine; std::getline(lines, sLine);)
-        err << "tarvex-way: " << sFile << ": " << sLine << "\n";
+    PrintLines(err, "tarvex-way: " + sFile + ": ", sError);
     return false;
 }
 
@@ -121,9 +127,7 @@ int Check(const std::string& sFile, const std::string& sMap, bool bStrict, std::
     std::string sError;
     if (!ReadWaypoints(sFile, g, sError))
     {
-        std::istringstream lines(sError);
-        for (std::string sLine; std::getline(lines, sLine);)
-            out << "error: " << sLine << "\n";
+        PrintLines(out, "error: ", sError);
         out << sFile << ": the plugin's loader refuses the file\n";
         return EExitProblem;
     }

@@ -199,6 +199,18 @@ TEST_F(SimPicture, FinalPositionsAreMarkedHollowForTheDead)
 	EXPECT_NE(std::string::npos, s.find(">world or own hand</text>")) << s;
 }
 
+TEST_F(SimPicture, DeathsOfPlayersWhoLeftStayInGrey)
+{
+	server->Rules().Kill(*b, a, "weapon_smg1");
+	ASSERT_TRUE(server->Disconnect(server->Edicts().Edict(1)));
+	const std::string s = Picture();
+	EXPECT_EQ(std::string::npos, s.find("font-size=\"14\" font-weight=\"normal\" fill=\"#ffffff\">Alice</text>"))
+	    << s; // no longer in the score table
+	EXPECT_TRUE(std::regex_search(s, std::regex("fill=\"#a0a0a0\">Alice</text>\n<text[^>]*fill=\"" + std::string(szBob) +
+	                                            "\">Bob &lt;3</text>")))
+	    << s;
+}
+
 TEST_F(SimPicture, WaypointGraphIsDrawnUnderTheTrails)
 {
 	sim::CPictureOptions cOptions;
