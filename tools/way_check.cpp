@@ -245,6 +245,22 @@ std::vector<CFinding> CheckGraph(const CWayGraph& cGraph, const std::string& sFi
             aFindings.push_back({true, "waypoint " + std::to_string(i) + ": position " + PointText(v) + " is outside " + sRange});
     }
 
+    // A waypoint inside a solid box is where no player can stand.
+    if (pMap)
+        for (int i = 0; i < n; ++i)
+        {
+            const Vector& v = cGraph.aNodes[i].vOrigin;
+            for (const sim::CWorldBox& b : pMap->m_aBoxes)
+                if ((b.m_iContents & CONTENTS_SOLID) && b.m_vMins.x < v.x && v.x < b.m_vMaxs.x && b.m_vMins.y < v.y &&
+                    v.y < b.m_vMaxs.y && b.m_vMins.z < v.z && v.z < b.m_vMaxs.z)
+                {
+                    aFindings.push_back({true, "waypoint " + std::to_string(i) + ": position " + PointText(v) +
+                                                   " is inside the solid box " + PointText(b.m_vMins) + " .. " +
+                                                   PointText(b.m_vMaxs)});
+                    break;
+                }
+        }
+
     // Paths of each waypoint on their own.
     for (int i = 0; i < n; ++i)
     {

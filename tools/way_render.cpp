@@ -195,12 +195,23 @@ void RenderGraph(const CWayGraph& cGraph, const sim::CMap* pMap, std::ostream& o
         out << buf;
     }
 
+    // The map's spawn points, where bots come in.
+    if (pMap)
+        for (const sim::CSpawnPoint& sp : pMap->m_aSpawns)
+        {
+            const float x = f.X(sp.m_vOrigin.x), y = f.Y(sp.m_vOrigin.y);
+            std::snprintf(buf, sizeof(buf),
+                          "<path d=\"M%.1f %.1fl7 12h-14z\" fill=\"#ffffff\" stroke=\"#000000\"><title>spawn point</title></path>\n",
+                          x, y - 8);
+            out << buf;
+        }
+
     // Title and legend.
     std::snprintf(buf, sizeof(buf),
                   "<text x=\"%.1f\" y=\"%.1f\" font-size=\"16\" fill=\"#ffffff\">%s: %d waypoints, %d paths, %d areas "
-                  "(half a path in its colour from where it starts; dashed: one way)</text>\n",
+                  "(half a path in its colour from where it starts; dashed: one way%s)</text>\n",
                   fMargin, fMargin - 6, sim::SvgEscape(cGraph.sMapName).c_str(), n, cGraph.PathCount(),
-                  (int)cGraph.aAreas.size());
+                  (int)cGraph.aAreas.size(), pMap && !pMap->m_aSpawns.empty() ? "; white triangles: spawn points" : "");
     out << buf;
     auto Legend = [&](const std::vector<CLegendRow>& aRows, float x, const char* szTitle, bool bCircle) {
         std::snprintf(buf, sizeof(buf), "<text x=\"%.1f\" y=\"%.1f\" font-size=\"14\" fill=\"#ffffff\">%s</text>\n", x,

@@ -122,7 +122,9 @@ TEST_F(WayCheckTest, WithAMapSpawnPointsAreWhereBotsBegin)
     // Spawn points beside waypoint 0 and far from every waypoint; the map's box bounds the positions.
     const std::string sMap = Path("square.json");
     waytest::WriteBytes(sMap, R"({"name": "square",
-        "solids": [{"mins": [-100, -100, -16], "maxs": [700, 300, 300]}],
+        "solids": [{"mins": [-100, -100, -16], "maxs": [700, 300, 0]}, {"mins": [690, 290, 0], "maxs": [700, 300, 300]},
+                   {"mins": [150, 150, 0], "maxs": [250, 250, 100]}, {"mins": [-50, 150, 0], "maxs": [50, 250, 100],
+                   "type": "playerclip"}],
         "spawns": [{"origin": [10, 10, 0]}, {"origin": [3000, 0, 0]}]})");
     CWayGraph g = waytest::Square();
     int a = AddWaypoint(g, 400, 100);
@@ -130,6 +132,15 @@ TEST_F(WayCheckTest, WithAMapSpawnPointsAreWhereBotsBegin)
     g.aNodes[2].vOrigin.x = 900;
     waytest::CRun r = Run({"check", Write(g, "dm_square.way"), "--map", sMap});
     EXPECT_EQ(1, r.iExit);
+    // Only waypoint 2 at (200 200 64) would be inside the small box.
+    EXPECT_EQ(std::string::npos, r.sOut.find("inside the solid box")) << r.sOut;
+    g.aNodes[2].vOrigin.x = 200;
+    r = Run({"check", Write(g, "dm_square.way"), "--map", sMap});
+    EXPECT_NE(std::string::npos, r.sOut.find("error: waypoint 2: position (200 200 64) is inside the solid box (150 150 0) .. (250 250 100)\n"))
+        << r.sOut;
+    EXPECT_EQ(std::string::npos, r.sOut.find("waypoint 3: position")) << r.sOut; // a player clip is no solid
+    g.aNodes[2].vOrigin.x = 900;
+    r = Run({"check", Write(g, "dm_square.way"), "--map", sMap});
     for (const char* szLine : {"error: spawn point (3000 0 0): no waypoint within 256 units (nearest 2)\n",
                                "error: waypoint 2: position (900 200 64) is outside map 'square' (-100 -100 -16) .. (700 300 300)\n",
                                "error: waypoint 4: no path leads back to a spawn point\n"})

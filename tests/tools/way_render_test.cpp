@@ -56,7 +56,8 @@ TEST_F(WayRenderTest, AreasAreLabelledAndOneWayPathsDashed)
 TEST_F(WayRenderTest, MapIsDrawnUnderAndBadPositionsLeftOut)
 {
     const std::string sMap = Path("square.json");
-    waytest::WriteBytes(sMap, R"({"name": "square", "solids": [{"mins": [-100, -100, -16], "maxs": [300, 300, 0]}]})");
+    waytest::WriteBytes(sMap, R"({"name": "square", "solids": [{"mins": [-100, -100, -16], "maxs": [300, 300, 0]}],
+                                     "spawns": [{"origin": [50, 50, 0]}]})");
     CWayGraph g = waytest::Square();
     g.aNodes[3].vOrigin = Vector(NAN, 0, 64);
     waytest::AddWaypoint(g, 1e9f, 0);
@@ -69,6 +70,7 @@ TEST_F(WayRenderTest, MapIsDrawnUnderAndBadPositionsLeftOut)
     EXPECT_EQ(std::string::npos, s.find("<title>3 ")) << s;
     EXPECT_EQ(std::string::npos, s.find("<title>4 ")) << s;
     EXPECT_NE(std::string::npos, s.find("<title>2 ")) << s;
+    EXPECT_NE(std::string::npos, s.find("<title>spawn point</title>")) << s;
 }
 
 } // namespace
