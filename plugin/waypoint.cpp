@@ -530,6 +530,27 @@ bool CWaypoints::Load(const char* szFileName, const char* szMapName)
     return true;
 }
 
+bool CWaypoints::ReadFileMapName(const char* szFileName, char* szMapName, int iSize)
+{
+    if (iSize <= 0)
+        return false;
+    szMapName[0] = 0;
+    FILE* pFile = std::fopen(szFileName, "rb");
+    if (pFile == nullptr)
+        return false;
+    unsigned char aStart[4 + iMapNameSize];
+    bool bRead = Read(pFile, aStart, sizeof(aStart)) == (int)sizeof(aStart);
+    std::fclose(pFile);
+    if (!bRead || std::memcmp(aStart, aMagic, 4) != 0)
+        return false;
+    int iLength = 0;
+    while (iLength < iMapNameSize && iLength < iSize - 1 && aStart[4 + iLength] != 0)
+        ++iLength;
+    std::memcpy(szMapName, aStart + 4, (size_t)iLength);
+    szMapName[iLength] = 0;
+    return true;
+}
+
 bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
 {
     int iRead;
@@ -614,6 +635,10 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
         {
             iRead = Read(pFile, aBuf, 4);
             int iPathTo = iRead == 4 ? GetI32(aBuf) : -1;
+            // Says which waypoint is broken, so that an admin can mend the file.
+            if (iRead == 4 && (iPathTo < 0 || iPathTo >= header.iNumWaypoints))
+                TVX_LOG(ELogLevelError, nullptr, "Error loading waypoints: waypoint %d has a path to missing waypoint %d.",
+                        i, iPathTo);
             LOAD_CHECK((iRead == 4) && (0 <= iPathTo) && (iPathTo < header.iNumWaypoints),
                        "(iRead == sizeof(int)) && (0 <= iPathTo) && (iPathTo < header.iNumWaypoints)");
 

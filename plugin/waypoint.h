@@ -176,6 +176,10 @@ public:
     // The same on a given file, for a given map name.
     static bool Save(const char* szFileName, const char* szMapName);
     static bool Load(const char* szFileName, const char* szMapName);
+    // The map name stored in a waypoint file's header, cut at its first zero byte and at 64 characters,
+    // into szMapName (iSize > 0 bytes). False (szMapName empty) when the file can't be read that far or
+    // isn't a waypoint file; the file is only read, never judged further: Load does that.
+    static bool ReadFileMapName(const char* szFileName, char* szMapName, int iSize);
 
     //--------------------------------------------------------------------------------------------------
     // Editing and drawing (waypoint_editor.cpp).

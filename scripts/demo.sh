@@ -14,4 +14,5 @@ mkdir -p "$game"
 cp -r build/package/addons "$game/"
 cp sim/maps/waypoints/*.way "$game/addons/tarvex/waypoints/"
 exec build/sim/tarvex-sim --map sim/maps/dm_arena.json --plugin build/plugin/tarvex.so \
-  --game-dir "$game" --script sim/scripts/demo.txt --seconds 60 --svg build/demo/arena.svg "$@"
+  --game-dir "$game" --script sim/scripts/demo.txt --seconds 60 --svg build/demo/arena.svg \
+  --svg-waypoints "$game/addons/tarvex/waypoints/dm_arena.way" "$@"

@@ -9,6 +9,7 @@
 #include "host/script.h"
 #include "host/server.h"
 #include "picture/svg.h"
+#include "picture/waypoint_graph.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ void Usage(FILE* pOut = stderr)
 {
 	std::fprintf(pOut, "usage: tarvex-sim --map FILE [--plugin PATH] [--game-dir DIR] [--maxplayers N]\n"
 	                     "                  [--listen NAME STEAMID] [--tickrate HZ] [--seconds S | --ticks N]\n"
-	                     "                  [--seed N] [--script FILE] [--svg FILE] [--quiet]\n");
+	                     "                  [--seed N] [--script FILE] [--svg FILE [--svg-waypoints FILE]] [--quiet]\n");
 }
 
 // The tick counter is an int: no run can be longer.
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
 {
 	sim::CServerOptions opt;
 	std::string sPlugin, sScript, sSvg, sListenName, sListenId;
+	sim::CPictureOptions cPicture;
 	double fSeconds = -1, fTicks = -1;
 	bool bQuiet = false;
 	for (int i = 1; i < argc; ++i)
@@ -70,6 +72,7 @@ int main(int argc, char** argv)
 		else if (a == "--game-dir") { next(1); opt.sGameDir = argv[++i]; }
 		else if (a == "--script") { next(1); sScript = argv[++i]; }
 		else if (a == "--svg") { next(1); sSvg = argv[++i]; }
+		else if (a == "--svg-waypoints") { next(1); cPicture.m_sWaypointFile = argv[++i]; }
 		else if (a == "--quiet") bQuiet = true;
 		else if (a == "--listen")
 		{
@@ -133,6 +136,22 @@ int main(int argc, char** argv)
 		             fMaxTicks);
 		return 2;
 	}
+	if (!cPicture.m_sWaypointFile.empty())
+	{
+		// Found out before a long run, not after it.
+		sim::CWaypointGraph cGraph;
+		std::string sError;
+		if (sSvg.empty())
+		{
+			std::fprintf(stderr, "tarvex-sim: --svg-waypoints needs --svg\n");
+			return 2;
+		}
+		if (!sim::ReadWaypointGraph(cPicture.m_sWaypointFile, cGraph, sError))
+		{
+			std::fprintf(stderr, "tarvex-sim: %s\n", sError.c_str());
+			return 1;
+		}
+	}
 	opt.bEchoConsole = !bQuiet;
 	opt.bEchoClients = !bQuiet;
 	sim::CServer server(opt);
@@ -168,7 +187,7 @@ int main(int argc, char** argv)
 			break;
 		server.RunTicks(1);
 	}
-	bool bPicture = sSvg.empty() || sim::WriteSvg(server, sSvg);
+	bool bPicture = sSvg.empty() || sim::WriteSvg(server, sSvg, cPicture);
 	server.Shutdown();
 	if (!bPicture)
 	{

@@ -488,6 +488,49 @@ TEST_F(WaypointFileTest, CorruptFilesAreRefusedAndLeaveAnEmptyGraph)
     }
 }
 
+TEST_F(WaypointFileTest, PathToMissingWaypointNamesTheWaypoint)
+{
+    // The first path of waypoint 0 starts after the header, three waypoint records and its path count.
+    const int iFirstTarget = 80 + 3 * 19 + 4;
+    for (int iTarget : {3, -1, 1000})
+    {
+        std::string s = ValidFile().s;
+        s.replace(iFirstTarget, 4, CBytes().I32(iTarget).s);
+        EXPECT_FALSE(LoadBytes(s));
+        EXPECT_NE(std::string::npos,
+                  Log().find("Error loading waypoints: waypoint 0 has a path to missing waypoint " + std::to_string(iTarget) + "."))
+            << Log();
+        ExpectEmptyGraph();
+    }
+}
+
+TEST_F(WaypointFileTest, ReadFileMapNameReadsOnlyTheHeader)
+{
+    char szName[128];
+    WriteAll(m_sFile, ValidFile().s);
+    ASSERT_TRUE(CWaypoints::ReadFileMapName(m_sFile.c_str(), szName, sizeof(szName)));
+    EXPECT_STREQ("dm_test", szName);
+    EXPECT_EQ(0, CWaypoints::Size());
+
+    // A name of 64 characters fills the field without a terminator; a small buffer cuts it.
+    const std::string sLong(70, 'm');
+    WriteAll(m_sFile, CBytes().Header("TvxW", sLong.c_str(), 1, 0, 0).I32(0).s);
+    ASSERT_TRUE(CWaypoints::ReadFileMapName(m_sFile.c_str(), szName, sizeof(szName)));
+    EXPECT_EQ(std::string(64, 'm'), szName);
+    ASSERT_TRUE(CWaypoints::ReadFileMapName(m_sFile.c_str(), szName, 5));
+    EXPECT_STREQ("mmmm", szName);
+
+    for (const std::string& sBytes : {CBytes().Header("TvxV", "dm_test", 1, 0, 0).s, std::string("TvxWdm_te")})
+    {
+        WriteAll(m_sFile, sBytes);
+        std::strcpy(szName, "old");
+        EXPECT_FALSE(CWaypoints::ReadFileMapName(m_sFile.c_str(), szName, sizeof(szName)));
+        EXPECT_STREQ("", szName);
+    }
+    EXPECT_FALSE(CWaypoints::ReadFileMapName((m_sDir + "/missing.way").c_str(), szName, sizeof(szName)));
+    EXPECT_STREQ("", szName);
+}
+
 TEST_F(WaypointFileTest, LyingHeaderFromAStreamOfUnknownSizeReservesNothing)
 {
     // A pipe has no size to check the header against: 2^31-1 waypoints announced, 2 delivered.

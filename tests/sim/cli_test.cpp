@@ -105,6 +105,8 @@ TEST_F(SimCommandLine, BadValuesAreRefusedBeforeAnythingRuns)
 	    {"--listen Admin", "--listen needs 2 argument(s)"},
 	    {"--seed", "--seed needs 1 argument(s)"},
 	    {"--listen '' STEAM_0:0:1", "--listen needs a NAME and a STEAMID that are not empty"},
+	    {"--svg-waypoints w.way", "--svg-waypoints needs --svg"},
+	    {"--svg x.svg --svg-waypoints", "--svg-waypoints needs 1 argument(s)"},
 	};
 	for (const CCase& c : aCases)
 	{
@@ -134,6 +136,9 @@ TEST_F(SimCommandLine, QuietRunThatCannotGoOnSaysWhy)
 	    {m_sMap + " --script '" + m_sFolder + "/none.txt'", "tarvex-sim: Cannot open script " + m_sFolder + "/none.txt"},
 	    {m_sMap + " --ticks 2 --svg '" + m_sFolder + "/no/such/folder/x.svg'",
 	     "tarvex-sim: cannot write the picture " + m_sFolder + "/no/such/folder/x.svg"},
+	    // Found out before the run, which may be long.
+	    {m_sMap + " --ticks 2 --svg '" + m_sFolder + "/x.svg' --svg-waypoints '" + m_sFolder + "/none.way'",
+	     "tarvex-sim: cannot open " + m_sFolder + "/none.way"},
 	};
 	for (const CCase& c : aCases)
 	{

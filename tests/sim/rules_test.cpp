@@ -144,3 +144,45 @@ TEST_F(CRulesFixture, ShootingHitsThePlayerInView)
 }
 
 } // namespace
+
+namespace
+{
+
+// Every death is kept for the match picture: who, by whom, with what, where both stood.
+TEST_F(CRulesFixture, DeathsAreRecordedWithKillerWeaponAndPlaces)
+{
+	server->Teleport(*a, Vector(100, 0, 0));
+	server->Teleport(*b, Vector(-200, 50, 0));
+	server->Rules().Kill(*b, a, "weapon_smg1");
+	server->Rules().Kill(*a, a, "weapon_frag");
+	server->RunSeconds(6.0f);
+	server->Rules().Kill(*b, nullptr, "");
+	const std::vector<sim::CKillRecord>& aKills = server->Rules().m_aKills;
+	ASSERT_EQ(3u, aKills.size());
+	EXPECT_EQ("B", aKills[0].m_sVictim);
+	EXPECT_EQ("A", aKills[0].m_sKiller);
+	EXPECT_EQ("weapon_smg1", aKills[0].m_sWeapon);
+	EXPECT_EQ(Vector(-200, 50, 0), aKills[0].m_vVictim);
+	EXPECT_EQ(Vector(100, 0, 0), aKills[0].m_vKiller);
+	// A player's own death and the world's have no killer.
+	EXPECT_EQ("", aKills[1].m_sKiller);
+	EXPECT_EQ("weapon_frag", aKills[1].m_sWeapon);
+	EXPECT_EQ(aKills[1].m_vVictim, aKills[1].m_vKiller);
+	EXPECT_EQ("", aKills[2].m_sKiller);
+	EXPECT_EQ("world", aKills[2].m_sWeapon);
+	EXPECT_LT(aKills[1].m_fTime + 5.9f, aKills[2].m_fTime);
+}
+
+// Each trail position carries the time it was taken.
+TEST_F(CRulesFixture, TrailPositionsAreTimed)
+{
+	server->WalkTo(*a, Vector(400, 0, 0));
+	server->RunSeconds(2.0f);
+	ASSERT_GT(a->m_aTrail.size(), 3u);
+	ASSERT_EQ(a->m_aTrail.size(), a->m_aTrailTimes.size());
+	for (size_t i = 1; i < a->m_aTrailTimes.size(); ++i)
+		EXPECT_LE(a->m_aTrailTimes[i - 1], a->m_aTrailTimes[i]);
+	EXPECT_LE(a->m_aTrailTimes.back(), server->Time());
+}
+
+} // namespace

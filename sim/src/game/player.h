@@ -136,6 +136,7 @@ public:
 
 	std::string m_sClientOutput;      // ClientPrintf text and replies
 	std::vector<Vector> m_aTrail;     // positions sampled for the picture
+	std::vector<float> m_aTrailTimes; // engine time of each trail position
 	std::map<std::string, std::string> m_aConVars; // SetFakeClientConVarValue
 };
 

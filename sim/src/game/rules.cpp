@@ -183,6 +183,10 @@ void CGameRules::Kill(CPlayer& victim, CPlayer* pAttacker, const std::string& sW
 		pAttacker->m_iFrags++;
 	else
 		victim.m_iFrags--;
+	const bool bByOther = pAttacker && pAttacker != &victim;
+	m_aKills.push_back({m_fnTime(), victim.m_sName, bByOther ? pAttacker->m_sName : std::string(),
+	                    sWeapon.empty() ? std::string("world") : sWeapon, victim.m_vOrigin,
+	                    bByOther ? pAttacker->m_vOrigin : victim.m_vOrigin});
 	Raise("player_death", {{"userid", std::to_string(victim.m_iUserId)},
 	                       {"attacker", std::to_string(pAttacker ? pAttacker->m_iUserId : 0)},
 	                       {"weapon", sWeapon.empty() ? std::string("world") : sWeapon}});
@@ -397,7 +401,10 @@ void CGameRules::TickPlayer(CPlayer& p, float dt)
 		Reload(p);
 	Pickups(p);
 	if (p.m_aTrail.empty() || p.m_aTrail.back().DistTo(p.m_vOrigin) >= 16.0f)
+	{
 		p.m_aTrail.push_back(p.m_vOrigin);
+		p.m_aTrailTimes.push_back(m_fnTime());
+	}
 	// Falling out of the world kills.
 	if (p.m_vOrigin.z < -16384.0f)
 		Kill(p, nullptr, "world");

@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "entities/trace.h"
 #include "events/events.h"
@@ -27,6 +28,17 @@ struct CWeaponFigures
 	const char* m_szAmmoItemLarge;
 	int m_iAmmoGive;
 	int m_iAmmoGiveLarge;
+};
+
+// One death of the level, for the match picture.
+struct CKillRecord
+{
+	float m_fTime;
+	std::string m_sVictim;
+	std::string m_sKiller; // empty: the world or the victim itself
+	std::string m_sWeapon; // "world" for a fall or a kill without a weapon
+	Vector m_vVictim;
+	Vector m_vKiller;      // the victim's position when nobody else killed it
 };
 
 class CGameRules
@@ -55,6 +67,7 @@ public:
 	void Raise(const char* szName, const std::vector<std::pair<const char*, std::string>>& aKeys);
 
 	CMovement m_cMovement;
+	std::vector<CKillRecord> m_aKills; // oldest first
 	float m_fItemRespawn = 30.0f;
 	float m_fWeaponRespawn = 20.0f;
 	float m_fRespawnDelay = 1.0f;  // a dead player may respawn by pressing a button after this

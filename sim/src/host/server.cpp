@@ -817,6 +817,7 @@ void CServer::Teleport(CPlayer& p, const Vector& v)
 	p.m_bWalking = false;
 	m_pRules->m_cMovement.CheckGround(p);
 	p.m_aTrail.push_back(p.m_vOrigin);
+	p.m_aTrailTimes.push_back(Time());
 }
 
 void CServer::SetAngles(CPlayer& p, const QAngle& a)

@@ -1,5 +1,6 @@
-// Top-down SVG picture of a running server: solids shaded by height, water, ladders, items,
-// everything drawn through the debug overlay and beams, and every player's trail.
+// Top-down SVG picture of a match: the map's boxes, items, everything the plugin drew, optionally the
+// waypoint graph, every player's trail fading with age, a mark at every death with a line from its killer,
+// the final positions, and beside the map the legend with the score table and the last kills.
 #pragma once
 
 #include <string>
@@ -9,7 +10,13 @@ namespace sim
 
 class CServer;
 
-// Writes the picture; false (console message) when the file cannot be written.
-bool WriteSvg(CServer& server, const std::string& sPath);
+struct CPictureOptions
+{
+	std::string m_sWaypointFile; // a plugin waypoint file drawn under the trails; empty: none
+};
+
+// Writes the picture; false (console message) when the file cannot be written or the waypoint file
+// cannot be read (the picture is then written without the graph).
+bool WriteSvg(CServer& server, const std::string& sPath, const CPictureOptions& cOptions = CPictureOptions());
 
 } // namespace sim
