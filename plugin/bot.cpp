@@ -202,11 +202,7 @@ void CBot::PreThink()
 void CBot::PlayerDisconnect(int, CPlayer* pPlayer)
 {
     if (pPlayer && pPlayer == m_pCurrentEnemy)
-    {
-        m_pCurrentEnemy = nullptr;
-        m_bCrouchToShoot = false;
-        m_bUnderAttack = false;
-    }
+        DropEnemy();
 }
 
 void CBot::KilledEnemy(int iIndex, CPlayer*)

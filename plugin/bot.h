@@ -74,6 +74,8 @@ public:
     virtual void HurtBy(int iIndex, CPlayer* pAttacker, int iHealthNow) = 0;
     // The mod's decision step: every frame, alive or dead, except for test bots.
     virtual void Think() = 0;
+    // The fight has made no progress for a while and the bot moves on; a mod may give it somewhere to go.
+    virtual void FightStalled() {}
 
     // The deathmatch bot needs health: it sprints there and does not fight.
     bool m_bLowHealth = false;
@@ -154,10 +156,22 @@ public:
 
     // One player slot per frame: a player blocking the way, and the enemy check.
     void CheckPlayers();
-    // The player's eye is in the bot's view cone and visible from its eye.
-    bool IsVisible(CPlayer* pPlayer);
+    // The player's eye is in the bot's view cone (unless bInViewCone is false) and visible from its eye.
+    bool IsVisible(CPlayer* pPlayer, bool bInViewCone = true);
     // Judges the player in slot iIndex as an enemy (with or without the visibility test).
     void CheckEnemy(int iIndex, CPlayer* pPlayer, bool bCheckVisibility);
+    // The player at that squared distance is so much nearer than the current enemy (whose distance is
+    // measured anew) that it becomes the enemy instead.
+    bool IsMuchNearer(float fDistanceSqr);
+    // The player is close to the line the bot's view aims along.
+    bool IsInsideAim(const CPlayer* pPlayer) const;
+    // No enemy any more (it died, hid, left, or the bot stopped fighting).
+    void DropEnemy();
+    // The shot of the weapon in hand would hit the enemy first: the line along the view reaches it and
+    // nothing (wall, prop, door or another player) comes before it.
+    bool HasLineOfFire() const;
+    // No progress against the enemy for a while: move on for a moment, and let the mod give a route.
+    void CheckFightProgress();
     // Starts a turn towards the current enemy.
     void EnemyAim();
     // The fighting step of PerformMove, skipped while m_bDontAttack.
@@ -180,8 +194,16 @@ public:
     float m_fLastBlockedTime = 0.0f;
     // Current enemy, null for none.
     CPlayer* m_pCurrentEnemy = nullptr;
-    // Squared distance to the enemy when it was chosen.
+    // Squared distance to the enemy, measured whenever the enemy is judged and every fighting frame.
     float m_fDistanceSqrToEnemy = 0.0f;
+    // When the current enemy was chosen, and when the fight last made progress (a hit, or a clear line of
+    // fire to the enemy).
+    float m_fEnemySince = 0.0f;
+    float m_fLastFightProgress = 0.0f;
+    // Until then the bot walks on while it fights instead of standing (a fight without progress).
+    float m_fFightMoveUntil = 0.0f;
+    // Next time a fighting bot looks for a better weapon than the one in hand.
+    float m_fNextFightWeaponCheck = 0.0f;
 
     bool m_bNeedCheckReload = false;
     bool m_bNeedCheckWeapon = false;

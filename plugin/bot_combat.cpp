@@ -5,6 +5,7 @@
 // turn of the look control; weapon changes go through the bot controller.
 #include "bot.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "mod.h"
@@ -16,8 +17,12 @@ namespace
 // View cone in which a bot sees players, in degrees either way.
 const float fViewConeYaw = 45.0f;
 const float fViewConePitch = 60.0f;
-// Added to the squared distance of the current enemy before another player is found nearer.
-const float fEnemySwitchMargin = 256.0f;
+// Another player takes the current enemy's place only when it is this many units nearer than the current
+// enemy is now: players at about the same distance would otherwise take turns every scan, and every turn
+// would start the aim anew.
+const float fEnemySwitchMargin = 128.0f;
+// A new enemy this close to the line of the current aim (degrees either way) keeps the aim finished.
+const float fInsideAimAngle = 15.0f;
 // An enemy within 512 units is fought standing.
 const float fEnemyNearSqr = 512.0f * 512.0f;
 // The eye of a crouching bot is this much lower.
@@ -30,6 +35,29 @@ const float fSideStepTime = 0.25f;
 // from where it began; the progress watch (which does not run during a side step) then takes over.
 const float fBlockedStepTime = 1.0f;
 const float fBlockedDistanceSqr = (CMod::fPlayerStuckSpeed / 2.0f) * (CMod::fPlayerStuckSpeed / 2.0f);
+// A fight without a clear line of fire for this long ends in moving, for the second time.
+const float fFightStallTime = 3.0f;
+const float fFightMoveTime = 2.0f;
+// A fighting bot looks for a better weapon than the one in hand this often.
+const float fFightWeaponCheckInterval = 1.0f;
+// A shot's line goes this far past the enemy's eye.
+const float fShotLineMargin = 64.0f;
+
+// Hits everything but the shooter.
+class CShotTraceFilter : public ITraceFilter
+{
+public:
+    explicit CShotTraceFilter(edict_t* pShooter)
+        : m_pHandle(pShooter ? static_cast<IHandleEntity*>(pShooter->GetUnknown()) : nullptr)
+    {
+    }
+    bool ShouldHitEntity(IHandleEntity* pEntity, int) override { return pEntity != m_pHandle; }
+    TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
+
+private:
+    IHandleEntity* m_pHandle;
+};
+
 // Aim scatter per axis: 10 - (random % 20), that is -9 .. +10 units.
 const int iAimScatter = 20;
 
@@ -111,7 +139,7 @@ void CBot::CheckPlayers()
         m_iNextCheckPlayer = 0;
 }
 
-bool CBot::IsVisible(CPlayer* pPlayer)
+bool CBot::IsVisible(CPlayer* pPlayer, bool bInViewCone)
 {
     if (pPlayer == nullptr || pPlayer->GetEdict() == nullptr)
         return false;
@@ -125,7 +153,8 @@ bool CBot::IsVisible(CPlayer* pPlayer)
     VectorAngles(vEnemyEye - m_vHead, aToPlayer);
     float fPitch = NormalizeAngle(m_cCmd.viewangles.x - aToPlayer.x);
     float fYaw = NormalizeAngle(m_cCmd.viewangles.y - aToPlayer.y);
-    if (fPitch < -fViewConePitch || fPitch > fViewConePitch || fYaw < -fViewConeYaw || fYaw > fViewConeYaw)
+    if (bInViewCone &&
+        (fPitch < -fViewConePitch || fPitch > fViewConePitch || fYaw < -fViewConeYaw || fYaw > fViewConeYaw))
         return false;
 
     return CUtil::IsVisible(m_vHead, pPlayer->GetEdict());
@@ -143,31 +172,32 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
         // is judged afresh (an enemy kept here would never be engaged again while it stays the same).
         if (m_pCurrentEnemy)
             TVX_BOT_DEBUG("Forget enemy %s, not attacking.", PlayerName(m_pCurrentEnemy));
-        m_pCurrentEnemy = nullptr;
-        m_bCrouchToShoot = false;
-        m_bUnderAttack = false;
+        DropEnemy();
         return;
     }
 
-    if (!pPlayer->IsAlive() || (bCheckVisibility && !IsVisible(pPlayer)))
+    // The enemy the bot fights is followed with its eyes: it is lost when it hides, not when it runs out of
+    // the view cone faster than the aim turns (to be found again a moment later, its aim started anew).
+    if (!pPlayer->IsAlive() || (bCheckVisibility && !IsVisible(pPlayer, pPlayer != m_pCurrentEnemy)))
     {
         if (pPlayer == m_pCurrentEnemy)
-        {
-            m_pCurrentEnemy = nullptr;
-            m_bCrouchToShoot = false;
-            m_bUnderAttack = false;
-        }
+            DropEnemy();
         return;
     }
 
     float fDistanceSqr = m_vHead.DistToSqr(pPlayer->GetHead());
-    if (m_pCurrentEnemy == nullptr ||
-        (pPlayer != m_pCurrentEnemy && fDistanceSqr < m_fDistanceSqrToEnemy + fEnemySwitchMargin))
+    if (pPlayer == m_pCurrentEnemy)
+        m_fDistanceSqrToEnemy = fDistanceSqr;
+    else if (m_pCurrentEnemy == nullptr || IsMuchNearer(fDistanceSqr))
     {
+        // A new enemy in the line the bot already aims along needs no new first aim.
+        bool bKeepAim = m_pCurrentEnemy && m_bEnemyAimed && IsInsideAim(pPlayer);
+        TVX_BOT_DEBUG("New enemy %s (was %s).", PlayerName(pPlayer), PlayerName(m_pCurrentEnemy));
         m_pCurrentEnemy = pPlayer;
         m_fDistanceSqrToEnemy = fDistanceSqr;
+        m_fEnemySince = m_fLastFightProgress = CTarvexPlugin::fTime;
         m_bUnderAttack = true;
-        m_bEnemyAimed = false;
+        m_bEnemyAimed = bKeepAim;
         m_bPushObject = false;
         m_bBreakObject = false;
         EnemyAim();
@@ -188,6 +218,67 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
             }
         }
     }
+}
+
+bool CBot::IsMuchNearer(float fDistanceSqr)
+{
+    // The current enemy's distance as it is now, not as it was when it was chosen.
+    m_fDistanceSqrToEnemy = m_vHead.DistToSqr(m_pCurrentEnemy->GetHead());
+    return std::sqrt(fDistanceSqr) + fEnemySwitchMargin < std::sqrt(m_fDistanceSqrToEnemy);
+}
+
+bool CBot::IsInsideAim(const CPlayer* pPlayer) const
+{
+    QAngle aToPlayer;
+    VectorAngles(pPlayer->GetHead() - m_vHead, aToPlayer);
+    float fPitch = NormalizeAngle(m_cCmd.viewangles.x - aToPlayer.x);
+    float fYaw = NormalizeAngle(m_cCmd.viewangles.y - aToPlayer.y);
+    return std::fabs(fPitch) <= fInsideAimAngle && std::fabs(fYaw) <= fInsideAimAngle;
+}
+
+bool CBot::HasLineOfFire() const
+{
+    if (m_pCurrentEnemy == nullptr || m_pCurrentEnemy->GetEdict() == nullptr)
+        return false;
+    Vector vForward;
+    AngleVectors(m_cCmd.viewangles, &vForward);
+    float fLength = std::sqrt(m_fDistanceSqrToEnemy) + fShotLineMargin;
+    Vector vEnd = m_vHead + vForward * fLength;
+
+    // The first thing the shot meets, and where the line meets the enemy (if it does).
+    CShotTraceFilter cShot(m_pEdict);
+    CUtil::TraceLine(m_vHead, vEnd, MASK_SHOT, &cShot);
+    float fFirst = CUtil::GetTraceResult().fraction;
+    COnlyOneEntityTraceFilter cEnemy(m_pCurrentEnemy->GetEdict());
+    CUtil::TraceLine(m_vHead, vEnd, MASK_SHOT, &cEnemy);
+    float fEnemy = CUtil::GetTraceResult().fraction;
+    return fEnemy < 1.0f && fEnemy <= fFirst + 0.001f;
+}
+
+void CBot::CheckFightProgress()
+{
+    float fNow = CTarvexPlugin::fTime;
+    if (HasLineOfFire())
+    {
+        m_fLastFightProgress = fNow;
+        return;
+    }
+    if (fNow - m_fLastFightProgress < fFightStallTime || fNow < m_fFightMoveUntil)
+        return;
+    TVX_BOT_DEBUG("No line of fire to %s for %.0f s, moving on.", PlayerName(m_pCurrentEnemy), fFightStallTime);
+    m_fFightMoveUntil = fNow + fFightMoveTime;
+    // The next judgement starts after the move.
+    m_fLastFightProgress = m_fFightMoveUntil;
+    FightStalled();
+}
+
+void CBot::DropEnemy()
+{
+    if (m_pCurrentEnemy)
+        TVX_BOT_DEBUG("Enemy %s lost.", PlayerName(m_pCurrentEnemy));
+    m_pCurrentEnemy = nullptr;
+    m_bCrouchToShoot = false;
+    m_bUnderAttack = false;
 }
 
 void CBot::EnemyAim()
@@ -234,7 +325,7 @@ void CBot::CombatStep()
     // An enemy that died is dropped at once: the scan may come back to its slot only a round later, and
     // until then the bot would keep firing at the body.
     if (m_pCurrentEnemy && !m_pCurrentEnemy->IsAlive())
-        m_pCurrentEnemy = nullptr;
+        DropEnemy();
     if (m_pCurrentEnemy == nullptr)
     {
         m_bCrouchToShoot = false;
@@ -242,6 +333,9 @@ void CBot::CombatStep()
         m_bUnderAttack = false;
         return;
     }
+    // Zoom, fire modes and the weapon check judge the distance the enemy is at now.
+    m_fDistanceSqrToEnemy = m_vHead.DistToSqr(m_pCurrentEnemy->GetHead());
+    CheckFightProgress();
     TVX_ASSERT_EXIT(m_pCurrentEnemy != this, m_pCurrentEnemy = nullptr; m_bUnderAttack = false; return );
 
     if (!m_bNeedAim)
@@ -260,6 +354,20 @@ void CBot::CombatStep()
     }
     if (!pWeapon->CanUse())
         return;
+    if (CTarvexPlugin::fTime >= m_fNextFightWeaponCheck)
+    {
+        // A stronger weapon the bot owns, with ammunition, is worth the change even while the one in hand
+        // can still shoot.
+        m_fNextFightWeaponCheck = CTarvexPlugin::fTime + fFightWeaponCheckInterval;
+        int iBest = CWeapons::GetBestWeapon(m_aWeapons);
+        if (iBest >= 0 && iBest != m_iWeapon && m_aWeapons[iBest].CanShootAt(m_fDistanceSqrToEnemy))
+        {
+            m_iBestWeapon = iBest;
+            SetActiveWeapon(iBest);
+            if (m_iWeapon == iBest)
+                return;
+        }
+    }
 
     if (pWeapon->IsSniper() && pWeapon->ShouldZoom(m_fDistanceSqrToEnemy) != pWeapon->IsUsingZoom())
         ToggleZoom();

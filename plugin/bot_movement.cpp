@@ -86,7 +86,9 @@ void CBot::PerformMove(int iPrevCurrentWaypoint, const Vector& vPrevHead)
     if (m_bNeedAim)
         AimStep();
 
-    if (bMove && !(m_bUnderAttack && m_bEnemyNear))
+    // A fight that made no progress for a while lets the bot move on for a moment (FightStalled).
+    bool bStandToFight = m_bUnderAttack && m_bEnemyNear && CTarvexPlugin::fTime >= m_fFightMoveUntil;
+    if (bMove && !bStandToFight)
     {
         if (!MoveStep(vPrevHead))
             return;

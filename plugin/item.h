@@ -52,7 +52,7 @@ class CEntity
 public:
     CEntity()
         : pEdict(nullptr), iFlags(0), fPickupDistanceSqr(0.0f), iWaypoint(-1), vOrigin(), pItemClass(nullptr),
-          iSecondWaypoint(0)
+          iSecondWaypoint(0), fHiddenSince(-1.0f)
     {
     }
 
@@ -81,6 +81,8 @@ public:
     CEntityClass* pItemClass;
     // Doors: the second waypoint, -1 for none; 0 for other types.
     int iSecondWaypoint;
+    // Plugin time since which the item is known to be off the map (taken), -1 while it is known to be there.
+    float fHiddenSince;
 };
 
 // An item a bot leaves alone until fRemoveTime (plugin time). Equal when type and index are.

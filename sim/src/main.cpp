@@ -10,6 +10,7 @@
 #include "host/server.h"
 #include "picture/svg.h"
 #include "picture/waypoint_graph.h"
+#include "stats/match_stats.h"
 
 namespace
 {
@@ -18,7 +19,8 @@ void Usage(FILE* pOut = stderr)
 {
 	std::fprintf(pOut, "usage: tarvex-sim --map FILE [--plugin PATH] [--game-dir DIR] [--maxplayers N]\n"
 	                     "                  [--listen NAME STEAMID] [--tickrate HZ] [--seconds S | --ticks N]\n"
-	                     "                  [--seed N] [--script FILE] [--svg FILE [--svg-waypoints FILE]] [--quiet]\n");
+	                     "                  [--seed N] [--script FILE] [--svg FILE [--svg-waypoints FILE]] [--stats FILE]\n"
+	                     "                  [--quiet]\n");
 }
 
 // The tick counter is an int: no run can be longer.
@@ -52,7 +54,7 @@ int Fail(bool bQuiet)
 int main(int argc, char** argv)
 {
 	sim::CServerOptions opt;
-	std::string sPlugin, sScript, sSvg, sListenName, sListenId;
+	std::string sPlugin, sScript, sSvg, sStats, sListenName, sListenId;
 	sim::CPictureOptions cPicture;
 	double fSeconds = -1, fTicks = -1;
 	bool bQuiet = false;
@@ -73,6 +75,7 @@ int main(int argc, char** argv)
 		else if (a == "--script") { next(1); sScript = argv[++i]; }
 		else if (a == "--svg") { next(1); sSvg = argv[++i]; }
 		else if (a == "--svg-waypoints") { next(1); cPicture.m_sWaypointFile = argv[++i]; }
+		else if (a == "--stats") { next(1); sStats = argv[++i]; }
 		else if (a == "--quiet") bQuiet = true;
 		else if (a == "--listen")
 		{
@@ -155,6 +158,21 @@ int main(int argc, char** argv)
 	opt.bEchoConsole = !bQuiet;
 	opt.bEchoClients = !bQuiet;
 	sim::CServer server(opt);
+	// The match report listens from the start: the bots' debug lines come through the server console.
+	sim::CMatchStats stats;
+	if (!sStats.empty())
+	{
+		stats.Activate();
+		stats.m_iSeed = opt.iSeed;
+		stats.m_sMap = opt.sMapFile;
+		sim::CConsoleOutput::SetListener(
+		    [](const std::string& sText, void* pUser) {
+			    sim::CServer* pServer = sim::CServer::Current();
+			    if (pServer)
+				    static_cast<sim::CMatchStats*>(pUser)->ConsoleText(sText, pServer->Edicts());
+		    },
+		    &stats);
+	}
 	if (!server.LoadMap())
 		return Fail(bQuiet);
 	if (!sPlugin.empty() && !server.LoadPluginFile(sPlugin))
@@ -188,10 +206,17 @@ int main(int argc, char** argv)
 		server.RunTicks(1);
 	}
 	bool bPicture = sSvg.empty() || sim::WriteSvg(server, sSvg, cPicture);
+	bool bStats = sStats.empty() || stats.Write(sStats);
+	sim::CConsoleOutput::SetListener(nullptr, nullptr);
 	server.Shutdown();
 	if (!bPicture)
 	{
 		std::fprintf(stderr, "tarvex-sim: cannot write the picture %s\n", sSvg.c_str());
+		return 1;
+	}
+	if (!bStats)
+	{
+		std::fprintf(stderr, "tarvex-sim: cannot write the match report %s\n", sStats.c_str());
 		return 1;
 	}
 	return 0;

@@ -1,5 +1,6 @@
 #include "bot_hl2dm.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "mod.h"
@@ -61,6 +62,8 @@ void CBot_HL2DM::Respawned()
     m_iFailedCount = 0;
     m_iCurrentTask = EBotTaskInvalid;
     m_bNeedTaskCheck = true;
+    m_pNeedClass[EEntityTypeHealth] = m_pNeedClass[EEntityTypeArmor] = nullptr;
+    EndTrip("dropped");
 }
 
 void CBot_HL2DM::KilledEnemy(int iIndex, CPlayer* pVictim)
@@ -143,6 +146,8 @@ bool CBot_HL2DM::HandlePathFailure()
         if (m_bDebugging)
             TVX_LOG(ELogLevelInfo, nullptr,
                     "Failed to follow path on same waypoint %d 3 times, marking task as finished.", m_iCurrentWaypoint);
+        TVX_BOT_DEBUG("Route given up at waypoint %d.", m_iCurrentWaypoint);
+        EndTrip("dropped");
         ForgetTaskItem();
         // The route is given up; the forced choice sets the next one.
         m_bNeedSetupSearch = m_bUseNavigatorToMove = m_bNeedMove = false;
@@ -179,8 +184,11 @@ bool CBot_HL2DM::DoWaypointAction()
             m_cTaskItem.iType == m_iCurrentTask && m_aPickedItems.find(m_cTaskItem) < 0)
         {
             const kest::vector<CEntity>& aItems = CItems::GetItems(m_cTaskItem.iType);
-            if (0 <= m_cTaskItem.iIndex && m_cTaskItem.iIndex < aItems.size() &&
-                !aItems[m_cTaskItem.iIndex].IsFreed() && aItems[m_cTaskItem.iIndex].IsOnMap())
+            bool bThere = 0 <= m_cTaskItem.iIndex && m_cTaskItem.iIndex < aItems.size() &&
+                          !aItems[m_cTaskItem.iIndex].IsFreed() && aItems[m_cTaskItem.iIndex].IsOnMap();
+            if (m_cTripItem == m_cTaskItem)
+                EndTrip(bThere ? "there" : "missing");
+            if (bThere)
                 ForgetTaskItem();
         }
         m_iCurrentTask = EBotTaskInvalid;
@@ -192,6 +200,12 @@ bool CBot_HL2DM::DoWaypointAction()
 void CBot_HL2DM::PickItem(const CEntity& cItem, TEntityType iType, int iIndex)
 {
     CBot::PickItem(cItem, iType, iIndex);
+    // Off the map from now on, for every bot's next choice.
+    kest::vector<CEntity>& aItems = CItems::GetItems(iType);
+    if (0 <= iIndex && iIndex < aItems.size())
+        aItems[iIndex].fHiddenSince = CTarvexPlugin::fTime;
+    if (m_cTripItem == CPickedItem(iType, iIndex))
+        EndTrip("taken");
     if (m_bLowHealth && iType == EEntityTypeHealth)
     {
         int iHealth = m_pPlayerInfo ? m_pPlayerInfo->GetHealth() : 0;
@@ -224,6 +238,64 @@ void CBot_HL2DM::ForgetTaskItem()
         m_aPickedItems.push_back(cForgotten);
     else if (m_aPickedItems[i].fRemoveTime < cForgotten.fRemoveTime)
         m_aPickedItems[i].fRemoveTime = cForgotten.fRemoveTime;
+}
+
+void CBot_HL2DM::EndTrip(const char* szHow)
+{
+    if (m_cTripItem.iType < 0)
+        return;
+    const kest::vector<CEntity>& aItems = CItems::GetItems(m_cTripItem.iType);
+    const CEntity* pItem =
+        0 <= m_cTripItem.iIndex && m_cTripItem.iIndex < aItems.size() ? &aItems[m_cTripItem.iIndex] : nullptr;
+    TVX_BOT_DEBUG("Trip to %s %d over: %s.", pItem && pItem->pItemClass ? pItem->pItemClass->sClassName.c_str() : "",
+                  m_cTripItem.iIndex, szHow);
+    m_cTripItem = CPickedItem();
+}
+
+int CBot_HL2DM::NearestAvailableItem(TEntityType iType, const CEntityClass* pClass)
+{
+    kest::vector<CEntity>& aItems = CItems::GetItems(iType);
+    float fNow = CTarvexPlugin::fTime;
+    float fRespawn = iType == EEntityTypeWeapon ? fWeaponRespawnTime : fItemRespawnTime;
+    int iResult = -1;
+    float fBest = 0.0f;
+    for (int i = 0; i < aItems.size(); ++i)
+    {
+        CEntity& cItem = aItems[i];
+        if (cItem.pEdict == nullptr || cItem.iWaypoint == -1 || (pClass && cItem.pItemClass != pClass))
+            continue;
+        if (m_aPickedItems.find(CPickedItem(iType, i)) >= 0 || cItem.IsFreed())
+            continue;
+        float fDistanceSqr = m_vHead.DistToSqr(cItem.CurrentPosition());
+        if (cItem.IsOnMap())
+            cItem.fHiddenSince = -1.0f;
+        else
+        {
+            // Taken: worth the walk only if it is back by the time the bot gets there. Seen gone only now,
+            // it may have been taken just now.
+            if (cItem.fHiddenSince < 0.0f)
+                cItem.fHiddenSince = fNow;
+            float fArrival = fNow + std::sqrt(fDistanceSqr) * fRouteDetour / CMod::fPlayerSpeedRun;
+            if (cItem.fHiddenSince + fRespawn > fArrival)
+                continue;
+        }
+        if (iResult == -1 || fDistanceSqr < fBest)
+        {
+            iResult = i;
+            fBest = fDistanceSqr;
+        }
+    }
+    return iResult;
+}
+
+void CBot_HL2DM::FightStalled()
+{
+    // Standing with nowhere to go: a new choice gives the bot a route (at least a roam).
+    if (!m_bNeedMove)
+    {
+        m_iCurrentTask = EBotTaskInvalid;
+        m_bNeedTaskCheck = true;
+    }
 }
 
 int CBot_HL2DM::RoamWaypoint() const
@@ -260,6 +332,11 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
     bool bWeapons = CMod::bMapHas[EEntityTypeWeapon];
     bool bAmmo = CMod::bMapHas[EEntityTypeAmmo];
     bool bArmor = CanFetch(EEntityTypeArmor);
+    // A need that is met ends; the next one draws its class anew.
+    if (!bNeedHealth)
+        m_pNeedClass[EEntityTypeHealth] = nullptr;
+    if (iArmor >= CMod::iPlayerMaxArmor)
+        m_pNeedClass[EEntityTypeArmor] = nullptr;
 
     if (bNeedHealthUrgently)
     {
@@ -326,7 +403,9 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
         {
         case EBotTaskFindHealth:
         case EBotTaskFindArmor:
-            pGoalClass = CItems::GetRandomItemClass(iNewTask);
+            if (m_pNeedClass[iNewTask] == nullptr)
+                m_pNeedClass[iNewTask] = CItems::GetRandomItemClass(iNewTask);
+            pGoalClass = m_pNeedClass[iNewTask];
             break;
         case EBotTaskFindWeapon:
             iWeaponId = WeaponToFetch(iWantedPreference, m_cSkipWeapons);
@@ -375,14 +454,18 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
 
         if (iNewTask == EBotTaskFindEnemy)
         {
+            EndTrip("dropped");
             m_iTaskWaypoint = RoamWaypoint();
             bChosen = true;
             break;
         }
 
-        int iItem = pGoalClass ? CItems::GetNearestItem(iNewTask, m_vHead, m_aPickedItems, pGoalClass) : -1;
+        int iItem = pGoalClass ? NearestAvailableItem(iNewTask, pGoalClass) : -1;
         if (iItem < 0)
         {
+            // The class drawn for the need has nothing to offer now: the next attempt draws another.
+            if (iNewTask == EBotTaskFindHealth || iNewTask == EBotTaskFindArmor)
+                m_pNeedClass[iNewTask] = nullptr;
             // Nothing of the class to reach: a weapon is left out for the rest of this choice.
             if (iNewTask == EBotTaskFindWeapon && iWeaponId >= 0 && iWeaponId < m_cSkipWeapons.size())
                 m_cSkipWeapons.set(iWeaponId);
@@ -391,6 +474,12 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
         }
         m_iTaskWaypoint = CItems::GetItems(iNewTask)[iItem].iWaypoint;
         m_cTaskItem = CPickedItem(iNewTask, iItem);
+        if (m_cTripItem != m_cTaskItem)
+        {
+            EndTrip("dropped");
+            m_cTripItem = m_cTaskItem;
+            TVX_BOT_DEBUG("Trip to %s %d.", pGoalClass->sClassName.c_str(), iItem);
+        }
         bChosen = true;
         break;
     }
@@ -401,6 +490,7 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
         // instead of standing still until something comes back; there is nothing to run to.
         iNewTask = m_iCurrentTask = EBotTaskFindEnemy;
         pGoalClass = nullptr;
+        EndTrip("dropped");
         m_iTaskWaypoint = RoamWaypoint();
         m_bDontAttack = m_bLowHealth = false;
         bChosen = true;
@@ -424,6 +514,7 @@ void CBot_HL2DM::CheckNewTasks(bool bForce)
     {
         TVX_BOT_DEBUG("task %s, invalid waypoint %d (current %d), recalculate task.", TaskName(m_iCurrentTask),
                       m_iTaskWaypoint, m_iCurrentWaypoint);
+        EndTrip("dropped");
         ForgetTaskItem();
         DropTask();
     }

@@ -45,6 +45,12 @@ public:
     // is respawnable and its class has them, else fForgetItemTime).
     void ForgetTaskItem();
 
+    // Nearest item of the type (and class, when given) that has a waypoint, is not in the picked list and
+    // is there, or is off the map but comes back before the bot can walk to it; -1 for none.
+    int NearestAvailableItem(TEntityType iType, const CEntityClass* pClass);
+    // A fight that made no progress for a while: a bot without a route chooses one (it roams).
+    void FightStalled() override;
+
     TBotTask GetCurrentTask() const { return m_iCurrentTask; }
     int GetTaskWaypoint() const { return m_iTaskWaypoint; }
 
@@ -61,6 +67,16 @@ public:
     kest::base_bitset m_cSkipWeapons;
     // Choose a task at the next Think.
     bool m_bNeedTaskCheck = false;
+    // Health and armor class drawn for the present need; kept until the need is met or the class has
+    // nothing to offer, so that every hit does not send the bot to another class.
+    const CEntityClass* m_pNeedClass[2] = {nullptr, nullptr};
+    // The item the bot is walking to (type -1: none), for the debug lines that follow a trip to its end.
+    CPickedItem m_cTripItem;
+    // Seconds an item taken off the map stays away (the game's item and weapon respawn times), and the
+    // route that walking takes compared with the straight line.
+    static constexpr float fItemRespawnTime = 30.0f;
+    static constexpr float fWeaponRespawnTime = 20.0f;
+    static constexpr float fRouteDetour = 1.3f;
 
 protected:
     // The task's route failed: the same task again, or after the third failure at one waypoint a forced
@@ -72,4 +88,6 @@ protected:
     void StartRoute();
     // A random waypoint other than the current one, -1 in a graph of fewer than two.
     int RoamWaypoint() const;
+    // The trip to the current task item ends: "taken", "there", "missing" or "dropped".
+    void EndTrip(const char* szHow);
 };

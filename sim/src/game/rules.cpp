@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "stats/match_stats.h"
 #include "world/geometry.h"
 
 namespace sim
@@ -179,6 +180,8 @@ void CGameRules::Kill(CPlayer& victim, CPlayer* pAttacker, const std::string& sW
 	victim.m_fRespawnAt = m_fnTime();
 	victim.m_aWeapons.clear();
 	victim.m_sActiveWeapon.clear();
+	if (CMatchStats* pStats = CMatchStats::Active())
+		pStats->Kill(victim, pAttacker, sWeapon);
 	if (pAttacker && pAttacker != &victim)
 		pAttacker->m_iFrags++;
 	else
@@ -339,13 +342,17 @@ void CGameRules::Fire(CPlayer& p)
 	CSkip filter(p.GetEntityHandle());
 	trace_t tr;
 	m_cTrace.TraceRay(ray, MASK_SHOT, &filter, &tr);
+	CPlayer* pHit = nullptr;
 	if (tr.m_pEnt && tr.m_pEnt != m_cEdicts.Entity(0))
 	{
-		CBaseEntity* hit = tr.m_pEnt;
-		int idx = hit->Index();
+		int idx = tr.m_pEnt->Index();
 		if (idx >= 1 && idx <= m_cEdicts.MaxClients())
-			Damage(*static_cast<CPlayer*>(hit), w->m_iDamage * w->m_iPellets, &p, p.m_sActiveWeapon);
+			pHit = static_cast<CPlayer*>(tr.m_pEnt);
 	}
+	if (CMatchStats* pStats = CMatchStats::Active())
+		pStats->Shot(p, pHit, now);
+	if (pHit)
+		Damage(*pHit, w->m_iDamage * w->m_iPellets, &p, p.m_sActiveWeapon);
 }
 
 void CGameRules::TickPlayer(CPlayer& p, float dt)

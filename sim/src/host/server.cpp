@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/output.h"
+#include "stats/match_stats.h"
 
 namespace sim
 {
@@ -586,6 +587,8 @@ void CServer::RunTicks(int iTicks)
 		if (m_pPlugin)
 			m_pPlugin->GameFrame(true);
 		m_pRules->Tick(m_fInterval);
+		if (CMatchStats* pStats = CMatchStats::Active())
+			pStats->Tick(m_cEdicts, Time(), m_fInterval);
 		m_cConsole.ExecuteBuffer();
 		m_cEvents.Deliver();
 		if (!m_sPendingLevel.empty())
