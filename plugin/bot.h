@@ -160,9 +160,9 @@ public:
     bool IsVisible(CPlayer* pPlayer, bool bInViewCone = true);
     // Judges the player in slot iIndex as an enemy (with or without the visibility test).
     void CheckEnemy(int iIndex, CPlayer* pPlayer, bool bCheckVisibility);
-    // The player at that squared distance is so much nearer than the current enemy (whose distance is
-    // measured anew) that it becomes the enemy instead.
-    bool IsMuchNearer(float fDistanceSqr);
+    // The player at that squared distance (bAttacker: it just hurt the bot) is so much nearer than the
+    // current enemy (whose distance is measured anew) that it becomes the enemy instead.
+    bool IsMuchNearer(float fDistanceSqr, bool bAttacker);
     // The player is close to the line the bot's view aims along.
     bool IsInsideAim(const CPlayer* pPlayer) const;
     // No enemy any more (it died, hid, left, or the bot stopped fighting).
@@ -200,6 +200,8 @@ public:
     // fire to the enemy).
     float m_fEnemySince = 0.0f;
     float m_fLastFightProgress = 0.0f;
+    // When the bot last had a line of fire to its enemy.
+    float m_fLastLineOfFire = 0.0f;
     // Until then the bot walks on while it fights instead of standing (a fight without progress).
     float m_fFightMoveUntil = 0.0f;
     // Next time a fighting bot looks for a better weapon than the one in hand.

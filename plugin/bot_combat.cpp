@@ -21,6 +21,8 @@ const float fViewConePitch = 60.0f;
 // enemy is now: players at about the same distance would otherwise take turns every scan, and every turn
 // would start the aim anew.
 const float fEnemySwitchMargin = 128.0f;
+// The fight goes on as long as the bot had a line of fire to its enemy this recently.
+const float fFightingTime = 1.0f;
 // A new enemy this close to the line of the current aim (degrees either way) keeps the aim finished.
 const float fInsideAimAngle = 15.0f;
 // An enemy within 512 units is fought standing.
@@ -188,7 +190,7 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
     float fDistanceSqr = m_vHead.DistToSqr(pPlayer->GetHead());
     if (pPlayer == m_pCurrentEnemy)
         m_fDistanceSqrToEnemy = fDistanceSqr;
-    else if (m_pCurrentEnemy == nullptr || IsMuchNearer(fDistanceSqr))
+    else if (m_pCurrentEnemy == nullptr || IsMuchNearer(fDistanceSqr, !bCheckVisibility))
     {
         // A new enemy in the line the bot already aims along needs no new first aim.
         bool bKeepAim = m_pCurrentEnemy && m_bEnemyAimed && IsInsideAim(pPlayer);
@@ -196,6 +198,7 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
         m_pCurrentEnemy = pPlayer;
         m_fDistanceSqrToEnemy = fDistanceSqr;
         m_fEnemySince = m_fLastFightProgress = CTarvexPlugin::fTime;
+        m_fLastLineOfFire = -fFightingTime;
         m_bUnderAttack = true;
         m_bEnemyAimed = bKeepAim;
         m_bPushObject = false;
@@ -220,11 +223,17 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
     }
 }
 
-bool CBot::IsMuchNearer(float fDistanceSqr)
+bool CBot::IsMuchNearer(float fDistanceSqr, bool bAttacker)
 {
     // The current enemy's distance as it is now, not as it was when it was chosen.
     m_fDistanceSqrToEnemy = m_vHead.DistToSqr(m_pCurrentEnemy->GetHead());
-    return std::sqrt(fDistanceSqr) + fEnemySwitchMargin < std::sqrt(m_fDistanceSqrToEnemy);
+    float fNew = std::sqrt(fDistanceSqr), fCurrent = std::sqrt(m_fDistanceSqrToEnemy);
+    if (fNew + fEnemySwitchMargin >= fCurrent)
+        return false;
+    // An enemy the bot has a line of fire to is kept, unless the other is hurting the bot from at most half
+    // as far.
+    bool bFighting = CTarvexPlugin::fTime - m_fLastLineOfFire < fFightingTime;
+    return !bFighting || (bAttacker && fNew <= fCurrent / 2.0f);
 }
 
 bool CBot::IsInsideAim(const CPlayer* pPlayer) const
@@ -260,7 +269,7 @@ void CBot::CheckFightProgress()
     float fNow = CTarvexPlugin::fTime;
     if (HasLineOfFire())
     {
-        m_fLastFightProgress = fNow;
+        m_fLastFightProgress = m_fLastLineOfFire = fNow;
         return;
     }
     if (fNow - m_fLastFightProgress < fFightStallTime || fNow < m_fFightMoveUntil)

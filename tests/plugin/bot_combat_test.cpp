@@ -521,14 +521,16 @@ struct CSwitchCase
     bool bSwitch;
 };
 
-// A second visible enemy replaces the first only when its squared distance is below the first one's plus 256.
-TEST_F(BotCombatTest, SecondEnemyReplacesFirstWithinTheMargin)
+// A second visible enemy replaces the first only when it is more than 128 units nearer than the first one
+// is now: players at about the same distance do not take turns.
+TEST_F(BotCombatTest, SecondEnemyReplacesFirstOnlyWhenMuchNearer)
 {
-    // The first enemy is 400 units away (160000 squared).
+    // The first enemy is 400 units away.
     const CSwitchCase aCases[] = {
-        {"nearer", 390.0f, true},
-        {"farther within the margin", 400.3f, true},
-        {"farther than the margin", 401.0f, false},
+        {"a little nearer", 390.0f, false},
+        {"nearer by less than the margin", 280.0f, false},
+        {"nearer by more than the margin", 260.0f, true},
+        {"farther", 401.0f, false},
     };
     for (const CSwitchCase& c : aCases)
     {
@@ -674,7 +676,7 @@ TEST_F(BotCombatTest, DeathmatchBotKillsHumanInItsOwnFrames)
     EXPECT_TRUE(ConsoleHas(" -> Shoot primary weapon_pistol"));
     // The fight speaks only through the bot's own messages: no other line of the bot's.
     const char* const aMessages[] = {"Shoot ", "Reload ", "Set weapon ", "Current weapon ", "Picked ", "new task: ",
-                                     "task ", "No task, "};
+                                     "task ", "No task, ", "New enemy ", "Enemy ", "Trip to ", "No line of fire "};
     std::istringstream cLines(Server().ConsoleText());
     std::string sPrefix = std::string(pBot->GetName()) + " -> ";
     for (std::string sLine; std::getline(cLines, sLine);)
@@ -724,4 +726,102 @@ TEST_F(BotCombatTest, PlayerScanLooksAtOneSlotPerFrame)
     EXPECT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
     pBot->CheckPlayers();
     EXPECT_EQ(0, pBot->m_iNextCheckPlayer);
+}
+
+// The first enemy's distance is measured anew: once it has run far off, a second enemy that is now much
+// nearer takes its place, although it is farther than the first one was when it was chosen.
+TEST_F(BotCombatTest, EnemyThatRanOffIsReplacedByANearerOne)
+{
+    StartCombat(szPistolDefault);
+    edict_t* pAlice = Human("Alice", Vector(100.0f, 0.0f, 0.0f));
+    float fAngle = -20.0f * 3.14159265f / 180.0f;
+    edict_t* pCarol = Human("Carol", Vector(-300.0f + 500.0f * std::cos(fAngle), 500.0f * std::sin(fAngle), 0.0f));
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), -10.0f);
+    ASSERT_NE(nullptr, pBot);
+    Frames(pBot, 1);
+    ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+    // Alice runs to 900 units away; Carol stays at 500.
+    Server().Teleport(*Server().Player(pAlice), Vector(600.0f, 0.0f, 0.0f));
+    Server().RunTicks(1);
+    Frames(pBot, 1);
+    EXPECT_EQ(PlayerOf(pCarol), pBot->m_pCurrentEnemy);
+    EXPECT_NEAR(500.0f, std::sqrt(pBot->m_fDistanceSqrToEnemy), 1.0f);
+    EXPECT_TRUE(ConsoleHas(std::string(pBot->GetName()) + " -> New enemy Carol (was Alice)."));
+}
+
+// A new enemy in the line the bot already aims along keeps the finished aim: the bot goes on firing. While
+// the bot has a line of fire to its enemy, only a player hurting it from half as far takes its place.
+TEST_F(BotCombatTest, NewEnemyInsideTheAimKeepsTheAim)
+{
+    StartCombat(szPistolDefault);
+    edict_t* pAlice = Human("Alice", Vector(500.0f, 0.0f, 0.0f));
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f);
+    ASSERT_NE(nullptr, pBot);
+    Frames(pBot, 60);
+    ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+    ASSERT_TRUE(pBot->m_bEnemyAimed);
+    // Carol steps in 5 degrees off the line, much nearer.
+    float fAngle = 5.0f * 3.14159265f / 180.0f;
+    edict_t* pCarol = Human("Carol", Vector(-300.0f + 300.0f * std::cos(fAngle), 300.0f * std::sin(fAngle), 0.0f));
+    Frames(pBot, 4);
+    ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+    pBot->CheckEnemy(CPlayers::GetIndex(pCarol), PlayerOf(pCarol), false);
+    ASSERT_EQ(PlayerOf(pCarol), pBot->m_pCurrentEnemy);
+    EXPECT_TRUE(pBot->m_bEnemyAimed);
+}
+
+// A stronger weapon the bot comes to own during a fight is taken within a second, while the machine gun
+// in hand could still shoot for seconds.
+TEST_F(BotCombatTest, StrongerOwnedWeaponIsTakenDuringTheFight)
+{
+    StartCombat("weapon_physcannon, weapon_crowbar, weapon_smg1 45 0");
+    edict_t* pAlice = Human("Alice", Vector(300.0f, 0.0f, 0.0f));
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f);
+    ASSERT_NE(nullptr, pBot);
+    int iSmg = WeaponId("weapon_smg1"), iCrossbow = WeaponId("weapon_crossbow");
+    ASSERT_EQ(iSmg, pBot->m_iWeapon);
+    Frames(pBot, 60);
+    ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+    ASSERT_TRUE(m_iButtons & CBot::FButtonAttack);
+    Server().Player(pAlice)->m_iHealth = 100000;
+
+    // The bot picks up a loaded crossbow.
+    Server().Player(m_pBotEdict)->m_aWeapons["weapon_crossbow"] = sim::COwnedWeapon{1, 4};
+    pBot->m_aWeapons[iCrossbow].AddWeapon(4, 0);
+    int i = 0;
+    for (; i < 70 && pBot->m_iWeapon != iCrossbow; ++i)
+        Frames(pBot, 1);
+    EXPECT_EQ(iCrossbow, pBot->m_iWeapon);
+    EXPECT_TRUE(pBot->m_aWeapons[iSmg].HasAmmoInClip(0));
+    EXPECT_TRUE(ConsoleHas(std::string(pBot->GetName()) + " -> Set weapon weapon_crossbow"));
+}
+
+// A fight in which the bot sees its enemy but cannot hit it (a team mate stands in the line of fire; the
+// visibility test looks through players) ends after 3 s in moving on, and the standing starts again after.
+TEST_F(BotCombatTest, FightWithoutLineOfFireEndsInMoving)
+{
+    StartCombat(szPistolDefault);
+    edict_t* pAlice = Human("Alice", Vector(150.0f, 0.0f, 0.0f), 3);
+    Human("Carol", Vector(-200.0f, 0.0f, 0.0f), 2);
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f, 2);
+    ASSERT_NE(nullptr, pBot);
+    Server().Player(pAlice)->m_iHealth = 100000;
+    Frames(pBot, 30);
+    ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+    ASSERT_TRUE(pBot->m_bEnemyNear);
+    EXPECT_FALSE(pBot->HasLineOfFire());
+    float fStart = CTarvexPlugin::fTime;
+    int i = 0;
+    for (; i < 66 * 5 && CTarvexPlugin::fTime >= pBot->m_fFightMoveUntil; ++i)
+        Frames(pBot, 1);
+    ASSERT_LT(CTarvexPlugin::fTime, pBot->m_fFightMoveUntil);
+    EXPECT_GE(CTarvexPlugin::fTime - fStart, 2.0f);
+    EXPECT_LE(CTarvexPlugin::fTime - fStart, 3.5f);
+    EXPECT_TRUE(ConsoleHas(std::string(pBot->GetName()) + " -> No line of fire to Alice for 3 s, moving on."));
+
+    // With Carol gone the line is clear: progress, no moving.
+    Server().Teleport(*Server().PlayerByName("Carol"), Vector(-200.0f, 600.0f, 0.0f));
+    Frames(pBot, 66 * 3);
+    EXPECT_TRUE(pBot->HasLineOfFire());
+    EXPECT_GE(CTarvexPlugin::fTime, pBot->m_fFightMoveUntil);
 }

@@ -712,3 +712,62 @@ TEST_F(BotTaskTest, TakenWeaponAndAmmunitionCountForTheBot)
     pBot->PickItem(CItems::GetItems(EEntityTypeHealth)[0], EEntityTypeWeapon, 0);
     EXPECT_EQ(2, pBot->m_aPickedItems.size());
 }
+
+// An item known to be taken is chosen only when it is back by the time the bot can walk there: the
+// battery 256 units away, taken just now, is not; taken 29 s ago (back in 1 s, the walk takes longer), it is.
+TEST_F(BotTaskTest, TakenItemChosenOnlyWhenBackBeforeTheBotArrives)
+{
+    CBot_HL2DM* pBot = AddBotWantingArmor();
+    ASSERT_NE(nullptr, pBot);
+    ASSERT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+    // Half a minute of the map goes by with the bot held where it is.
+    pBot->m_bPaused = true;
+    Server().RunSeconds(30.0f);
+    kest::vector<CEntity>& aBatteries = CItems::GetItems(EEntityTypeArmor);
+    ASSERT_EQ(1, aBatteries.size());
+    ASSERT_EQ(0, pBot->NearestAvailableItem(EEntityTypeArmor, nullptr));
+
+    ASSERT_TRUE(Server().HideEntity(Server().Edicts().IndexOf(aBatteries[0].pEdict), true));
+    EXPECT_EQ(-1, pBot->NearestAvailableItem(EEntityTypeArmor, nullptr));
+    EXPECT_NEAR(CTarvexPlugin::fTime, aBatteries[0].fHiddenSince, 0.001f);
+    pBot->CheckNewTasks(true);
+    EXPECT_NE(EBotTaskFindArmor, pBot->m_iCurrentTask);
+    // What that choice left alone for a while does not count below.
+    pBot->m_aPickedItems.clear();
+
+    aBatteries[0].fHiddenSince = CTarvexPlugin::fTime - 20.0f;
+    EXPECT_EQ(-1, pBot->NearestAvailableItem(EEntityTypeArmor, nullptr));
+    aBatteries[0].fHiddenSince = CTarvexPlugin::fTime - 29.0f;
+    EXPECT_EQ(0, pBot->NearestAvailableItem(EEntityTypeArmor, nullptr));
+
+    // Back on the map: known to be there again.
+    ASSERT_TRUE(Server().HideEntity(Server().Edicts().IndexOf(aBatteries[0].pEdict), false));
+    EXPECT_EQ(0, pBot->NearestAvailableItem(EEntityTypeArmor, nullptr));
+    EXPECT_LT(aBatteries[0].fHiddenSince, 0.0f);
+}
+
+// The health class is drawn once for a need: hit after hit the choice, forced every time, stays with it.
+TEST_F(BotTaskTest, HealthClassDrawnOncePerNeed)
+{
+    // A second health class that flat_room has no item of.
+    CItems::AddItemClass(EEntityTypeHealth, kest::string("item_healthvial"), FEntityRespawnable, 0);
+    std::srand(7);
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iHealth = 40;
+    pBot->CheckNewTasks(true);
+    ASSERT_EQ(EBotTaskFindHealth, pBot->m_iCurrentTask);
+    const CEntityClass* pClass = pBot->m_pNeedClass[EEntityTypeHealth];
+    ASSERT_NE(nullptr, pClass);
+    EXPECT_EQ("item_healthkit", std::string(pClass->sClassName.c_str()));
+    for (int i = 0; i < 20; ++i)
+    {
+        pBot->CheckNewTasks(true);
+        EXPECT_EQ(EBotTaskFindHealth, pBot->m_iCurrentTask);
+        EXPECT_EQ(pClass, pBot->m_pNeedClass[EEntityTypeHealth]);
+    }
+    // Healed: the need is over, the next one draws again.
+    Sim(pBot).m_iHealth = 100;
+    pBot->CheckNewTasks(true);
+    EXPECT_EQ(nullptr, pBot->m_pNeedClass[EEntityTypeHealth]);
+}
