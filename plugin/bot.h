@@ -160,6 +160,8 @@ public:
     bool IsVisible(CPlayer* pPlayer, bool bInViewCone = true);
     // Judges the player in slot iIndex as an enemy (with or without the visibility test).
     void CheckEnemy(int iIndex, CPlayer* pPlayer, bool bCheckVisibility);
+    // The nearest enemy in sight, pSeen (at fDistanceSqr, which is updated) unless another is nearer.
+    CPlayer* NearestVisibleEnemy(CPlayer* pSeen, float& fDistanceSqr);
     // The player at that squared distance (bAttacker: it just hurt the bot) is so much nearer than the
     // current enemy (whose distance is measured anew) that it becomes the enemy instead.
     bool IsMuchNearer(float fDistanceSqr, bool bAttacker);

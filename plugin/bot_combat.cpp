@@ -192,6 +192,10 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
         m_fDistanceSqrToEnemy = fDistanceSqr;
     else if (m_pCurrentEnemy == nullptr || IsMuchNearer(fDistanceSqr, !bCheckVisibility))
     {
+        // A first enemy seen by the scan: the nearest one in sight, not just the first one the scan came
+        // to (the scan would find the nearer one a few frames later and the aim would start anew).
+        if (m_pCurrentEnemy == nullptr && bCheckVisibility)
+            pPlayer = NearestVisibleEnemy(pPlayer, fDistanceSqr);
         // A new enemy in the line the bot already aims along needs no new first aim.
         bool bKeepAim = m_pCurrentEnemy && m_bEnemyAimed && IsInsideAim(pPlayer);
         TVX_BOT_DEBUG("New enemy %s (was %s).", PlayerName(pPlayer), PlayerName(m_pCurrentEnemy));
@@ -223,6 +227,24 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
     }
 }
 
+CPlayer* CBot::NearestVisibleEnemy(CPlayer* pSeen, float& fDistanceSqr)
+{
+    CPlayer* pNearest = pSeen;
+    for (int i = 0; i < CPlayers::Size(); ++i)
+    {
+        CPlayer* pPlayer = CPlayers::Get(i).get();
+        if (pPlayer == nullptr || pPlayer == this || pPlayer == pSeen || !pPlayer->IsAlive() || !IsEnemy(pPlayer))
+            continue;
+        float fOther = m_vHead.DistToSqr(pPlayer->GetHead());
+        if (fOther < fDistanceSqr && IsVisible(pPlayer))
+        {
+            pNearest = pPlayer;
+            fDistanceSqr = fOther;
+        }
+    }
+    return pNearest;
+}
+
 bool CBot::IsMuchNearer(float fDistanceSqr, bool bAttacker)
 {
     // The current enemy's distance as it is now, not as it was when it was chosen.
@@ -230,9 +252,10 @@ bool CBot::IsMuchNearer(float fDistanceSqr, bool bAttacker)
     float fNew = std::sqrt(fDistanceSqr), fCurrent = std::sqrt(m_fDistanceSqrToEnemy);
     if (fNew + fEnemySwitchMargin >= fCurrent)
         return false;
-    // An enemy the bot has a line of fire to is kept, unless the other is hurting the bot from at most half
-    // as far.
-    bool bFighting = CTarvexPlugin::fTime - m_fLastLineOfFire < fFightingTime;
+    // An enemy the bot has a line of fire to, or has only just chosen (its first aim takes that long), is
+    // kept, unless the other is hurting the bot from at most half as far.
+    float fNow = CTarvexPlugin::fTime;
+    bool bFighting = fNow - m_fLastLineOfFire < fFightingTime || fNow - m_fEnemySince < fFightingTime;
     return !bFighting || (bAttacker && fNew <= fCurrent / 2.0f);
 }
 

@@ -521,8 +521,8 @@ struct CSwitchCase
     bool bSwitch;
 };
 
-// A second visible enemy replaces the first only when it is more than 128 units nearer than the first one
-// is now: players at about the same distance do not take turns.
+// A second visible enemy replaces the first (chosen a while ago, no line of fire to it) only when it is more
+// than 128 units nearer than the first one is now: players at about the same distance do not take turns.
 TEST_F(BotCombatTest, SecondEnemyReplacesFirstOnlyWhenMuchNearer)
 {
     // The first enemy is 400 units away.
@@ -538,13 +538,18 @@ TEST_F(BotCombatTest, SecondEnemyReplacesFirstOnlyWhenMuchNearer)
         StartCombat(szPistolDefault);
         edict_t* pAlice = Human("Alice", Vector(100.0f, 0.0f, 0.0f));
         float fAngle = -20.0f * 3.14159265f / 180.0f;
-        edict_t* pCarol = Human("Carol", Vector(-300.0f + c.fSecondDistance * std::cos(fAngle),
-                                                c.fSecondDistance * std::sin(fAngle), 0.0f));
+        // Carol waits out of sight until Alice is the enemy (a first enemy is the nearest in sight).
+        edict_t* pCarol = Human("Carol", Vector(-300.0f, 900.0f, 0.0f));
         CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), -10.0f);
         ASSERT_NE(nullptr, pBot);
         // The scan looks at Alice's slot first, then Carol's.
         Frames(pBot, 1);
         ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+        // Alice has been the enemy for a while, without a line of fire.
+        pBot->m_fEnemySince -= 2.0f;
+        Server().Teleport(*Server().Player(pCarol), Vector(-300.0f + c.fSecondDistance * std::cos(fAngle),
+                                                           c.fSecondDistance * std::sin(fAngle), 0.0f));
+        Server().RunTicks(1);
         Frames(pBot, 1);
         EXPECT_EQ(c.bSwitch ? PlayerOf(pCarol) : PlayerOf(pAlice), pBot->m_pCurrentEnemy);
     }
@@ -740,7 +745,9 @@ TEST_F(BotCombatTest, EnemyThatRanOffIsReplacedByANearerOne)
     ASSERT_NE(nullptr, pBot);
     Frames(pBot, 1);
     ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
-    // Alice runs to 900 units away; Carol stays at 500.
+    // Alice has been the enemy for a while, without a line of fire, and runs to 900 units away; Carol
+    // stays at 500.
+    pBot->m_fEnemySince -= 2.0f;
     Server().Teleport(*Server().Player(pAlice), Vector(600.0f, 0.0f, 0.0f));
     Server().RunTicks(1);
     Frames(pBot, 1);
@@ -824,4 +831,38 @@ TEST_F(BotCombatTest, FightWithoutLineOfFireEndsInMoving)
     Frames(pBot, 66 * 3);
     EXPECT_TRUE(pBot->HasLineOfFire());
     EXPECT_GE(CTarvexPlugin::fTime, pBot->m_fFightMoveUntil);
+}
+
+// A bot that sees a first enemy takes the nearest enemy in sight, not the one the scan came to first.
+TEST_F(BotCombatTest, FirstEnemyIsTheNearestInSight)
+{
+    StartCombat(szPistolDefault);
+    Human("Alice", Vector(300.0f, 0.0f, 0.0f));
+    edict_t* pCarol = Human("Carol", Vector(0.0f, -60.0f, 0.0f));
+    Human("Dave", Vector(-300.0f, 200.0f, 0.0f)); // nearer still, but behind the bot
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f);
+    ASSERT_NE(nullptr, pBot);
+    Frames(pBot, 1);
+    EXPECT_EQ(PlayerOf(pCarol), pBot->m_pCurrentEnemy);
+    Frames(pBot, 5);
+    EXPECT_EQ(PlayerOf(pCarol), pBot->m_pCurrentEnemy);
+}
+
+// An enemy chosen just now is kept for its first aim even when a nearer one comes into sight; one hurting
+// the bot from half as far takes its place.
+TEST_F(BotCombatTest, EnemyJustChosenIsKeptUnlessANearAttackerHurts)
+{
+    StartCombat(szPistolDefault);
+    edict_t* pAlice = Human("Alice", Vector(300.0f, 0.0f, 0.0f));
+    edict_t* pCarol = Human("Carol", Vector(-300.0f, 900.0f, 0.0f));
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), -10.0f);
+    ASSERT_NE(nullptr, pBot);
+    Frames(pBot, 1);
+    ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+    Server().Teleport(*Server().Player(pCarol), Vector(-100.0f, -30.0f, 0.0f));
+    Server().RunTicks(1);
+    Frames(pBot, 4);
+    EXPECT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+    pBot->CheckEnemy(CPlayers::GetIndex(pCarol), PlayerOf(pCarol), false);
+    EXPECT_EQ(PlayerOf(pCarol), pBot->m_pCurrentEnemy);
 }

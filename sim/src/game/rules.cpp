@@ -306,6 +306,8 @@ bool CGameRules::Reload(CPlayer& p)
 	o.m_iClip += n;
 	o.m_iReserve -= n;
 	p.m_fNextAttack = now + fReloadTime;
+	if (CMatchStats* pStats = CMatchStats::Active())
+		pStats->Reloaded(p, p.m_fNextAttack);
 	return true;
 }
 

@@ -133,6 +133,12 @@ void CMatchStats::Shot(const CPlayer& shooter, const CPlayer* pHit, float fNow)
 	r.m_fLastShot = fNow;
 }
 
+void CMatchStats::Reloaded(const CPlayer& player, float fUntil)
+{
+	if (player.m_bBot)
+		Record(player.m_sName).m_fLastShot = fUntil;
+}
+
 void CMatchStats::Kill(const CPlayer& victim, const CPlayer* pKiller, const std::string& sWeapon)
 {
 	if (victim.m_bBot)

@@ -34,7 +34,8 @@ public:
 		// Time holding the strongest firearm owned (with ammunition), and time owning some firearm.
 		float m_fBestHeld = 0.0f;
 		float m_fArmed = 0.0f;
-		// Time with an enemy the bot said it fights, and the part of it without a shot in the last second.
+		// Time with an enemy the bot said it fights, and the part of it without a shot in the last second
+		// (a reload counts as a shot until it ends).
 		float m_fEngaged = 0.0f;
 		float m_fEngagedNoFire = 0.0f;
 		int m_iEnemySwitches = 0;
@@ -63,6 +64,8 @@ public:
 	// The game: a shot fired (hit player or null), a death (killer null for the world).
 	void Shot(const CPlayer& shooter, const CPlayer* pHit, float fNow);
 	void Kill(const CPlayer& victim, const CPlayer* pKiller, const std::string& sWeapon);
+	// A reload that keeps the weapon busy until fUntil: an engaged bot reloading counts as firing.
+	void Reloaded(const CPlayer& player, float fUntil);
 	// After every tick: time in game, alive, stand-still, weapons held, engaged without firing.
 	void Tick(CEdicts& edicts, float fNow, float fInterval);
 	// Server console text; the bots' debug lines ("[Tarvex] NAME -> ...") are read from it.
