@@ -391,7 +391,7 @@ void CBot::CombatStep()
         // A stronger weapon the bot owns, with ammunition, is worth the change even while the one in hand
         // can still shoot.
         m_fNextFightWeaponCheck = CTarvexPlugin::fTime + fFightWeaponCheckInterval;
-        int iBest = CWeapons::GetBestWeapon(m_aWeapons);
+        int iBest = CWeapons::GetBestWeapon(m_aWeapons, m_fDistanceSqrToEnemy);
         if (iBest >= 0 && iBest != m_iWeapon && m_aWeapons[iBest].CanShootAt(m_fDistanceSqrToEnemy))
         {
             m_iBestWeapon = iBest;
@@ -461,7 +461,8 @@ void CBot::CheckWeapon()
     else if (!pWeapon->CanHolster())
         return;
 
-    m_iBestWeapon = CWeapons::GetBestWeapon(m_aWeapons);
+    // In a fight the best weapon is the best at the enemy's distance.
+    m_iBestWeapon = CWeapons::GetBestWeapon(m_aWeapons, m_pCurrentEnemy ? m_fDistanceSqrToEnemy : -1.0f);
     if (m_iBestWeapon == -1)
         m_iBestWeapon = m_iMeleeWeapon;
     if (m_iBestWeapon != m_iWeapon)

@@ -169,10 +169,19 @@ private:
             cWeapon.iTeam = iTeam;
             return true;
         }
-        if (sName == "range")
-            return true;
-
         int iNumber = 0;
+        if (sName == "range")
+        {
+            // Farthest distance at which the mode is worth a shot (0: no limit). Configurations from before
+            // the range was used may hold anything there: such a value is reported and the weapon kept.
+            if (ReadNumber(sValue, iNumber))
+                cWeapon.fMaxDistanceSqr[m_iMode] = (float)iNumber * (float)iNumber;
+            else
+                TVX_LOG(ELogLevelError, nullptr,
+                        "File \"%s\", section [%s], weapon %s, invalid number: %s for parameter %s, no range.",
+                        m_szFile, m_szSection, Weapon(), sValue.c_str(), sName.c_str());
+            return true;
+        }
         if (!ReadNumber(sValue, iNumber))
         {
             TVX_LOG(ELogLevelError, nullptr,
@@ -180,6 +189,7 @@ private:
                     m_szSection, Weapon(), sValue.c_str(), sName.c_str());
             return false;
         }
+
         for (const CNumericParameter& cParameter : aNumericParameters)
         {
             if (sName != cParameter.szName)

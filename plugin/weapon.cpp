@@ -327,7 +327,7 @@ int CWeapons::GetRandomWeapon(TWeaponPreference iMinPreference, const kest::base
     return -1;
 }
 
-int CWeapons::GetBestWeapon(const TWeapons& aWeapons)
+int CWeapons::GetBestWeapon(const TWeapons& aWeapons, float fDistanceSqr)
 {
     int iBest = -1;
     bool bOneShotFound = false, bKillingFound = false;
@@ -342,11 +342,14 @@ int CWeapons::GetBestWeapon(const TWeapons& aWeapons)
             !cWeapon.HasAmmoExtra(1))
             continue;
         const CWeapon* pWeapon = cWeapon.GetBaseWeapon();
+        // At a known distance only the modes that reach it count.
+        bool bFits[2] = {fDistanceSqr < 0.0f || cWeapon.IsDistanceSafe(fDistanceSqr, 0),
+                         fDistanceSqr < 0.0f || cWeapon.IsDistanceSafe(fDistanceSqr, 1)};
 
         int iOneShotMode = -1;
-        if (pWeapon->iDamage[0] >= iOneShotDamage && cWeapon.HasAmmoInClip(0))
+        if (pWeapon->iDamage[0] >= iOneShotDamage && cWeapon.HasAmmoInClip(0) && bFits[0])
             iOneShotMode = 0;
-        else if (pWeapon->iDamage[1] >= iOneShotDamage && cWeapon.HasAmmoInClip(1))
+        else if (pWeapon->iDamage[1] >= iOneShotDamage && cWeapon.HasAmmoInClip(1) && bFits[1])
             iOneShotMode = 1;
         if (iOneShotMode >= 0)
         {
@@ -359,7 +362,7 @@ int CWeapons::GetBestWeapon(const TWeapons& aWeapons)
             bOneShotFound = bKillingFound = true;
             continue;
         }
-        if (bOneShotFound)
+        if (bOneShotFound || !bFits[0])
             continue;
 
         int iTotal = cWeapon.GetBulletsInClip(0) * pWeapon->iDamage[0] + cWeapon.GetBulletsInClip(1) * pWeapon->iDamage[1];

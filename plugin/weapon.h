@@ -177,8 +177,9 @@ public:
     // A random firearm with at least that preference whose class is on the map and whose bit in cSkip is
     // clear (bits beyond the set count as clear); -1 if none.
     static int GetRandomWeapon(TWeaponPreference iMinPreference, const kest::base_bitset& cSkip);
-    // Index in aWeapons of the best present, loaded firearm; -1 if none.
-    static int GetBestWeapon(const TWeapons& aWeapons);
+    // Index in aWeapons of the best present, loaded firearm; -1 if none. With a squared distance (not
+    // negative) only modes whose range holds it count.
+    static int GetBestWeapon(const TWeapons& aWeapons, float fDistanceSqr = -1.0f);
 
 protected:
     static TWeapons m_aWeapons;

@@ -123,7 +123,8 @@ TEST_F(ConfigWeaponsTest, WeaponParametersAndTheirStorage)
     EXPECT_EQ(2, pSmg->iAttackBullets[0]);
     EXPECT_EQ(1, pSmg->iAttackBullets[1]);
     EXPECT_EQ(70000, pSmg->iParabolicDistance[0]);
-    EXPECT_FLOAT_EQ(0.0f, pSmg->fMaxDistanceSqr[0]); // range is ignored
+    EXPECT_FLOAT_EQ(1000000.0f, pSmg->fMaxDistanceSqr[0]); // range, stored squared
+    EXPECT_FLOAT_EQ(0.0f, pSmg->fMaxDistanceSqr[1]);
     EXPECT_FLOAT_EQ(90000.0f, pSmg->fMinDistanceSqr[1]);
     EXPECT_FLOAT_EQ(0.0f, pSmg->fMinDistanceSqr[0]);
     EXPECT_TRUE(pSmg->bHasSecondary && pSmg->bForceAim && pSmg->bAddClip && pSmg->bBackgroundReload);
@@ -315,3 +316,15 @@ TEST_F(ConfigWeaponsTest, DefaultItemErrors)
     }
 }
 } // namespace
+
+// A range that is no number, as older configurations may hold, is reported and the weapon kept without one.
+TEST_F(ConfigWeaponsTest, RangeThatIsNoNumberLeavesTheWeaponWithoutOne)
+{
+    Load("weapon_shotgun = type shotgun, range far, clip 6\n");
+    ASSERT_EQ(1, CWeapons::Size()) << Dump();
+    EXPECT_EQ(1, CountAt(ELogLevelError)) << Dump();
+    const CWeapon* pShotgun = Weapon("weapon_shotgun");
+    ASSERT_NE(nullptr, pShotgun);
+    EXPECT_FLOAT_EQ(0.0f, pShotgun->fMaxDistanceSqr[0]);
+    EXPECT_EQ(6, pShotgun->iClipSize[0]);
+}

@@ -224,3 +224,35 @@ TEST_F(DistConfigTest, RegistersEveryWeaponWithTheSpawnEquipment)
     EXPECT_FALSE(CWeapons::Get(Id("weapon_frag"))->IsFirearm());
 }
 } // namespace
+
+namespace
+{
+struct CRangeCase
+{
+    float fDistance;
+    const char* szBest;
+};
+
+// A fresh player who picked up the shotgun, the AR2 and the 357 (all loaded): the best weapon at each
+// distance. Close up the AR2 pours out the most damage per second; the shotgun only counts within its
+// range, so with the AR2 and 357 gone the pistol takes over from it far off.
+TEST_F(DistConfigTest, BestWeaponByTheEnemysDistance)
+{
+    ASSERT_EQ(EModId_HL2DM, Load("srcds", "hl2mp")) << Problems();
+    auto Id = [](const char* szName) { return CWeapons::GetIdFromWeaponName(kest::string(szName)); };
+    TWeapons aHeld;
+    CWeapons::GetRespawnWeapons(aHeld, 3);
+    aHeld[Id("weapon_shotgun")].AddWeapon();
+    const CRangeCase aShotgunAndPistol[] = {{100.0f, "weapon_shotgun"}, {700.0f, "weapon_shotgun"},
+                                            {800.0f, "weapon_pistol"}, {2000.0f, "weapon_pistol"}};
+    for (const CRangeCase& c : aShotgunAndPistol)
+        EXPECT_EQ(Id(c.szBest), CWeapons::GetBestWeapon(aHeld, c.fDistance * c.fDistance)) << c.fDistance;
+    // Without a distance (no enemy) the range does not count.
+    EXPECT_EQ(Id("weapon_shotgun"), CWeapons::GetBestWeapon(aHeld));
+
+    aHeld[Id("weapon_ar2")].AddWeapon(30, 0);
+    aHeld[Id("weapon_357")].AddWeapon(6);
+    for (float fDistance : {100.0f, 2000.0f})
+        EXPECT_EQ(Id("weapon_ar2"), CWeapons::GetBestWeapon(aHeld, fDistance * fDistance)) << fDistance;
+}
+} // namespace
