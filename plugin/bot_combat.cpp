@@ -5,6 +5,7 @@
 // turn of the look control; weapon changes go through the bot controller.
 #include "bot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,9 +18,9 @@ namespace
 // View cone in which a bot sees players, in degrees either way.
 const float fViewConeYaw = 45.0f;
 const float fViewConePitch = 60.0f;
-// Another player takes the current enemy's place only when it is this many units nearer than the current
-// enemy is now: players at about the same distance would otherwise take turns every scan, and every turn
-// would start the aim anew.
+// Another player takes the current enemy's place only when it is this many units (or a quarter of the
+// current enemy's distance, if that is more) nearer than the current enemy is now: players at about the
+// same distance would otherwise take turns every scan, and every turn would start the aim anew.
 const float fEnemySwitchMargin = 128.0f;
 // The fight goes on as long as the bot had a line of fire to its enemy this recently.
 const float fFightingTime = 1.0f;
@@ -250,7 +251,7 @@ bool CBot::IsMuchNearer(float fDistanceSqr, bool bAttacker)
     // The current enemy's distance as it is now, not as it was when it was chosen.
     m_fDistanceSqrToEnemy = m_vHead.DistToSqr(m_pCurrentEnemy->GetHead());
     float fNew = std::sqrt(fDistanceSqr), fCurrent = std::sqrt(m_fDistanceSqrToEnemy);
-    if (fNew + fEnemySwitchMargin >= fCurrent)
+    if (fNew + std::max(fEnemySwitchMargin, fCurrent / 4.0f) >= fCurrent)
         return false;
     // An enemy the bot has a line of fire to, or has only just chosen (its first aim takes that long), is
     // kept, unless the other is hurting the bot from at most half as far.

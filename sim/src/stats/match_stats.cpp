@@ -194,7 +194,14 @@ void CMatchStats::Tick(CEdicts& edicts, float fNow, float fInterval)
 			r.m_fStillY = o.y;
 			r.m_fStillZ = o.z;
 		}
-		r.m_fLongestStill = std::max(r.m_fLongestStill, fNow - r.m_fStillSince);
+		if (fNow - r.m_fStillSince > r.m_fLongestStill)
+		{
+			r.m_fLongestStill = fNow - r.m_fStillSince;
+			r.m_fLongestStillFrom = r.m_fStillSince;
+			r.m_aLongestStillAt[0] = r.m_fStillX;
+			r.m_aLongestStillAt[1] = r.m_fStillY;
+			r.m_aLongestStillAt[2] = r.m_fStillZ;
+		}
 
 		std::string sBest = BestWeapon(p, NearestEnemyDistance(edicts, p));
 		if (!sBest.empty())
@@ -317,6 +324,9 @@ nlohmann::json CMatchStats::Json() const
 		b["kills_with_best_weapon"] = Round(Share(r.m_iKillsWithBest, r.m_iKills), 3);
 		b["best_weapon_held"] = Round(Share(r.m_fBestHeld, r.m_fArmed), 3);
 		b["longest_stand_still_seconds"] = Round(r.m_fLongestStill, 1);
+		b["longest_stand_still_from"] = Round(r.m_fLongestStillFrom, 1);
+		b["longest_stand_still_at"] = {Round(r.m_aLongestStillAt[0], 0), Round(r.m_aLongestStillAt[1], 0),
+		                               Round(r.m_aLongestStillAt[2], 0)};
 		b["routes_given_up"] = r.m_iRoutesGivenUp;
 		b["ammo_count_differs"] = Round(Share(r.m_iAmmoMismatches, r.m_iAmmoChecks), 3);
 		bots.push_back(b);

@@ -44,6 +44,9 @@ public:
 		int m_iTripsMissing = 0;
 		int m_iRoutesGivenUp = 0;
 		float m_fLongestStill = 0.0f;
+		// Where and from when the longest stand-still was.
+		float m_fLongestStillFrom = 0.0f;
+		float m_aLongestStillAt[3] = {0.0f, 0.0f, 0.0f};
 		// Shots the bot announced, and those where its clip count differed from the server's.
 		int m_iAmmoChecks = 0;
 		int m_iAmmoMismatches = 0;
