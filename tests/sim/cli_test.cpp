@@ -1,6 +1,8 @@
 // The tarvex-sim executable: its command line, and runs that repeat exactly for a given seed.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -139,6 +141,8 @@ TEST_F(SimCommandLine, QuietRunThatCannotGoOnSaysWhy)
 	    // Found out before the run, which may be long.
 	    {m_sMap + " --ticks 2 --svg '" + m_sFolder + "/x.svg' --svg-waypoints '" + m_sFolder + "/none.way'",
 	     "tarvex-sim: cannot open " + m_sFolder + "/none.way"},
+	    {m_sMap + " --ticks 2 --stats '" + m_sFolder + "/no/such/folder/r.json'",
+	     "tarvex-sim: cannot write the match report " + m_sFolder + "/no/such/folder/r.json"},
 	};
 	for (const CCase& c : aCases)
 	{
@@ -214,6 +218,50 @@ TEST_F(SimCommandLine, SameSeedSameRun)
 	std::string sB((std::istreambuf_iterator<char>(cB)), std::istreambuf_iterator<char>());
 	EXPECT_FALSE(sA.empty());
 	EXPECT_TRUE(sA == sB) << "the pictures differ";
+}
+
+// The match report of a deathmatch: every bot has its record, the run its figures, the table its rows; the
+// same seed gives the same report.
+TEST_F(SimCommandLine, MatchReportOfARun)
+{
+	const fs::path cBuild = BuildFolder();
+	if (!fs::exists(cBuild / "plugin" / "tarvex.so") || !fs::exists(cBuild / "package" / "addons"))
+		GTEST_SKIP() << "tarvex.so or the package not built";
+	std::ofstream(m_sFolder + "/run.txt") << "tarvex bot add\ntarvex bot add\ntarvex bot add\n";
+	auto Once = [&](const std::string& sReport) {
+		std::error_code ec;
+		fs::remove_all(m_sFolder + "/hl2mp", ec);
+		fs::create_directories(m_sFolder + "/hl2mp");
+		fs::copy(cBuild / "package" / "addons", m_sFolder + "/hl2mp/addons", fs::copy_options::recursive);
+		fs::copy_file(std::string(TARVEX_SOURCE_DIR) + "/sim/maps/waypoints/dm_arena.way",
+		              m_sFolder + "/hl2mp/addons/tarvex/waypoints/dm_arena.way");
+		CRun r = RunSim("--map '" + sim::CServer::MapPath("dm_arena") + "' --plugin '" +
+		                    (cBuild / "plugin" / "tarvex.so").string() +
+		                    "' --game-dir hl2mp --script run.txt --seconds 30 --seed 3 --quiet --stats " + sReport,
+		                m_sFolder);
+		EXPECT_EQ(0, r.iStatus) << r.sOutput;
+		std::ifstream cIn(m_sFolder + "/" + sReport);
+		return std::string((std::istreambuf_iterator<char>(cIn)), std::istreambuf_iterator<char>());
+	};
+	std::string sA = Once("a.json"), sB = Once("b.json");
+	ASSERT_FALSE(sA.empty());
+	EXPECT_EQ(sA, sB);
+	nlohmann::json j = nlohmann::json::parse(sA);
+	ASSERT_EQ(3u, j["bots"].size());
+	EXPECT_EQ(3, j["run"]["bots"].get<int>());
+	EXPECT_NEAR(30.0, j["run"]["seconds"].get<double>(), 0.1);
+	int iShots = 0, iKills = 0;
+	for (const nlohmann::json& b : j["bots"])
+	{
+		iShots += b["shots"].get<int>();
+		iKills += b["kills"].get<int>();
+		EXPECT_GT(b["seconds_in_game"].get<double>(), 29.0);
+	}
+	EXPECT_GT(iShots, 0);
+	EXPECT_GT(iKills, 0);
+	std::ifstream cTable(m_sFolder + "/a.json.txt");
+	std::string sTable((std::istreambuf_iterator<char>(cTable)), std::istreambuf_iterator<char>());
+	EXPECT_NE(std::string::npos, sTable.find("run: 3 bots, 30 s, seed 3:")) << sTable;
 }
 
 } // namespace
