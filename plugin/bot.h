@@ -198,8 +198,8 @@ public:
     CPlayer* m_pCurrentEnemy = nullptr;
     // Squared distance to the enemy, measured whenever the enemy is judged and every fighting frame.
     float m_fDistanceSqrToEnemy = 0.0f;
-    // When the current enemy was chosen, and when the fight last made progress (a hit, or a clear line of
-    // fire to the enemy).
+    // When the current enemy was chosen, and when the fight last made progress (a clear line of fire to
+    // the enemy; after a move on, the time the move ends).
     float m_fEnemySince = 0.0f;
     float m_fLastFightProgress = 0.0f;
     // When the bot last had a line of fire to its enemy.

@@ -38,7 +38,8 @@ const float fSideStepTime = 0.25f;
 // from where it began; the progress watch (which does not run during a side step) then takes over.
 const float fBlockedStepTime = 1.0f;
 const float fBlockedDistanceSqr = (CMod::fPlayerStuckSpeed / 2.0f) * (CMod::fPlayerStuckSpeed / 2.0f);
-// A fight without a clear line of fire for this long ends in moving, for the second time.
+// A fight without a clear line of fire for fFightStallTime makes the bot move on for fFightMoveTime
+// instead of standing.
 const float fFightStallTime = 3.0f;
 const float fFightMoveTime = 2.0f;
 // A fighting bot looks for a better weapon than the one in hand this often.
@@ -194,7 +195,8 @@ void CBot::CheckEnemy(int, CPlayer* pPlayer, bool bCheckVisibility)
     else if (m_pCurrentEnemy == nullptr || IsMuchNearer(fDistanceSqr, !bCheckVisibility))
     {
         // A first enemy seen by the scan: the nearest one in sight, not just the first one the scan came
-        // to (the scan would find the nearer one a few frames later and the aim would start anew).
+        // to (the scan would find the nearer one a few frames later and the aim would start anew). This
+        // looks at every player, but only once per enemy found.
         if (m_pCurrentEnemy == nullptr && bCheckVisibility)
             pPlayer = NearestVisibleEnemy(pPlayer, fDistanceSqr);
         // A new enemy in the line the bot already aims along needs no new first aim.
@@ -366,10 +368,10 @@ void CBot::CombatStep()
         m_bUnderAttack = false;
         return;
     }
+    TVX_ASSERT_EXIT(m_pCurrentEnemy != this, m_pCurrentEnemy = nullptr; m_bUnderAttack = false; return );
     // Zoom, fire modes and the weapon check judge the distance the enemy is at now.
     m_fDistanceSqrToEnemy = m_vHead.DistToSqr(m_pCurrentEnemy->GetHead());
     CheckFightProgress();
-    TVX_ASSERT_EXIT(m_pCurrentEnemy != this, m_pCurrentEnemy = nullptr; m_bUnderAttack = false; return );
 
     if (!m_bNeedAim)
     {
