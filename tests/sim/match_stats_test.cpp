@@ -135,6 +135,19 @@ TEST_F(CMatchStatsFixture, DebugLinesOfTheBots)
 	EXPECT_EQ(0, Record("Ben").m_iEnemySwitches);
 }
 
+// Health choices that go for another class than the one before in the same life are counted.
+TEST_F(CMatchStatsFixture, HealthClassChangesInOneLife)
+{
+	Line("[Tarvex] Ann (pro) -> new task: find health item_healthkit, waypoint 3 (current 1).\n");
+	Line("[Tarvex] Ann (pro) -> new task: find health item_healthkit, waypoint 4 (current 1).\n");
+	Line("[Tarvex] Ann (pro) -> new task: find health item_healthvial, waypoint 5 (current 1).\n");
+	EXPECT_EQ(1, Record("Ann (pro)").m_iHealthClassChanges);
+	server->ServerCommand("sim_kill \"Ann (pro)\"");
+	Line("[Tarvex] Ann (pro) -> new task: find health item_healthkit, waypoint 3 (current 1).\n");
+	EXPECT_EQ(1, Record("Ann (pro)").m_iHealthClassChanges);
+	EXPECT_EQ(1, stats.Json()["bots"][0]["health_class_changes"].get<int>());
+}
+
 // Every shot the bot announces is checked against the game's clip of that weapon.
 TEST_F(CMatchStatsFixture, ClipCountOfTheBotAgainstTheGame)
 {

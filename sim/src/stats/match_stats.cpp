@@ -147,8 +147,9 @@ void CMatchStats::Kill(const CPlayer& victim, const CPlayer* pKiller, const std:
 		r.m_iDeaths++;
 		if (!pKiller || pKiller == &victim)
 			r.m_iSuicides++;
-		// A dead bot fights nobody; its next life starts without an enemy.
+		// A dead bot fights nobody; its next life starts without an enemy and without a need.
 		r.m_bEngaged = false;
+		r.m_sHealthClass.clear();
 		r.m_bStillValid = false;
 	}
 	if (pKiller && pKiller != &victim && pKiller->m_bBot)
@@ -276,6 +277,15 @@ void CMatchStats::BotLine(const std::string& sName, const std::string& sText, CE
 	}
 	else if (StartsWith(sText, "Route given up"))
 		r.m_iRoutesGivenUp++;
+	else if (StartsWith(sText, "new task: find health "))
+	{
+		// "new task: find health CLASS, waypoint ..."
+		std::string sClass = sText.substr(std::strlen("new task: find health "));
+		sClass = sClass.substr(0, sClass.find(','));
+		if (!r.m_sHealthClass.empty() && sClass != r.m_sHealthClass)
+			r.m_iHealthClassChanges++;
+		r.m_sHealthClass = sClass;
+	}
 	else if (StartsWith(sText, "Shoot "))
 	{
 		// "Shoot MODE WEAPON, ammo CLIP/EXTRA." : the bot's count before the shot, the server's now.
@@ -328,6 +338,7 @@ nlohmann::json CMatchStats::Json() const
 		b["longest_stand_still_at"] = {Round(r.m_aLongestStillAt[0], 0), Round(r.m_aLongestStillAt[1], 0),
 		                               Round(r.m_aLongestStillAt[2], 0)};
 		b["routes_given_up"] = r.m_iRoutesGivenUp;
+		b["health_class_changes"] = r.m_iHealthClassChanges;
 		b["ammo_count_differs"] = Round(Share(r.m_iAmmoMismatches, r.m_iAmmoChecks), 3);
 		bots.push_back(b);
 		fKills += r.m_iKills;

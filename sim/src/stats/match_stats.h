@@ -43,6 +43,9 @@ public:
 		int m_iTripsThere = 0;
 		int m_iTripsMissing = 0;
 		int m_iRoutesGivenUp = 0;
+		// Health choices in one life that went for another item class than the one before.
+		int m_iHealthClassChanges = 0;
+		std::string m_sHealthClass;
 		float m_fLongestStill = 0.0f;
 		// Where and from when the longest stand-still was.
 		float m_fLongestStillFrom = 0.0f;
