@@ -40,22 +40,11 @@ void CEngineTrace::Finish(const Ray_t& ray, trace_t* pTrace)
 		pTrace->surface.name = "sim";
 }
 
-int CEngineTrace::WorldContents(const Vector& p) const
-{
-	int c = 0;
-	for (const CWorldBox& b : m_cMap.m_aBoxes)
-		if (PointInBox(p, b.m_vMins, b.m_vMaxs))
-			c |= b.m_iContents;
-	return c;
-}
+int CEngineTrace::WorldContents(const Vector& p) const { return m_cMap.m_cWorld.PointContents(p); }
 
 int CEngineTrace::WorldContentsInBox(const Vector& vMins, const Vector& vMaxs) const
 {
-	int c = 0;
-	for (const CWorldBox& b : m_cMap.m_aBoxes)
-		if (BoxesOverlap(vMins, vMaxs, b.m_vMins, b.m_vMaxs))
-			c |= b.m_iContents;
-	return c;
+	return m_cMap.m_cWorld.BoxContents(vMins, vMaxs);
 }
 
 int CEngineTrace::GetPointContents(const Vector& p, IHandleEntity** ppEntity)
@@ -125,21 +114,14 @@ void CEngineTrace::TraceRay(const Ray_t& ray, unsigned int fMask, ITraceFilter* 
 	TraceType_t type = pFilter ? pFilter->GetTraceType() : TRACE_EVERYTHING;
 	if (type != TRACE_ENTITIES_ONLY)
 	{
-		for (const CWorldBox& b : m_cMap.m_aBoxes)
+		CWorldHit w = m_cMap.m_cWorld.Trace(ray.m_Start, ray.m_Delta, ray.m_Extents, fMask);
+		if (w.m_iBrush >= 0)
 		{
-			if (!(b.m_iContents & (int)fMask))
-				continue;
-			CSweepHit h = SweepBox(ray.m_Start, ray.m_Delta, ray.m_Extents, b.m_vMins, b.m_vMaxs);
-			if (!h.m_bHit)
-				continue;
-			if (h.m_fFraction < pTrace->fraction || (h.m_bStartSolid && !pTrace->startsolid))
-			{
-				Take(h, pTrace);
-				pTrace->contents = b.m_iContents;
-				pTrace->m_pEnt = m_cEdicts.Entity(0);
-			}
-			pTrace->startsolid = pTrace->startsolid || h.m_bStartSolid;
-			pTrace->allsolid = pTrace->allsolid || h.m_bAllSolid;
+			Take(w.m_cHit, pTrace);
+			pTrace->contents = w.m_iContents;
+			pTrace->m_pEnt = m_cEdicts.Entity(0);
+			pTrace->startsolid = w.m_bStartSolid;
+			pTrace->allsolid = w.m_bAllSolid;
 		}
 	}
 	if (type != TRACE_WORLD_ONLY)

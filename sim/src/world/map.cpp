@@ -288,24 +288,19 @@ bool CMap::LoadText(const std::string& sText, const std::string& sName, std::str
 					return false;
 				}
 	}
+	for (const CWorldBox& b : map.m_aBoxes)
+		map.m_cWorld.AddBox(b.m_vMins, b.m_vMaxs, b.m_iContents);
+	map.m_cWorld.Build();
 	*this = map;
 	return true;
 }
 
 void CMap::Bounds(Vector& vMins, Vector& vMaxs) const
 {
-	if (m_aBoxes.empty())
+	if (!m_cWorld.Bounds(vMins, vMaxs))
 	{
 		vMins.Init(-4096, -4096, -4096);
 		vMaxs.Init(4096, 4096, 4096);
-		return;
-	}
-	vMins = m_aBoxes[0].m_vMins;
-	vMaxs = m_aBoxes[0].m_vMaxs;
-	for (const CWorldBox& b : m_aBoxes)
-	{
-		vMins = vMins.Min(b.m_vMins);
-		vMaxs = vMaxs.Max(b.m_vMaxs);
 	}
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_sdk.h"
+#include "world/brushes.h"
 
 namespace sim
 {
@@ -56,12 +57,14 @@ public:
 	std::vector<CSpawnPoint> m_aSpawns;
 	std::vector<CEntityDef> m_aEntities;
 	std::vector<CCluster> m_aClusters; // empty: one cluster that sees everything
+	CBrushWorld m_cWorld;              // what traces collide with: the boxes above, or a BSP file's brushes
+	std::string m_sNotes;              // what loading left out, for the console
 
 	// Reads the file; on failure returns false with a message in sError and leaves the map empty.
 	bool LoadFile(const std::string& sPath, std::string& sError);
 	// Same from JSON text (sName used when the JSON has no name).
 	bool LoadText(const std::string& sText, const std::string& sName, std::string& sError);
-	// World bounds of all boxes (zero boxes: +-4096).
+	// World bounds of all brushes (none: +-4096).
 	void Bounds(Vector& vMins, Vector& vMaxs) const;
 };
 

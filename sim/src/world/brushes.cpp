@@ -1,0 +1,420 @@
+#include "world/brushes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim
+{
+
+namespace
+{
+
+const int kLeafBrushes = 4;
+const int kMaxDepth = 40;
+
+// Index of the axis a unit normal lies along, -1 when it is slanted.
+int AxisOf(const Vector& n)
+{
+	for (int i = 0; i < 3; ++i)
+		if ((n[i] == 1.0f || n[i] == -1.0f) && n[(i + 1) % 3] == 0.0f && n[(i + 2) % 3] == 0.0f)
+			return i;
+	return -1;
+}
+
+float PushedDist(const CPlane& p, const Vector& vExtents)
+{
+	return p.m_fDist + (std::fabs(p.m_vNormal.x) * vExtents.x + std::fabs(p.m_vNormal.y) * vExtents.y +
+	                    std::fabs(p.m_vNormal.z) * vExtents.z);
+}
+
+double Dot(const Vector& n, const Vector& v) { return (double)n.x * v.x + (double)n.y * v.y + (double)n.z * v.z; }
+
+// Segment start + t * delta, t in [0, fMax], against a box grown by the extents.
+bool SegmentMeetsBox(const Vector& vStart, const Vector& vDelta, const Vector& vExtents, double fMax,
+                     const Vector& vMins, const Vector& vMaxs)
+{
+	double t0 = 0.0, t1 = fMax;
+	for (int i = 0; i < 3; ++i)
+	{
+		double lo = (double)vMins[i] - vExtents[i], hi = (double)vMaxs[i] + vExtents[i];
+		double s = vStart[i], d = vDelta[i];
+		if (d == 0.0)
+		{
+			if (s < lo || s > hi)
+				return false;
+			continue;
+		}
+		double a = (lo - s) / d, b = (hi - s) / d;
+		if (a > b)
+			std::swap(a, b);
+		t0 = std::max(t0, a);
+		t1 = std::min(t1, b);
+		if (t0 > t1)
+			return false;
+	}
+	return true;
+}
+
+bool Solve3(const CPlane& a, const CPlane& b, const CPlane& c, Vector& out)
+{
+	const Vector &n1 = a.m_vNormal, &n2 = b.m_vNormal, &n3 = c.m_vNormal;
+	Vector c23 = n2.Cross(n3), c31 = n3.Cross(n1), c12 = n1.Cross(n2);
+	double det = Dot(n1, c23);
+	if (std::fabs(det) < 1e-6)
+		return false;
+	for (int i = 0; i < 3; ++i)
+		out[i] = (float)(((double)a.m_fDist * c23[i] + (double)b.m_fDist * c31[i] + (double)c.m_fDist * c12[i]) / det);
+	return true;
+}
+
+} // namespace
+
+CSweepHit SweepBrush(const CBrush& brush, const Vector& vStart, const Vector& vDelta, const Vector& vExtents)
+{
+	CSweepHit hit;
+	double fEnter = -1.0, fLeave = 1.0, fEnterD1 = 0.0, fEnterD2 = 0.0;
+	const CPlane* pEnter = nullptr;
+	float fEnterDist = 0.0f;
+	bool bStartOut = false, bEndOut = false;
+	for (const CPlane& p : brush.m_aPlanes)
+	{
+		float fDist = PushedDist(p, vExtents);
+		double d1 = Dot(p.m_vNormal, vStart) - fDist;
+		double d2 = d1 + Dot(p.m_vNormal, vDelta);
+		if (d1 >= 0.0)
+			bStartOut = true;
+		if (d2 >= 0.0)
+			bEndOut = true;
+		if (d1 >= 0.0 && d2 >= 0.0)
+			return hit; // wholly outside this side
+		if (d1 < 0.0 && d2 < 0.0)
+			continue;
+		double f = d1 / (d1 - d2);
+		if (d1 >= 0.0)
+		{
+			if (f > fEnter)
+			{
+				fEnter = f;
+				fEnterD1 = d1;
+				fEnterD2 = d2;
+				pEnter = &p;
+				fEnterDist = fDist;
+			}
+		}
+		else if (f < fLeave)
+			fLeave = f;
+	}
+	if (!bStartOut)
+	{
+		hit.m_bHit = true;
+		hit.m_bStartSolid = true;
+		hit.m_bAllSolid = !bEndOut;
+		hit.m_fFraction = 0.0f;
+		return hit;
+	}
+	// Only a real entry counts, not a graze along a side.
+	if (!pEnter || fEnter < 0.0 || fEnter > 1.0 || fEnter >= fLeave || fLeave - fEnter <= 1e-9)
+		return hit;
+	hit.m_bHit = true;
+	hit.m_vNormal = pEnter->m_vNormal;
+	hit.m_iAxis = AxisOf(pEnter->m_vNormal);
+	if (hit.m_iAxis >= 0)
+	{
+		hit.m_fFraction = (float)fEnter;
+		hit.m_fContact = pEnter->m_vNormal[hit.m_iAxis] > 0 ? fEnterDist : -fEnterDist;
+	}
+	else
+		hit.m_fFraction = (float)std::max(0.0, (fEnterD1 - CBrushWorld::kSlantBackoff) / (fEnterD1 - fEnterD2));
+	return hit;
+}
+
+void CBrushWorld::Clear()
+{
+	m_aBrushes.clear();
+	m_aNodes.clear();
+	m_aOrder.clear();
+	m_bBuilt = false;
+}
+
+void CBrushWorld::AddBox(const Vector& vMins, const Vector& vMaxs, int iContents)
+{
+	CBrush b;
+	b.m_vMins = vMins;
+	b.m_vMaxs = vMaxs;
+	b.m_iContents = iContents;
+	b.m_bBox = true;
+	// Axis by axis, so that ties between sides go to the lower axis.
+	for (int i = 0; i < 3; ++i)
+	{
+		CPlane lo, hi;
+		lo.m_vNormal.Init();
+		lo.m_vNormal[i] = -1.0f;
+		lo.m_fDist = -vMins[i];
+		hi.m_vNormal.Init();
+		hi.m_vNormal[i] = 1.0f;
+		hi.m_fDist = vMaxs[i];
+		b.m_aPlanes.push_back(lo);
+		b.m_aPlanes.push_back(hi);
+	}
+	m_aBrushes.push_back(b);
+	m_bBuilt = false;
+}
+
+bool CBrushWorld::AddBrush(const std::vector<CPlane>& aPlanes, int iContents)
+{
+	const int n = (int)aPlanes.size();
+	if (n < 4 || n > 256)
+		return false;
+	for (const CPlane& p : aPlanes)
+		if (!std::isfinite(p.m_fDist) || !std::isfinite(p.m_vNormal.x) || !std::isfinite(p.m_vNormal.y) ||
+		    !std::isfinite(p.m_vNormal.z) || std::fabs(p.m_vNormal.Length() - 1.0f) > 0.01f)
+			return false;
+	// Corners: where three sides meet inside all the others.
+	Vector lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+	int iCorners = 0;
+	for (int i = 0; i < n; ++i)
+		for (int j = i + 1; j < n; ++j)
+			for (int k = j + 1; k < n; ++k)
+			{
+				Vector v;
+				if (!Solve3(aPlanes[i], aPlanes[j], aPlanes[k], v))
+					continue;
+				bool bInside = true;
+				for (int m = 0; m < n && bInside; ++m)
+					if (Dot(aPlanes[m].m_vNormal, v) - aPlanes[m].m_fDist > 0.01)
+						bInside = false;
+				if (!bInside)
+					continue;
+				++iCorners;
+				lo = lo.Min(v);
+				hi = hi.Max(v);
+			}
+	if (iCorners < 4 || !(hi.x - lo.x > 0.001f && hi.y - lo.y > 0.001f && hi.z - lo.z > 0.001f) ||
+	    std::fabs(lo.x) > 1e6f || std::fabs(lo.y) > 1e6f || std::fabs(lo.z) > 1e6f || std::fabs(hi.x) > 1e6f ||
+	    std::fabs(hi.y) > 1e6f || std::fabs(hi.z) > 1e6f)
+		return false;
+	CBrush b;
+	b.m_aPlanes = aPlanes;
+	b.m_vMins = lo;
+	b.m_vMaxs = hi;
+	b.m_iContents = iContents;
+	for (int i = 0; i < 3; ++i)
+		for (int s = -1; s <= 1; s += 2)
+		{
+			bool bHas = false;
+			for (const CPlane& p : aPlanes)
+				if (AxisOf(p.m_vNormal) == i && p.m_vNormal[i] == (float)s)
+					bHas = true;
+			if (bHas)
+				continue;
+			CPlane bevel;
+			bevel.m_vNormal.Init();
+			bevel.m_vNormal[i] = (float)s;
+			bevel.m_fDist = s > 0 ? hi[i] : -lo[i];
+			b.m_aPlanes.push_back(bevel);
+		}
+	m_aBrushes.push_back(b);
+	m_bBuilt = false;
+	return true;
+}
+
+bool CBrushWorld::AddTriangle(const Vector& a, const Vector& b, const Vector& c, const Vector& vUp, int iContents)
+{
+	Vector n = (b - a).Cross(c - a);
+	float fLen = n.Length();
+	if (!(fLen > 1e-4f))
+		return false;
+	n *= 1.0f / fLen;
+	if (n.Dot(vUp) < 0)
+		n = -n;
+	std::vector<CPlane> planes;
+	planes.push_back({n, n.Dot(a)});
+	planes.push_back({-n, -n.Dot(a) + kFacetThickness});
+	const Vector* v[3] = {&a, &b, &c};
+	for (int i = 0; i < 3; ++i)
+	{
+		const Vector &p = *v[i], &q = *v[(i + 1) % 3], &r = *v[(i + 2) % 3];
+		Vector e = (q - p).Cross(n);
+		float fE = e.Length();
+		if (!(fE > 1e-4f))
+			return false;
+		e *= 1.0f / fE;
+		if (e.Dot(r - p) > 0)
+			e = -e;
+		planes.push_back({e, e.Dot(p)});
+	}
+	return AddBrush(planes, iContents);
+}
+
+int CBrushWorld::BuildNode(int iFirst, int iCount, int iDepth)
+{
+	CNode node;
+	node.m_vMins = m_aBrushes[m_aOrder[iFirst]].m_vMins;
+	node.m_vMaxs = m_aBrushes[m_aOrder[iFirst]].m_vMaxs;
+	Vector cLo(1e30f, 1e30f, 1e30f), cHi(-1e30f, -1e30f, -1e30f);
+	for (int i = iFirst; i < iFirst + iCount; ++i)
+	{
+		const CBrush& b = m_aBrushes[m_aOrder[i]];
+		node.m_vMins = node.m_vMins.Min(b.m_vMins);
+		node.m_vMaxs = node.m_vMaxs.Max(b.m_vMaxs);
+		Vector c = (b.m_vMins + b.m_vMaxs) * 0.5f;
+		cLo = cLo.Min(c);
+		cHi = cHi.Max(c);
+	}
+	int iNode = (int)m_aNodes.size();
+	m_aNodes.push_back(node);
+	if (iCount <= kLeafBrushes || iDepth >= kMaxDepth)
+	{
+		m_aNodes[iNode].m_iFirst = iFirst;
+		m_aNodes[iNode].m_iCount = iCount;
+		return iNode;
+	}
+	Vector size = cHi - cLo;
+	int iAxis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+	int iHalf = iCount / 2;
+	auto centre = [this, iAxis](int i) { return m_aBrushes[i].m_vMins[iAxis] + m_aBrushes[i].m_vMaxs[iAxis]; };
+	std::nth_element(m_aOrder.begin() + iFirst, m_aOrder.begin() + iFirst + iHalf, m_aOrder.begin() + iFirst + iCount,
+	                 [&](int x, int y) { return centre(x) < centre(y) || (centre(x) == centre(y) && x < y); });
+	int iLeft = BuildNode(iFirst, iHalf, iDepth + 1);
+	int iRight = BuildNode(iFirst + iHalf, iCount - iHalf, iDepth + 1);
+	m_aNodes[iNode].m_iLeft = iLeft;
+	m_aNodes[iNode].m_iRight = iRight;
+	return iNode;
+}
+
+void CBrushWorld::Build()
+{
+	m_aNodes.clear();
+	m_aOrder.resize(m_aBrushes.size());
+	for (size_t i = 0; i < m_aOrder.size(); ++i)
+		m_aOrder[i] = (int)i;
+	if (!m_aBrushes.empty())
+		BuildNode(0, (int)m_aBrushes.size(), 0);
+	m_bBuilt = true;
+}
+
+CWorldHit CBrushWorld::Trace(const Vector& vStart, const Vector& vDelta, const Vector& vExtents,
+                             unsigned int fMask) const
+{
+	CWorldHit best;
+	auto visit = [&](int iBrush) {
+		const CBrush& b = m_aBrushes[iBrush];
+		if (!(b.m_iContents & (int)fMask))
+			return;
+		CSweepHit h = b.m_bBox ? SweepBox(vStart, vDelta, vExtents, b.m_vMins, b.m_vMaxs)
+		                       : SweepBrush(b, vStart, vDelta, vExtents);
+		if (!h.m_bHit)
+			return;
+		best.m_bStartSolid = best.m_bStartSolid || h.m_bStartSolid;
+		best.m_bAllSolid = best.m_bAllSolid || h.m_bAllSolid;
+		bool bTake = best.m_iBrush < 0;
+		if (!bTake)
+		{
+			const CSweepHit& o = best.m_cHit;
+			if (h.m_fFraction != o.m_fFraction)
+				bTake = h.m_fFraction < o.m_fFraction;
+			else if (h.m_bStartSolid != o.m_bStartSolid)
+				bTake = h.m_bStartSolid;
+			else
+				bTake = iBrush < best.m_iBrush;
+		}
+		if (bTake)
+		{
+			best.m_cHit = h;
+			best.m_iBrush = iBrush;
+			best.m_iContents = b.m_iContents;
+		}
+	};
+	if (!m_bBuilt || m_aNodes.empty())
+	{
+		for (int i = 0; i < (int)m_aBrushes.size(); ++i)
+			visit(i);
+		return best;
+	}
+	int aStack[2 * kMaxDepth + 8];
+	int iTop = 0;
+	aStack[iTop++] = 0;
+	while (iTop > 0)
+	{
+		const CNode& node = m_aNodes[aStack[--iTop]];
+		double fMax = best.m_iBrush < 0 ? 1.0 : best.m_cHit.m_fFraction;
+		if (!SegmentMeetsBox(vStart, vDelta, vExtents, fMax, node.m_vMins, node.m_vMaxs))
+			continue;
+		if (node.m_iLeft < 0)
+		{
+			for (int i = node.m_iFirst; i < node.m_iFirst + node.m_iCount; ++i)
+				visit(m_aOrder[i]);
+			continue;
+		}
+		aStack[iTop++] = node.m_iRight;
+		aStack[iTop++] = node.m_iLeft;
+	}
+	return best;
+}
+
+int CBrushWorld::PointContents(const Vector& p) const
+{
+	return BoxContents(p, p);
+}
+
+int CBrushWorld::BoxContents(const Vector& vMins, const Vector& vMaxs) const
+{
+	// A point (zero size) counts on a side; a box only with positive overlap.
+	const bool bPoint = vMins == vMaxs;
+	Vector c = (vMins + vMaxs) * 0.5f, ext = (vMaxs - vMins) * 0.5f;
+	auto holds = [&](const CBrush& b) {
+		if (b.m_bBox)
+			return bPoint ? PointInBox(c, b.m_vMins, b.m_vMaxs) : BoxesOverlap(vMins, vMaxs, b.m_vMins, b.m_vMaxs);
+		for (const CPlane& pl : b.m_aPlanes)
+		{
+			double d = Dot(pl.m_vNormal, c) - PushedDist(pl, ext);
+			if (bPoint ? d > 0.0 : d >= 0.0)
+				return false;
+		}
+		return true;
+	};
+	int iContents = 0;
+	if (!m_bBuilt || m_aNodes.empty())
+	{
+		for (const CBrush& b : m_aBrushes)
+			if (holds(b))
+				iContents |= b.m_iContents;
+		return iContents;
+	}
+	int aStack[2 * kMaxDepth + 8];
+	int iTop = 0;
+	aStack[iTop++] = 0;
+	while (iTop > 0)
+	{
+		const CNode& node = m_aNodes[aStack[--iTop]];
+		if (vMins.x > node.m_vMaxs.x || vMaxs.x < node.m_vMins.x || vMins.y > node.m_vMaxs.y ||
+		    vMaxs.y < node.m_vMins.y || vMins.z > node.m_vMaxs.z || vMaxs.z < node.m_vMins.z)
+			continue;
+		if (node.m_iLeft < 0)
+		{
+			for (int i = node.m_iFirst; i < node.m_iFirst + node.m_iCount; ++i)
+				if (holds(m_aBrushes[m_aOrder[i]]))
+					iContents |= m_aBrushes[m_aOrder[i]].m_iContents;
+			continue;
+		}
+		aStack[iTop++] = node.m_iRight;
+		aStack[iTop++] = node.m_iLeft;
+	}
+	return iContents;
+}
+
+bool CBrushWorld::Bounds(Vector& vMins, Vector& vMaxs) const
+{
+	if (m_aBrushes.empty())
+		return false;
+	vMins = m_aBrushes[0].m_vMins;
+	vMaxs = m_aBrushes[0].m_vMaxs;
+	for (const CBrush& b : m_aBrushes)
+	{
+		vMins = vMins.Min(b.m_vMins);
+		vMaxs = vMaxs.Max(b.m_vMaxs);
+	}
+	return true;
+}
+
+} // namespace sim
