@@ -349,6 +349,7 @@ bool CServer::LoadMap()
 		m_bMapLoaded = false;
 		return false;
 	}
+	Out(m_cMap.m_sNotes);
 	m_bMapLoaded = true;
 	return true;
 }
@@ -539,6 +540,7 @@ bool CServer::ChangeLevel(const std::string& sMap)
 		Out("changelevel failed: " + sError + "\n");
 		return false;
 	}
+	Out(next.m_sNotes);
 	// Keep the humans across the level change.
 	struct CKept
 	{

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "world/bsp.h"
+
 namespace sim
 {
 
@@ -123,22 +125,42 @@ bool ReadBoxes(const json& root, const char* key, int iContents, std::vector<CWo
 
 bool CMap::LoadFile(const std::string& sPath, std::string& sError)
 {
-	std::ifstream in(sPath, std::ios::binary);
-	if (!in)
+	// "PAK.pk3:maps/NAME.bsp" names a map inside an archive.
+	std::string sFile = sPath, sMember;
+	size_t iColon = sPath.find(".pk3:");
+	if (iColon != std::string::npos)
 	{
-		sError = "cannot open map file " + sPath;
-		return false;
+		sFile = sPath.substr(0, iColon + 4);
+		sMember = sPath.substr(iColon + 5);
 	}
-	std::stringstream ss;
-	ss << in.rdbuf();
-	std::string sName = sPath;
+	std::string sData;
+	if (!sMember.empty())
+	{
+		if (!ReadArchiveMember(sFile, sMember, sData, sError))
+			return false;
+	}
+	else
+	{
+		std::ifstream in(sPath, std::ios::binary);
+		if (!in)
+		{
+			sError = "cannot open map file " + sPath;
+			return false;
+		}
+		std::stringstream ss;
+		ss << in.rdbuf();
+		sData = ss.str();
+	}
+	std::string sName = sMember.empty() ? sPath : sMember;
 	size_t slash = sName.find_last_of('/');
 	if (slash != std::string::npos)
 		sName = sName.substr(slash + 1);
 	size_t dot = sName.rfind('.');
+	bool bBspName = dot != std::string::npos && sName.substr(dot) == ".bsp";
 	if (dot != std::string::npos)
 		sName = sName.substr(0, dot);
-	if (!LoadText(ss.str(), sName, sError))
+	bool bOk = LooksLikeBsp(sData) || bBspName ? LoadBsp(sData, sName, *this, sError) : LoadText(sData, sName, sError);
+	if (!bOk)
 	{
 		sError = sPath + ": " + sError;
 		return false;

@@ -1,0 +1,274 @@
+// Source "VBSP" versions 19 to 21: the world's brushes (those reached through the world model's tree),
+// brush models and entities.
+#include <vector>
+
+#include "world/bsp_file.h"
+
+namespace sim
+{
+namespace bsp
+{
+
+namespace
+{
+
+const int kMinVersion = 19, kMaxVersion = 21;
+const int kLumps = 64;
+enum
+{
+	ELumpEntities = 0,
+	ELumpPlanes = 1,
+	ELumpNodes = 5,
+	ELumpLeafs = 10,
+	ELumpModels = 14,
+	ELumpLeafBrushes = 17,
+	ELumpBrushes = 18,
+	ELumpBrushSides = 19,
+	ELumpDispInfo = 26,
+	ELumpGame = 35
+};
+
+struct CVLumpInfo
+{
+	int32_t m_iOffset, m_iLength, m_iVersion, m_iUncompressed;
+};
+struct CVPlane
+{
+	float m_aNormal[3];
+	float m_fDist;
+	int32_t m_iType;
+};
+struct CVBrush
+{
+	int32_t m_iFirstSide, m_iSides, m_iContents;
+};
+struct CVBrushSide
+{
+	uint16_t m_iPlane;
+	int16_t m_iTexInfo, m_iDispInfo, m_iBevel;
+};
+struct CVModel
+{
+	float m_aMins[3], m_aMaxs[3], m_aOrigin[3];
+	int32_t m_iHeadNode, m_iFirstFace, m_iFaces;
+};
+struct CVNode
+{
+	int32_t m_iPlane;
+	int32_t m_aChildren[2];
+	int16_t m_aMins[3], m_aMaxs[3];
+	uint16_t m_iFirstFace, m_iFaces;
+	int16_t m_iArea, m_iPad;
+};
+// The leaf's start, the same in both leaf layouts.
+struct CVLeafStart
+{
+	int32_t m_iContents;
+	int16_t m_iCluster, m_iAreaFlags;
+	int16_t m_aMins[3], m_aMaxs[3];
+	uint16_t m_iFirstFace, m_iFaces, m_iFirstBrush, m_iBrushes;
+	int16_t m_iWaterData, m_iPad;
+};
+static_assert(sizeof(CVLumpInfo) == 16 && sizeof(CVPlane) == 20 && sizeof(CVBrush) == 12 &&
+                  sizeof(CVBrushSide) == 8 && sizeof(CVModel) == 48 && sizeof(CVNode) == 32 &&
+                  sizeof(CVLeafStart) == 32,
+              "record sizes of the file");
+// Leaf lump version 0 carries its ambient light cube inside each leaf.
+const size_t kLeafWithLight = 56, kLeaf = 32;
+
+const int kKeptContents = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_GRATE | CONTENTS_SLIME | CONTENTS_WATER |
+                          CONTENTS_MOVEABLE | CONTENTS_PLAYERCLIP | CONTENTS_MONSTERCLIP | CONTENTS_LADDER |
+                          CONTENTS_OPAQUE | CONTENTS_BLOCKLOS;
+
+Vector V(const float* a) { return Vector(a[0], a[1], a[2]); }
+
+// Brushes of the world model: those in the leaves below its head node. Null when the file has no tree.
+bool WorldBrushes(const CLump& nodes, const CLump& leafs, size_t iLeafSize, const CLump& leafBrushes, int iHead,
+                  int iBrushCount, std::vector<bool>& aWorld, std::string& sError)
+{
+	std::vector<bool> aSeen(nodes.Count(), false);
+	std::vector<int> aStack{iHead};
+	while (!aStack.empty())
+	{
+		int c = aStack.back();
+		aStack.pop_back();
+		if (c < 0)
+		{
+			int iLeaf = -(c + 1);
+			if (iLeaf >= leafs.Count())
+			{
+				sError = "VBSP tree names leaf " + std::to_string(iLeaf) + " the file does not hold";
+				return false;
+			}
+			CVLeafStart l;
+			std::memcpy(&l, leafs.Bytes() + (size_t)iLeaf * iLeafSize, sizeof(l));
+			if ((int)l.m_iFirstBrush + (int)l.m_iBrushes > leafBrushes.Count())
+			{
+				sError = "VBSP leaf " + std::to_string(iLeaf) + " names brushes the file does not hold";
+				return false;
+			}
+			for (int i = l.m_iFirstBrush; i < (int)l.m_iFirstBrush + (int)l.m_iBrushes; ++i)
+			{
+				int b = leafBrushes.At<uint16_t>(i);
+				if (b >= iBrushCount)
+				{
+					sError = "VBSP leaf " + std::to_string(iLeaf) + " names brush " + std::to_string(b) +
+					         " the file does not hold";
+					return false;
+				}
+				aWorld[b] = true;
+			}
+			continue;
+		}
+		if (c >= nodes.Count())
+		{
+			sError = "VBSP tree names node " + std::to_string(c) + " the file does not hold";
+			return false;
+		}
+		if (aSeen[c])
+			continue; // a tree that loops back is walked once
+		aSeen[c] = true;
+		CVNode n = nodes.At<CVNode>(c);
+		aStack.push_back(n.m_aChildren[0]);
+		aStack.push_back(n.m_aChildren[1]);
+	}
+	return true;
+}
+
+bool HasStaticProps(const CLump& game)
+{
+	if (game.Length() < 4)
+		return false;
+	int32_t n;
+	std::memcpy(&n, game.Bytes(), 4);
+	const int32_t kProps = ('s' << 24) | ('p' << 16) | ('r' << 8) | 'p';
+	for (int32_t i = 0; i < n && 4 + (size_t)(i + 1) * 16 <= game.Length(); ++i)
+	{
+		int32_t id;
+		std::memcpy(&id, game.Bytes() + 4 + (size_t)i * 16, 4);
+		if (id == kProps)
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+bool LoadSource(const std::string& sFile, CMap& map, std::string& sError)
+{
+	const size_t iHeader = 8 + kLumps * sizeof(CVLumpInfo) + 4;
+	if (sFile.size() < iHeader)
+	{
+		sError = "VBSP file cut short in its header (" + std::to_string(sFile.size()) + " bytes)";
+		return false;
+	}
+	int32_t iVersion;
+	std::memcpy(&iVersion, sFile.data() + 4, 4);
+	if (iVersion < kMinVersion || iVersion > kMaxVersion)
+	{
+		sError = "VBSP version " + std::to_string(iVersion) + " is not read (only 19 to 21)";
+		return false;
+	}
+	CVLumpInfo aInfo[kLumps];
+	std::memcpy(aInfo, sFile.data() + 8, sizeof(aInfo));
+	struct CWanted
+	{
+		int m_iLump;
+		const char* m_szName;
+		size_t m_iRecord;
+	};
+	size_t iLeafSize = aInfo[ELumpLeafs].m_iVersion == 0 ? kLeafWithLight : kLeaf;
+	const CWanted aWanted[] = {{ELumpEntities, "entities", 1},
+	                           {ELumpPlanes, "planes", sizeof(CVPlane)},
+	                           {ELumpNodes, "nodes", sizeof(CVNode)},
+	                           {ELumpLeafs, "leafs", iLeafSize},
+	                           {ELumpModels, "models", sizeof(CVModel)},
+	                           {ELumpLeafBrushes, "leafbrushes", sizeof(uint16_t)},
+	                           {ELumpBrushes, "brushes", sizeof(CVBrush)},
+	                           {ELumpBrushSides, "brushsides", sizeof(CVBrushSide)},
+	                           {ELumpDispInfo, "dispinfo", 1},
+	                           {ELumpGame, "game", 1}};
+	CLump aLumps[kLumps];
+	for (const CWanted& w : aWanted)
+	{
+		const CVLumpInfo& li = aInfo[w.m_iLump];
+		if (li.m_iUncompressed != 0 && li.m_iLength > 0)
+		{
+			sError = std::string("VBSP lump ") + w.m_szName + " is compressed, which is not read";
+			return false;
+		}
+		if (!aLumps[w.m_iLump].Open(sFile, li.m_iOffset, li.m_iLength, w.m_iRecord, w.m_szName, sError))
+		{
+			sError = "VBSP " + sError;
+			return false;
+		}
+	}
+	const CLump &planes = aLumps[ELumpPlanes], &models = aLumps[ELumpModels], &brushes = aLumps[ELumpBrushes],
+	            &sides = aLumps[ELumpBrushSides];
+	if (models.Count() < 1)
+	{
+		sError = "VBSP file has no world model";
+		return false;
+	}
+	std::vector<bool> aWorld(brushes.Count(), true);
+	if (aLumps[ELumpNodes].Count() > 0 || aLumps[ELumpLeafs].Count() > 0)
+	{
+		aWorld.assign(brushes.Count(), false);
+		if (!WorldBrushes(aLumps[ELumpNodes], aLumps[ELumpLeafs], iLeafSize, aLumps[ELumpLeafBrushes],
+		                  models.At<CVModel>(0).m_iHeadNode, brushes.Count(), aWorld, sError))
+			return false;
+	}
+	int iLost = 0;
+	for (int b = 0; b < brushes.Count(); ++b)
+	{
+		CVBrush br = brushes.At<CVBrush>(b);
+		if (br.m_iFirstSide < 0 || br.m_iSides < 0 || br.m_iFirstSide > sides.Count() ||
+		    br.m_iSides > sides.Count() - br.m_iFirstSide)
+		{
+			sError = "VBSP brush " + std::to_string(b) + " names sides the file does not hold";
+			return false;
+		}
+		int iContents = br.m_iContents & kKeptContents;
+		if (!aWorld[b] || !iContents)
+			continue;
+		std::vector<CPlane> aPlanes;
+		for (int s = br.m_iFirstSide; s < br.m_iFirstSide + br.m_iSides; ++s)
+		{
+			CVBrushSide side = sides.At<CVBrushSide>(s);
+			if (side.m_iPlane >= planes.Count())
+			{
+				sError = "VBSP brush side " + std::to_string(s) + " names a plane the file does not hold";
+				return false;
+			}
+			CVPlane p = planes.At<CVPlane>(side.m_iPlane);
+			aPlanes.push_back({V(p.m_aNormal), p.m_fDist});
+		}
+		if (!map.m_cWorld.AddBrush(aPlanes, iContents))
+			++iLost;
+	}
+	map.m_cWorld.Build();
+	if (iLost)
+		map.m_sNotes += std::to_string(iLost) + " brushes bound no volume and were left out.\n";
+	if (aLumps[ELumpDispInfo].Length() > 0)
+		map.m_sNotes += "Displacement surfaces are not simulated.\n";
+	if (HasStaticProps(aLumps[ELumpGame]))
+		map.m_sNotes += "Static props are not simulated.\n";
+	std::vector<CModelBounds> aModels;
+	for (int i = 0; i < models.Count(); ++i)
+	{
+		CVModel m = models.At<CVModel>(i);
+		aModels.push_back({V(m.m_aMins), V(m.m_aMaxs)});
+	}
+	std::vector<TKeyValues> aEntities;
+	const CLump& ents = aLumps[ELumpEntities];
+	if (!ParseEntities(ents.Bytes(), ents.Length(), aEntities, sError))
+	{
+		sError = "VBSP " + sError;
+		return false;
+	}
+	ConvertEntities(aEntities, aModels, EBspKindSource, map);
+	return true;
+}
+
+} // namespace bsp
+} // namespace sim

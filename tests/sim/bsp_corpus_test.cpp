@@ -1,0 +1,61 @@
+// Every map of the OpenArena corpus (Debian's openarena-081-maps) loads and stands a player on a
+// floor at each spawn point.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "entities/trace.h"
+#include "world/bsp.h"
+
+namespace
+{
+
+const char* kCorpus = "/usr/share/games/openarena/baseoa/pak1-maps.pk3";
+
+const char* const kMaps[] = {
+    "aggressor",     "am_galmevish", "cbctf1",        "ce1m7",       "ctf_compromise", "ctf_gate1",   "ctf_inyard",
+    "czest1dm",      "czest1tourney", "czest2ctf",    "czest3ctf",   "delta",          "dm4ish",      "dm6ish",
+    "fan",           "hydronex",     "islandctf",     "islanddm",    "kaos",           "kaos2",       "oasago2",
+    "oa_bases3",     "oa_bases3cl",  "oa_bases3plus3", "oa_bases5",  "oa_bases7",      "oa_ctf2",     "oa_ctf2old",
+    "oa_ctf4ish",    "oa_dm1",       "oa_dm2",        "oa_dm3",      "oa_dm4",         "oa_dm5",      "oa_dm6",
+    "oa_dm7",        "oa_koth1",     "oa_minia",      "oa_pvomit",   "oa_rpg3dm2",     "oa_shine",    "oa_shouse",
+    "oa_spirit3",    "ps37ctf",      "pul1ctf",       "q3dm6ish",    "sleekgrinder",   "slimefac",    "suspended",
+    "wrackdm17"};
+
+class CCorpusMap : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(CCorpusMap, LoadsAndEverySpawnStandsOnAFloor)
+{
+	ASSERT_EQ(access(kCorpus, R_OK), 0) << "The OpenArena map corpus " << kCorpus
+	                                    << " is missing: install the Debian package openarena-081-maps "
+	                                       "(scripts/deps.sh does).";
+	sim::CMap map;
+	std::string sError;
+	ASSERT_TRUE(map.LoadFile(std::string(kCorpus) + ":maps/" + GetParam() + ".bsp", sError)) << sError;
+	EXPECT_EQ(map.m_sName, GetParam());
+	EXPECT_GT(map.m_cWorld.Brushes().size(), 30u);
+	ASSERT_FALSE(map.m_aSpawns.empty());
+	sim::CEdicts edicts;
+	edicts.Reset(2);
+	sim::CEngineTrace trace(map, edicts);
+	for (const sim::CSpawnPoint& sp : map.m_aSpawns)
+	{
+		Ray_t ray;
+		ray.Init(sp.m_vOrigin, sp.m_vOrigin - Vector(0, 0, 64), Vector(-16, -16, 0), Vector(16, 16, 72));
+		trace_t tr;
+		trace.TraceRay(ray, MASK_PLAYERSOLID, nullptr, &tr);
+		EXPECT_FALSE(tr.startsolid) << sp.m_sClassName << " at " << sp.m_vOrigin.x << " " << sp.m_vOrigin.y << " "
+		                            << sp.m_vOrigin.z << " starts in solid";
+		EXPECT_LT(tr.fraction, 1.0f) << sp.m_sClassName << " at " << sp.m_vOrigin.x << " " << sp.m_vOrigin.y << " "
+		                             << sp.m_vOrigin.z << " has no floor within 64 units";
+		EXPECT_GE(tr.plane.normal.z, 0.7f) << "the floor below " << sp.m_vOrigin.x << " " << sp.m_vOrigin.y
+		                                   << " is too steep to stand on";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenArena, CCorpusMap, ::testing::ValuesIn(kMaps),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+} // namespace
