@@ -55,6 +55,15 @@ TEST_P(CCorpusMap, LoadsAndEverySpawnStandsOnAFloor)
 	}
 }
 
+TEST(OpenArenaArchive, AMapTheArchiveLacksIsRefused)
+{
+	ASSERT_EQ(access(kCorpus, R_OK), 0) << "The OpenArena map corpus " << kCorpus << " is missing.";
+	sim::CMap map;
+	std::string sError;
+	EXPECT_FALSE(map.LoadFile(std::string(kCorpus) + ":maps/nothere.bsp", sError));
+	EXPECT_NE(sError.find("holds no maps/nothere.bsp"), std::string::npos) << sError;
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenArena, CCorpusMap, ::testing::ValuesIn(kMaps),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 

@@ -153,6 +153,30 @@ TEST_F(SimCommandLine, QuietRunThatCannotGoOnSaysWhy)
 	}
 }
 
+// A BSP file that is cut short or of another version stops the run with the reason, not a crash.
+TEST_F(SimCommandLine, BadMapFilesAreRefused)
+{
+	std::ofstream(m_sFolder + "/short.bsp", std::ios::binary) << "IBSP\x2e";
+	std::string sOld("VBSP\x12\0\0\0", 8);
+	sOld.resize(2000, '\0');
+	std::ofstream(m_sFolder + "/old.bsp", std::ios::binary) << sOld;
+	std::ofstream(m_sFolder + "/text.bsp", std::ios::binary) << "hello";
+	const std::pair<std::string, std::string> aCases[] = {
+	    {"short.bsp", "IBSP file cut short in its header"},
+	    {"old.bsp", "VBSP version 18 is not read"},
+	    {"text.bsp", "not a BSP file (neither IBSP nor VBSP)"},
+	    {"none.pk3:maps/x.bsp", "cannot open archive"},
+	};
+	for (const auto& c : aCases)
+	{
+		SCOPED_TRACE(c.first);
+		CRun r = RunSim("--quiet --ticks 2 --map '" + m_sFolder + "/" + c.first + "'");
+		EXPECT_EQ(1, r.iStatus) << r.sOutput;
+		EXPECT_NE(std::string::npos, r.sOutput.find("tarvex-sim: Map load failed: ")) << r.sOutput;
+		EXPECT_NE(std::string::npos, r.sOutput.find(c.second)) << r.sOutput;
+	}
+}
+
 TEST_F(SimCommandLine, ScriptBeyondTheLongestRunIsRefused)
 {
 	std::ofstream(m_sFolder + "/far.txt") << "status\n@1e30 status\n";

@@ -359,8 +359,10 @@ int CBrushWorld::PointContents(const Vector& p) const
 
 int CBrushWorld::BoxContents(const Vector& vMins, const Vector& vMaxs) const
 {
-	// A point (zero size) counts on a side; a box only with positive overlap.
+	// A point (zero size) counts on a side (give or take rounding on a slanted one); a box only with
+	// positive overlap.
 	const bool bPoint = vMins == vMaxs;
+	const double kOnSide = 1e-3;
 	Vector c = (vMins + vMaxs) * 0.5f, ext = (vMaxs - vMins) * 0.5f;
 	auto holds = [&](const CBrush& b) {
 		if (b.m_bBox)
@@ -368,7 +370,7 @@ int CBrushWorld::BoxContents(const Vector& vMins, const Vector& vMaxs) const
 		for (const CPlane& pl : b.m_aPlanes)
 		{
 			double d = Dot(pl.m_vNormal, c) - PushedDist(pl, ext);
-			if (bPoint ? d > 0.0 : d >= 0.0)
+			if (bPoint ? d > kOnSide : d >= 0.0)
 				return false;
 		}
 		return true;

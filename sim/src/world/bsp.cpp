@@ -23,7 +23,7 @@ bool LoadBsp(const std::string& sData, const std::string& sName, CMap& map, std:
 	CMap next;
 	next.m_sName = sName;
 	bool bOk = false;
-	if (sData.size() < 8 || !LooksLikeBsp(sData))
+	if (!LooksLikeBsp(sData))
 		sError = "not a BSP file (neither IBSP nor VBSP)";
 	else if (sData.compare(0, 4, "IBSP") == 0)
 		bOk = bsp::LoadQuake(sData, next, sError);

@@ -1,0 +1,566 @@
+// BSP map files: a Quake 3 file and Source files written here load with the geometry and entities they
+// hold; damaged files are refused with a message and never crash the loader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "bsp_writer.h"
+#include "entities/trace.h"
+#include "fake_plugin.h"
+#include "world/bsp.h"
+
+namespace
+{
+
+using simtest::CBspWriter;
+
+enum
+{
+	EQEntities = 0,
+	EQShaders = 1,
+	EQPlanes = 2,
+	EQModels = 7,
+	EQBrushes = 8,
+	EQSides = 9,
+	EQVerts = 10,
+	EQSurfaces = 13
+};
+enum
+{
+	EVEntities = 0,
+	EVPlanes = 1,
+	EVNodes = 5,
+	EVLeafs = 10,
+	EVModels = 14,
+	EVLeafBrushes = 17,
+	EVBrushes = 18,
+	EVSides = 19
+};
+
+enum
+{
+	EShaderSolid,
+	EShaderSlime,
+	EShaderLadder,
+	EShaderDecoration,
+	EShaderClip,
+	EShaderTrigger
+};
+
+// A small Quake 3 map: a floor, a slime pool, a ladder, a see-through decoration, a player clip, a
+// curved floor over a void, a teleporter trigger and a door (brush models 1 and 2), and entities.
+class CQuakeMap
+{
+public:
+	CQuakeMap()
+	{
+		const struct
+		{
+			const char* szName;
+			int iSurface, iContents;
+		} aShaders[] = {{"solid", 0, 1},         {"slime", 0, 16},          {"ladder", 8, 1},
+		                {"leaves", 0, 0x20000000}, {"clip", 0, 0x10000}, {"trigger", 0, 0x40000000}};
+		for (auto& s : aShaders)
+		{
+			simtest::CQ3Shader sh{};
+			std::strncpy(sh.szName, s.szName, sizeof(sh.szName) - 1);
+			sh.iSurfaceFlags = s.iSurface;
+			sh.iContents = s.iContents;
+			m_cWriter.Add(EQShaders, sh);
+		}
+		Box(Vector(-256, -256, -16), Vector(0, 256, 0), EShaderSolid);
+		Box(Vector(-200, -200, 0), Vector(-150, -150, 40), EShaderSlime);
+		Box(Vector(-32, 200, 0), Vector(-16, 232, 128), EShaderLadder);
+		Box(Vector(-100, -100, 0), Vector(-90, -90, 50), EShaderDecoration);
+		Box(Vector(-64, -64, 0), Vector(-48, -48, 64), EShaderClip);
+		int iWorldBrushes = m_iBrushes;
+		// A dome over x 64..192, y -64..64: edges at 0, the middle control point at 64 (the top at 16).
+		for (int r = 0; r < 3; ++r)
+			for (int c = 0; c < 3; ++c)
+			{
+				simtest::CQ3Vert v{};
+				v.aPos[0] = 64.0f + 64.0f * c;
+				v.aPos[1] = -64.0f + 64.0f * r;
+				v.aPos[2] = (r == 1 && c == 1) ? 64.0f : 0.0f;
+				v.aNormal[2] = 1.0f;
+				m_cWriter.Add(EQVerts, v);
+			}
+		simtest::CQ3Surface patch{};
+		patch.iShader = EShaderSolid;
+		patch.iType = 2;
+		patch.iVerts = 9;
+		patch.iPatchWidth = 3;
+		patch.iPatchHeight = 3;
+		m_cWriter.Add(EQSurfaces, patch);
+		Model(Vector(-256, -256, -16), Vector(256, 256, 128), 0, iWorldBrushes, 1);
+		int iFirst = m_iBrushes;
+		Box(Vector(100, -200, 0), Vector(164, -136, 64), EShaderTrigger);
+		Model(Vector(100, -200, 0), Vector(164, -136, 64), iFirst, 1, 0);
+		iFirst = m_iBrushes;
+		Box(Vector(-8, 100, 0), Vector(8, 164, 96), EShaderSolid);
+		Model(Vector(-8, 100, 0), Vector(8, 164, 96), iFirst, 1, 0);
+		m_sEntities = "{\n\"classname\" \"worldspawn\"\n}\n"
+		              "{ \"classname\" \"info_player_deathmatch\" \"origin\" \"-128 0 24\" \"angle\" \"90\" }\n"
+		              "{ \"classname\" \"team_CTF_bluespawn\" \"origin\" \"-128 128 24\" }\n"
+		              "{ \"classname\" \"item_health_small\" \"origin\" \"-128 64 40\" }\n"
+		              "{ \"classname\" \"weapon_railgun\" \"origin\" \"-128 -64 16\" \"spawnflags\" \"1\" }\n"
+		              "{ \"classname\" \"trigger_teleport\" \"model\" \"*1\" \"target\" \"dest1\" }\n"
+		              "{ \"classname\" \"misc_teleporter_dest\" \"origin\" \"-200 100 24\" \"targetname\" \"dest1\" }\n"
+		              "{ \"classname\" \"func_door\" \"model\" \"*2\" \"wait\" \"3\" }\n"
+		              "{ \"classname\" \"light\" \"origin\" \"0 0 100\" }\n"
+		              "{ \"classname\" \"item_quad\" \"origin\" \"0 0 16\" }\n"
+		              "{ \"classname\" \"item_quad\" \"origin\" \"0 16 16\" }\n"
+		              "{ \"classname\" \"misc_strange\" \"origin\" \"0 32 16\" }\n";
+	}
+
+	std::string Bytes()
+	{
+		CBspWriter w = m_cWriter;
+		w.Text(EQEntities, m_sEntities);
+		return w.Bytes();
+	}
+
+	CBspWriter m_cWriter{false, 46};
+	std::string m_sEntities;
+
+private:
+	void Box(const Vector& lo, const Vector& hi, int iShader)
+	{
+		simtest::CQ3Brush b{m_iSides, 6, iShader};
+		for (int i = 0; i < 3; ++i)
+			for (int s = -1; s <= 1; s += 2)
+			{
+				simtest::CQ3Plane p{};
+				p.aNormal[i] = (float)s;
+				p.fDist = s > 0 ? hi[i] : -lo[i];
+				int iPlane = m_cWriter.Add(EQPlanes, p);
+				m_cWriter.Add(EQSides, simtest::CQ3Side{iPlane, iShader});
+				++m_iSides;
+			}
+		m_cWriter.Add(EQBrushes, b);
+		++m_iBrushes;
+	}
+	void Model(const Vector& lo, const Vector& hi, int iFirstBrush, int iBrushes, int iSurfaces)
+	{
+		simtest::CQ3Model m{{lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, 0, iSurfaces, iFirstBrush, iBrushes};
+		m_cWriter.Add(EQModels, m);
+	}
+	int m_iSides = 0;
+	int m_iBrushes = 0;
+};
+
+struct CLoaded
+{
+	sim::CMap m_cMap;
+	sim::CEdicts m_cEdicts;
+	sim::CEngineTrace m_cTrace{m_cMap, m_cEdicts};
+	CLoaded() { m_cEdicts.Reset(2); }
+	trace_t Hull(const Vector& a, const Vector& b, unsigned int fMask = MASK_PLAYERSOLID)
+	{
+		Ray_t r;
+		r.Init(a, b, Vector(-16, -16, 0), Vector(16, 16, 72));
+		trace_t tr;
+		m_cTrace.TraceRay(r, fMask, nullptr, &tr);
+		return tr;
+	}
+	trace_t Line(const Vector& a, const Vector& b, unsigned int fMask = MASK_SHOT)
+	{
+		Ray_t r;
+		r.Init(a, b);
+		trace_t tr;
+		m_cTrace.TraceRay(r, fMask, nullptr, &tr);
+		return tr;
+	}
+	const sim::CEntityDef* Entity(const std::string& sClass) const
+	{
+		for (const sim::CEntityDef& e : m_cMap.m_aEntities)
+			if (e.m_sClassName == sClass)
+				return &e;
+		return nullptr;
+	}
+};
+
+TEST(QuakeMap, CurvedFloorOverAVoidHoldsPlayersAndShots)
+{
+	CQuakeMap q;
+	CLoaded l;
+	std::string sError;
+	ASSERT_TRUE(sim::LoadBsp(q.Bytes(), "fixture", l.m_cMap, sError)) << sError;
+	// The dome's top is at 16; a player coming down on it stands there, on the curve, not in the void.
+	trace_t tr = l.Hull(Vector(128, 0, 100), Vector(128, 0, -200));
+	EXPECT_FALSE(tr.startsolid);
+	EXPECT_NEAR(tr.endpos.z, 16.0f, 0.1f);
+	EXPECT_GE(tr.plane.normal.z, 0.7f);
+	// Off the top the curve is lower: at x 96 (a quarter across) and y 0 (half) it is
+	// 64 * (2 * 0.25 * 0.75) * (2 * 0.5 * 0.5) = 12, and a shot straight down meets it there.
+	tr = l.Line(Vector(96, 0, 100), Vector(96, 0, -200));
+	EXPECT_NEAR(tr.endpos.z, 12.0f, 0.75f);
+	// Beside the dome there is nothing.
+	tr = l.Hull(Vector(128, 100, 100), Vector(128, 100, -200));
+	EXPECT_EQ(tr.fraction, 1.0f);
+	// Walking across the dome's rim from the void side is blocked only by its slope, not by a seam.
+	tr = l.Hull(Vector(128, 0, 17), Vector(128, 40, 17));
+	EXPECT_FALSE(tr.startsolid);
+}
+
+TEST(QuakeMap, ContentsFollowTheShaders)
+{
+	CQuakeMap q;
+	CLoaded l;
+	std::string sError;
+	ASSERT_TRUE(sim::LoadBsp(q.Bytes(), "fixture", l.m_cMap, sError)) << sError;
+	const struct
+	{
+		Vector vPoint;
+		int iContents;
+	} aCases[] = {
+	    {Vector(-100, 0, -8), CONTENTS_SOLID},
+	    {Vector(-175, -175, 20), CONTENTS_WATER | CONTENTS_SLIME},                  // slime is water that hurts
+	    {Vector(-95, -95, 20), 0},                                                 // leaves are not solid
+	    {Vector(-56, -56, 20), CONTENTS_PLAYERCLIP},
+	    {Vector(-24, 216, 64), CONTENTS_SOLID | CONTENTS_LADDER},                  // the ladder brush
+	    {Vector(-14.5f, 216, 64), CONTENTS_LADDER},                                // and just in front of it
+	    {Vector(-10, 216, 64), 0},
+	    {Vector(132, -168, 32), 0},                                                // triggers are entities
+	};
+	for (const auto& c : aCases)
+		EXPECT_EQ(l.m_cTrace.GetPointContents(c.vPoint), c.iContents)
+		    << c.vPoint.x << " " << c.vPoint.y << " " << c.vPoint.z;
+	// Player clip stops players, not shots.
+	EXPECT_LT(l.Hull(Vector(-56, -120, 1), Vector(-56, 0, 1)).fraction, 1.0f);
+	EXPECT_EQ(l.Line(Vector(-56, -120, 20), Vector(-56, 0, 20)).fraction, 1.0f);
+}
+
+TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
+{
+	CQuakeMap q;
+	CLoaded l;
+	std::string sError;
+	ASSERT_TRUE(sim::LoadBsp(q.Bytes(), "fixture", l.m_cMap, sError)) << sError;
+	const sim::CMap& m = l.m_cMap;
+	EXPECT_EQ(m.m_sName, "fixture");
+	ASSERT_EQ(m.m_aSpawns.size(), 2u);
+	EXPECT_EQ(m.m_aSpawns[0].m_sClassName, "info_player_deathmatch");
+	EXPECT_EQ(m.m_aSpawns[0].m_vOrigin, Vector(-128, 0, 0)); // on the floor
+	EXPECT_EQ(m.m_aSpawns[0].m_aAngles, QAngle(0, 90, 0));
+	EXPECT_EQ(m.m_aSpawns[1].m_sClassName, "info_player_combine");
+	const sim::CEntityDef* pVial = l.Entity("item_healthvial");
+	ASSERT_NE(pVial, nullptr);
+	EXPECT_EQ(pVial->m_vOrigin, Vector(-128, 64, 0)); // fell to the floor
+	EXPECT_EQ(pVial->m_sModel, "models/healthvial.mdl");
+	const sim::CEntityDef* pBow = l.Entity("weapon_crossbow");
+	ASSERT_NE(pBow, nullptr);
+	EXPECT_EQ(pBow->m_vOrigin, Vector(-128, -64, 16)); // hung in the air on purpose
+	const sim::CEntityDef* pTele = l.Entity("trigger_teleport");
+	ASSERT_NE(pTele, nullptr);
+	EXPECT_EQ(pTele->m_vMins, Vector(100, -200, 0));
+	EXPECT_EQ(pTele->m_vMaxs, Vector(164, -136, 64));
+	EXPECT_EQ(pTele->m_iContents, 0);
+	EXPECT_EQ(pTele->m_aKeyValues.at("target"), "dest1");
+	const sim::CEntityDef* pDest = l.Entity("misc_teleporter_dest");
+	ASSERT_NE(pDest, nullptr);
+	EXPECT_EQ(pDest->m_aKeyValues.at("targetname"), "dest1");
+	const sim::CEntityDef* pDoor = l.Entity("func_door");
+	ASSERT_NE(pDoor, nullptr);
+	EXPECT_EQ(pDoor->m_vMaxs, Vector(8, 164, 96));
+	EXPECT_EQ(pDoor->m_aKeyValues.at("wait"), "3");
+	// The door and trigger brushes are not part of the world.
+	EXPECT_EQ(l.m_cTrace.WorldContents(Vector(0, 132, 48)), 0);
+	EXPECT_EQ(m.m_sNotes.find("Entity classes not simulated: item_quad misc_strange\n") != std::string::npos, true)
+	    << m.m_sNotes;
+	EXPECT_EQ(m.m_sNotes.find("light"), std::string::npos);
+}
+
+// A closed room of boxes, as JSON and as the same brushes in a Source file.
+const struct
+{
+	float aMins[3], aMaxs[3];
+	int iContents;
+} kRoom[] = {
+    {{-512, -512, -16}, {512, 512, 0}, CONTENTS_SOLID},      {{-512, -512, 256}, {512, 512, 272}, CONTENTS_SOLID},
+    {{-528, -512, 0}, {-512, 512, 256}, CONTENTS_SOLID},     {{512, -512, 0}, {528, 512, 256}, CONTENTS_SOLID},
+    {{-512, -528, 0}, {512, -512, 256}, CONTENTS_SOLID},     {{-512, 512, 0}, {512, 528, 256}, CONTENTS_SOLID},
+    {{100, -50, 0}, {200, 50, 40}, CONTENTS_SOLID},          {{300, -50, 0}, {304, 50, 128}, CONTENTS_WINDOW},
+    {{-300, -300, 0}, {-200, -200, 48}, CONTENTS_WATER},     {{-100, 400, 0}, {-60, 410, 200}, CONTENTS_LADDER},
+    {{-400, 0, 0}, {-380, 100, 72}, CONTENTS_PLAYERCLIP},
+};
+
+std::string RoomJson()
+{
+	std::string s = "{\"name\": \"room\", \"solids\": [";
+	for (size_t i = 0; i < sizeof(kRoom) / sizeof(kRoom[0]); ++i)
+	{
+		char buf[200];
+		std::snprintf(buf, sizeof(buf), "%s{\"mins\": [%g, %g, %g], \"maxs\": [%g, %g, %g], \"contents\": %d}",
+		              i ? ", " : "", kRoom[i].aMins[0], kRoom[i].aMins[1], kRoom[i].aMins[2], kRoom[i].aMaxs[0],
+		              kRoom[i].aMaxs[1], kRoom[i].aMaxs[2], kRoom[i].iContents);
+		s += buf;
+	}
+	return s + "], \"spawns\": [{\"origin\": [0, -200, 0], \"angles\": [0, 45, 0]}]}";
+}
+
+// The room as VBSP: one node over two leaves, all world brushes in the first; a door brush that
+// only brush model 1 uses.
+std::string RoomVbsp(int iVersion)
+{
+	CBspWriter w(true, iVersion);
+	int iSides = 0;
+	auto box = [&](const float* lo, const float* hi, int iContents) {
+		simtest::CVBrush b{iSides, 6, iContents};
+		for (int i = 0; i < 3; ++i)
+			for (int s = -1; s <= 1; s += 2)
+			{
+				simtest::CVPlane p{};
+				p.aNormal[i] = (float)s;
+				p.fDist = s > 0 ? hi[i] : -lo[i];
+				p.iType = i;
+				int iPlane = w.Add(EVPlanes, p);
+				w.Add(EVSides, simtest::CVSide{(uint16_t)iPlane, 0, -1, 0});
+				++iSides;
+			}
+		return w.Add(EVBrushes, b);
+	};
+	int n = (int)(sizeof(kRoom) / sizeof(kRoom[0]));
+	for (int i = 0; i < n; ++i)
+		box(kRoom[i].aMins, kRoom[i].aMaxs, kRoom[i].iContents);
+	const float aDoorLo[3] = {-8, -200, 0}, aDoorHi[3] = {8, -100, 96};
+	box(aDoorLo, aDoorHi, CONTENTS_SOLID);
+	w.Add(EVModels, simtest::CVModel{{-528, -528, -16}, {528, 528, 272}, {0, 0, 0}, 0, 0, 0});
+	w.Add(EVModels, simtest::CVModel{{-8, -200, 0}, {8, -100, 96}, {0, 0, 0}, 1, 0, 0});
+	w.Add(EVNodes, simtest::CVNode{0, {-1, -2}, {}, {}, 0, 0, 0, 0});
+	w.Add(EVNodes, simtest::CVNode{0, {-3, -3}, {}, {}, 0, 0, 0, 0});
+	// Version 19 files keep the light cube inside each leaf (leaf lump version 0).
+	bool bLightInLeaf = iVersion == 19;
+	w.LumpVersion(EVLeafs, bLightInLeaf ? 0 : 1);
+	auto leaf = [&](int iFirst, int iCount) {
+		simtest::CVLeaf l{};
+		l.iFirstBrush = (uint16_t)iFirst;
+		l.iBrushes = (uint16_t)iCount;
+		w.Add(EVLeafs, l);
+		if (bLightInLeaf)
+			w.Text(EVLeafs, std::string(24, '\0'));
+	};
+	leaf(0, n);
+	leaf(0, 0);
+	leaf(n, 1);
+	for (int i = 0; i <= n; ++i)
+		w.Add(EVLeafBrushes, (uint16_t)i);
+	w.Text(EVEntities, "{ \"classname\" \"worldspawn\" }\n"
+	                   "{ \"classname\" \"info_player_deathmatch\" \"origin\" \"0 -200 0\" \"angles\" \"0 45 0\" }\n"
+	                   "{ \"classname\" \"item_healthkit\" \"origin\" \"0 200 0\" }\n"
+	                   "{ \"classname\" \"func_door\" \"model\" \"*1\" \"targetname\" \"d\" }\n");
+	return w.Bytes();
+}
+
+class CSourceRoom : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(CSourceRoom, LoadsWithTheGeometryOfTheBoxRoom)
+{
+	CLoaded json, vbsp;
+	std::string sError;
+	ASSERT_TRUE(json.m_cMap.LoadText(RoomJson(), "room", sError)) << sError;
+	ASSERT_TRUE(sim::LoadBsp(RoomVbsp(GetParam()), "room", vbsp.m_cMap, sError)) << sError;
+	const auto& a = json.m_cMap.m_cWorld.Brushes();
+	const auto& b = vbsp.m_cMap.m_cWorld.Brushes();
+	ASSERT_EQ(a.size(), b.size()); // the door's brush is not the world's
+	for (size_t i = 0; i < a.size(); ++i)
+	{
+		EXPECT_EQ(a[i].m_vMins, b[i].m_vMins) << i;
+		EXPECT_EQ(a[i].m_vMaxs, b[i].m_vMaxs) << i;
+		EXPECT_EQ(a[i].m_iContents, b[i].m_iContents) << i;
+	}
+	const struct
+	{
+		Vector vFrom, vTo;
+		bool bHull;
+		unsigned int fMask;
+	} aTraces[] = {
+	    {Vector(0, 0, 100), Vector(0, 0, -100), true, MASK_PLAYERSOLID},
+	    {Vector(0, 0, 1), Vector(400, 0, 1), true, MASK_PLAYERSOLID},
+	    {Vector(250, 0, 60), Vector(400, 0, 60), false, MASK_SHOT},
+	    {Vector(250, 0, 60), Vector(400, 0, 60), false, MASK_OPAQUE},
+	    {Vector(-500, 0, 1), Vector(-300, 50, 1), true, MASK_PLAYERSOLID},
+	    {Vector(-500, 0, 1), Vector(-300, 50, 1), false, MASK_SHOT},
+	    {Vector(150, 0, 20), Vector(150, 0, 300), false, MASK_SHOT},
+	    {Vector(0, 0, 100), Vector(600, 600, 300), true, MASK_PLAYERSOLID},
+	};
+	for (const auto& t : aTraces)
+	{
+		trace_t x = t.bHull ? json.Hull(t.vFrom, t.vTo, t.fMask) : json.Line(t.vFrom, t.vTo, t.fMask);
+		trace_t y = t.bHull ? vbsp.Hull(t.vFrom, t.vTo, t.fMask) : vbsp.Line(t.vFrom, t.vTo, t.fMask);
+		EXPECT_EQ(x.fraction, y.fraction) << t.vTo.x;
+		EXPECT_EQ(x.endpos, y.endpos) << t.vTo.x;
+		EXPECT_EQ(x.plane.normal, y.plane.normal) << t.vTo.x;
+		EXPECT_EQ(x.startsolid, y.startsolid) << t.vTo.x;
+		EXPECT_EQ(x.contents, y.contents) << t.vTo.x;
+	}
+	for (const Vector& p : {Vector(-250, -250, 10), Vector(-80, 405, 100), Vector(0, 0, 0), Vector(-390, 50, 10)})
+		EXPECT_EQ(json.m_cTrace.GetPointContents(p), vbsp.m_cTrace.GetPointContents(p));
+	ASSERT_EQ(vbsp.m_cMap.m_aSpawns.size(), 1u);
+	EXPECT_EQ(vbsp.m_cMap.m_aSpawns[0].m_vOrigin, json.m_cMap.m_aSpawns[0].m_vOrigin);
+	EXPECT_EQ(vbsp.m_cMap.m_aSpawns[0].m_aAngles, json.m_cMap.m_aSpawns[0].m_aAngles);
+	ASSERT_NE(vbsp.Entity("item_healthkit"), nullptr);
+	const sim::CEntityDef* pDoor = vbsp.Entity("func_door");
+	ASSERT_NE(pDoor, nullptr);
+	EXPECT_EQ(pDoor->m_vMins, Vector(-8, -200, 0));
+	EXPECT_EQ(pDoor->m_vMaxs, Vector(8, -100, 96));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, CSourceRoom, ::testing::Values(19, 20, 21));
+
+// Writes a 32-bit number into the file at a byte offset.
+std::string Patched(std::string s, size_t iAt, int32_t iValue)
+{
+	if (iAt + 4 <= s.size())
+		std::memcpy(&s[iAt], &iValue, 4);
+	return s;
+}
+
+TEST(BspFiles, DamagedFilesAreRefusedWithAReason)
+{
+	CQuakeMap q;
+	const std::string good = q.Bytes();
+	const std::string room = RoomVbsp(20);
+	// Quake 3 header: lump i at 8 + 8 i (offset, length). Source: lump i at 8 + 16 i.
+	const struct
+	{
+		const char* szName;
+		std::string sFile;
+		const char* szReason;
+	} aCases[] = {
+	    {"empty", "", "not a BSP file"},
+	    {"text", "{\"name\": \"x\"}", "not a BSP file"},
+	    {"ident only", "IBSP", "cut short"},
+	    {"other version", Patched(good, 4, 47), "IBSP version 47 is not read"},
+	    {"cut in half", good.substr(0, good.size() / 2), "lies outside the file"},
+	    {"lump past the end", Patched(good, 8 + 8 * EQPlanes, 0x7ffffff0), "lump planes lies outside"},
+	    {"negative length", Patched(good, 12 + 8 * EQBrushes, -12), "lump brushes lies outside"},
+	    {"ragged records", Patched(good, 12 + 8 * EQPlanes, 17), "whole number of 16-byte records"},
+	    {"no models", Patched(good, 12 + 8 * EQModels, 0), "no world model"},
+	    {"source version", Patched(room, 4, 18), "VBSP version 18 is not read"},
+	    {"source header cut", room.substr(0, 100), "VBSP file cut short"},
+	    {"source lump past the end", Patched(room, 8 + 16 * EVBrushes, (int32_t)room.size()), "lump brushes"},
+	    {"source compressed lump", Patched(room, 20 + 16 * EVPlanes, 999), "compressed"},
+	};
+	for (const auto& c : aCases)
+	{
+		sim::CMap map;
+		std::string sError;
+		EXPECT_FALSE(sim::LoadBsp(c.sFile, "bad", map, sError)) << c.szName;
+		EXPECT_NE(sError.find(c.szReason), std::string::npos) << c.szName << ": " << sError;
+		EXPECT_TRUE(map.m_cWorld.Empty() && map.m_aSpawns.empty() && map.m_aEntities.empty()) << c.szName;
+	}
+}
+
+TEST(BspFiles, RecordsNamingWhatTheFileDoesNotHoldAreRefused)
+{
+	const struct
+	{
+		const char* szName;
+		std::function<void(CQuakeMap&)> fnBreak;
+		const char* szReason;
+	} aCases[] = {
+	    {"entity text", [](CQuakeMap& q) { q.m_sEntities += "{ \"classname\" \"light"; }, "entity text"},
+	    {"entity without brace", [](CQuakeMap& q) { q.m_sEntities += "\"classname\" \"light\""; }, "entity text"},
+	};
+	for (const auto& c : aCases)
+	{
+		CQuakeMap q;
+		c.fnBreak(q);
+		sim::CMap map;
+		std::string sError;
+		EXPECT_FALSE(sim::LoadBsp(q.Bytes(), "bad", map, sError)) << c.szName;
+		EXPECT_NE(sError.find(c.szReason), std::string::npos) << c.szName << ": " << sError;
+	}
+	// A brush side naming a plane past the lump, a brush naming sides past it, a patch of even width.
+	std::string good = CQuakeMap().Bytes();
+	int32_t iSidesAt, iBrushesAt, iSurfacesAt;
+	std::memcpy(&iSidesAt, good.data() + 8 + 8 * EQSides, 4);
+	std::memcpy(&iBrushesAt, good.data() + 8 + 8 * EQBrushes, 4);
+	std::memcpy(&iSurfacesAt, good.data() + 8 + 8 * EQSurfaces, 4);
+	const struct
+	{
+		const char* szName;
+		std::string sFile;
+		const char* szReason;
+	} aRecords[] = {
+	    {"plane", Patched(good, iSidesAt, 5000), "names a plane"},
+	    {"sides", Patched(good, iBrushesAt + 4, 5000), "names sides"},
+	    {"shader", Patched(good, iBrushesAt + 8, -3), "names sides or a shader"},
+	    {"patch", Patched(good, iSurfacesAt + 100, 4), "bad size"},
+	    {"patch vertices", Patched(good, iSurfacesAt + 12, 3), "bad size or names vertices"},
+	};
+	for (const auto& c : aRecords)
+	{
+		sim::CMap map;
+		std::string sError;
+		EXPECT_FALSE(sim::LoadBsp(c.sFile, "bad", map, sError)) << c.szName;
+		EXPECT_NE(sError.find(c.szReason), std::string::npos) << c.szName << ": " << sError;
+	}
+}
+
+TEST(BspFiles, ScrambledBytesNeverCrashTheLoader)
+{
+	const std::string aGood[] = {CQuakeMap().Bytes(), RoomVbsp(20), RoomVbsp(19)};
+	std::mt19937 rng(14);
+	int iLoaded = 0, iRefused = 0;
+	for (const std::string& good : aGood)
+		for (int i = 0; i < 400; ++i)
+		{
+			std::string s = good;
+			int n = 1 + (int)(rng() % 8);
+			for (int k = 0; k < n; ++k)
+				s[rng() % s.size()] = (char)(rng() & 0xff);
+			if (rng() % 4 == 0)
+				s.resize(rng() % s.size());
+			sim::CMap map;
+			std::string sError;
+			if (sim::LoadBsp(s, "scrambled", map, sError))
+				++iLoaded;
+			else
+			{
+				EXPECT_FALSE(sError.empty());
+				++iRefused;
+			}
+		}
+	EXPECT_GT(iLoaded, 0);
+	EXPECT_GT(iRefused, 0);
+}
+
+TEST(BspFiles, MapFilesAndArchiveMembersAreFoundByName)
+{
+	namespace fs = std::filesystem;
+	std::string sDir = simtest::TempDir();
+	std::string sBsp = sDir + "/arena.bsp";
+	{
+		std::ofstream out(sBsp, std::ios::binary);
+		out << CQuakeMap().Bytes();
+	}
+	sim::CMap map;
+	std::string sError;
+	ASSERT_TRUE(map.LoadFile(sBsp, sError)) << sError;
+	EXPECT_EQ(map.m_sName, "arena");
+	EXPECT_FALSE(map.m_cWorld.Empty());
+	// A .bsp file holding something else is refused as a BSP file, not read as JSON.
+	std::string sFake = sDir + "/fake.bsp";
+	{
+		std::ofstream out(sFake, std::ios::binary);
+		out << "{\"name\": \"fake\"}";
+	}
+	EXPECT_FALSE(map.LoadFile(sFake, sError));
+	EXPECT_NE(sError.find("not a BSP file"), std::string::npos) << sError;
+	EXPECT_FALSE(map.LoadFile(sDir + "/none.pk3:maps/x.bsp", sError));
+	EXPECT_NE(sError.find("cannot open archive"), std::string::npos) << sError;
+	EXPECT_FALSE(map.LoadFile(sBsp + ".pk3:maps/x.bsp", sError));
+	EXPECT_TRUE(map.m_cWorld.Empty());
+	std::error_code ec;
+	fs::remove_all(sDir, ec);
+}
+
+} // namespace
