@@ -409,6 +409,7 @@ void CGameRules::TickPlayer(CPlayer& p, float dt)
 	else if (p.m_cCmd.buttons & IN_RELOAD)
 		Reload(p);
 	Pickups(p);
+	Triggers(p);
 	if (p.m_aTrail.empty() || p.m_aTrail.back().DistTo(p.m_vOrigin) >= 16.0f)
 	{
 		p.m_aTrail.push_back(p.m_vOrigin);

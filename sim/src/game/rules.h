@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ private:
 	bool Reload(CPlayer& p);
 	void TickEntities();
 	void GiveWeapon(CPlayer& p, const std::string& sClass, bool bFull);
+	// Teleporters, jump pads, hurt volumes and doors that open for a player near them.
+	void Triggers(CPlayer& p);
+	// The first map entity with that "targetname".
+	CBaseEntity* Target(const std::string& sName);
 
 	CMap& m_cMap;
 	CEdicts& m_cEdicts;
@@ -92,6 +97,7 @@ private:
 	CGameEventManager& m_cEvents;
 	std::function<float()> m_fnTime;
 	std::mt19937 m_cRandom;
+	std::map<std::pair<int, int>, float> m_aNextHurt; // (hurt volume, player) -> when it may hurt again
 };
 
 } // namespace sim

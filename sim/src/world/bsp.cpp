@@ -221,7 +221,8 @@ const char* const kQuietClasses[] = {"worldspawn", "light", "misc_model", "targe
                                      "func_group", "lightJunior"};
 
 // Quake 3 player origins stand 24 above the feet, and spawning lifts them 9 more.
-const float kQuakeSpawnLift = 9.0f - 24.0f;
+const float kQuakeOriginHeight = 24.0f;
+const float kQuakeSpawnLift = 9.0f - kQuakeOriginHeight;
 // How far below a spawn point or item its floor may lie.
 const float kSpawnDrop = 1024.0f;
 // The map's own player box.
@@ -363,6 +364,12 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 		for (const char* k : kKeptClasses)
 			if (e.m_sClassName.empty() && sClass == k)
 				e.m_sClassName = sClass;
+		// Points players are sent to stand on the floor; those jump pads aim at are where the map's
+		// player's origin tops out, 24 above its feet.
+		if (eKind == EBspKindQuake && sClass == "misc_teleporter_dest" && !SettleQuakeSpawn(map.m_cWorld, e.m_vOrigin))
+			++iUnfit;
+		if (eKind == EBspKindQuake && (sClass == "target_position" || sClass == "info_notnull"))
+			e.m_vOrigin.z -= kQuakeOriginHeight;
 		if (e.m_sClassName.empty())
 		{
 			bool bQuiet = false;
@@ -396,7 +403,7 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 		map.m_aEntities.push_back(e);
 	}
 	if (iUnfit)
-		map.m_sNotes += std::to_string(iUnfit) + " spawn points have no floor a standing player fits on.\n";
+		map.m_sNotes += std::to_string(iUnfit) + " spawn points or teleporter destinations have no floor a standing player fits on.\n";
 	if (!aUnknown.empty())
 	{
 		std::string s = "Entity classes not simulated:";

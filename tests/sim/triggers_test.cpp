@@ -1,0 +1,127 @@
+// Teleporters, jump pads, hurt volumes and doors that open for a player near them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fake_plugin.h"
+
+namespace
+{
+
+const char* kMap = R"({
+  "name": "triggers",
+  "solids": [{"mins": [-2048, -2048, -16], "maxs": [2048, 2048, 0]}],
+  "entities": [
+    {"class": "trigger_teleport", "origin": [300, 0, 0], "mins": [-32, -32, 0], "maxs": [32, 32, 64],
+     "keys": {"target": "out"}},
+    {"class": "info_teleport_destination", "origin": [-600, 600, 0], "angles": [0, 90, 0],
+     "keys": {"targetname": "out"}},
+    {"class": "trigger_push", "origin": [0, -400, 0], "mins": [-32, -32, 0], "maxs": [32, 32, 16],
+     "keys": {"target": "top"}},
+    {"class": "info_target", "origin": [0, -800, 200], "keys": {"targetname": "top"}},
+    {"class": "trigger_hurt", "origin": [600, 0, 0], "mins": [-32, -32, 0], "maxs": [32, 32, 64],
+     "keys": {"dmg": "20"}},
+    {"class": "trigger_hurt", "origin": [600, 600, 0], "mins": [-32, -32, 0], "maxs": [32, 32, 64],
+     "keys": {"damage": "10"}},
+    {"class": "func_door", "origin": [-300, 0, 0], "mins": [-8, -64, 0], "maxs": [8, 64, 128],
+     "keys": {"wait": "2"}}
+  ]
+})";
+
+struct CTriggerFixture : ::testing::Test
+{
+	void SetUp() override
+	{
+		simtest::CFakePlugin::Get().Reset();
+		sim::CServerOptions opt;
+		opt.sMapFile = simtest::WriteMap(kMap);
+		opt.sGameDir = simtest::TempDir();
+		opt.iMaxPlayers = 2;
+		server = std::make_unique<sim::CServer>(opt);
+		ASSERT_TRUE(server->LoadPlugin(&simtest::CFakePlugin::Factory));
+		ASSERT_TRUE(server->Start());
+		a = server->Player(server->ConnectHuman("A", "STEAM_0:0:1"));
+		ASSERT_NE(a, nullptr);
+		server->RunTicks(1);
+	}
+	CBaseEntity* Entity(const char* szClass)
+	{
+		for (int i = 3; i < server->Edicts().Count(); ++i)
+			if (CBaseEntity* e = server->Edicts().Entity(i))
+				if (e->m_sClassName == szClass)
+					return e;
+		return nullptr;
+	}
+	std::unique_ptr<sim::CServer> server;
+	sim::CPlayer* a = nullptr;
+};
+
+TEST_F(CTriggerFixture, TeleporterSendsThePlayerToItsDestination)
+{
+	server->Teleport(*a, Vector(300, 0, 0));
+	server->RunTicks(1);
+	EXPECT_EQ(a->m_vOrigin, Vector(-600, 600, 0));
+	EXPECT_EQ(a->m_aAngles.y, 90.0f);
+	EXPECT_EQ(a->m_vVelocity, Vector(0, 0, 0));
+}
+
+TEST_F(CTriggerFixture, JumpPadThrowsThePlayerOverItsTarget)
+{
+	server->Teleport(*a, Vector(0, -400, 0));
+	float fTop = 0.0f, fYAtTop = 0.0f;
+	for (int i = 0; i < 200; ++i)
+	{
+		server->RunTicks(1);
+		if (a->m_vOrigin.z > fTop)
+		{
+			fTop = a->m_vOrigin.z;
+			fYAtTop = a->m_vOrigin.y;
+		}
+	}
+	EXPECT_NEAR(fTop, 200.0f, 6.0f);
+	EXPECT_NEAR(fYAtTop, -800.0f, 12.0f);
+	EXPECT_EQ(a->m_vOrigin.z, 0.0f); // landed again
+	EXPECT_LT(a->m_vOrigin.y, -1000.0f);
+	EXPECT_FALSE(a->m_bDead);
+}
+
+TEST_F(CTriggerFixture, HurtVolumesStrikeByTheirPeriod)
+{
+	// Quake 3 "dmg" 20 ten times a second: five strikes kill, within half a second.
+	server->Teleport(*a, Vector(600, 0, 0));
+	server->RunTicks(1);
+	EXPECT_EQ(a->m_iHealth, 80);
+	server->RunSeconds(0.08f);
+	EXPECT_EQ(a->m_iHealth, 80);
+	server->RunSeconds(0.5f);
+	EXPECT_TRUE(a->m_bDead);
+	const auto& delivered = server->Events().Delivered();
+	EXPECT_NE(std::find(delivered.begin(), delivered.end(), "player_death"), delivered.end());
+	// Source "damage" 10 a second, in halves. (The map has no spawn points: the dead are respawned where
+	// they lie.)
+	server->Teleport(*a, Vector(-1000, -1000, 0));
+	server->RunSeconds(6.0f);
+	ASSERT_FALSE(a->m_bDead);
+	server->Teleport(*a, Vector(600, 600, 0));
+	server->RunTicks(1);
+	EXPECT_EQ(a->m_iHealth, 95);
+	server->RunSeconds(1.05f);
+	EXPECT_EQ(a->m_iHealth, 85);
+}
+
+TEST_F(CTriggerFixture, DoorWithoutANameOpensForAPlayerNearIt)
+{
+	CBaseEntity* door = Entity("func_door");
+	ASSERT_NE(door, nullptr);
+	server->Teleport(*a, Vector(-200, 0, 0)); // 76 from the door's face
+	server->RunTicks(2);
+	EXPECT_EQ(door->m_vOrigin.z, 0.0f);
+	server->Teleport(*a, Vector(-250, 0, 0));
+	server->RunTicks(2);
+	EXPECT_EQ(door->m_vOrigin.z, 124.0f);
+	server->Teleport(*a, Vector(200, 200, 0));
+	server->RunSeconds(2.5f);
+	EXPECT_EQ(door->m_vOrigin.z, 0.0f);
+}
+
+} // namespace
