@@ -56,7 +56,8 @@ enum
 class CQuakeMap
 {
 public:
-	CQuakeMap()
+	// iPatch: control points on each side of the curved floor (3: one dome).
+	explicit CQuakeMap(int iPatch = 3)
 	{
 		const struct
 		{
@@ -78,23 +79,24 @@ public:
 		Box(Vector(-100, -100, 0), Vector(-90, -90, 50), EShaderDecoration);
 		Box(Vector(-64, -64, 0), Vector(-48, -48, 64), EShaderClip);
 		int iWorldBrushes = m_iBrushes;
-		// A dome over x 64..192, y -64..64: edges at 0, the middle control point at 64 (the top at 16).
-		for (int r = 0; r < 3; ++r)
-			for (int c = 0; c < 3; ++c)
+		// A dome over x 64..192, y -64..64: edges at 0, the middle control point at 64 (the top at 16);
+		// more control points make a field of such domes.
+		for (int r = 0; r < iPatch; ++r)
+			for (int c = 0; c < iPatch; ++c)
 			{
 				simtest::CQ3Vert v{};
 				v.aPos[0] = 64.0f + 64.0f * c;
 				v.aPos[1] = -64.0f + 64.0f * r;
-				v.aPos[2] = (r == 1 && c == 1) ? 64.0f : 0.0f;
+				v.aPos[2] = (r % 2 == 1 && c % 2 == 1) ? 64.0f : 0.0f;
 				v.aNormal[2] = 1.0f;
 				m_cWriter.Add(EQVerts, v);
 			}
 		simtest::CQ3Surface patch{};
 		patch.iShader = EShaderSolid;
 		patch.iType = 2;
-		patch.iVerts = 9;
-		patch.iPatchWidth = 3;
-		patch.iPatchHeight = 3;
+		patch.iVerts = iPatch * iPatch;
+		patch.iPatchWidth = iPatch;
+		patch.iPatchHeight = iPatch;
 		m_cWriter.Add(EQSurfaces, patch);
 		Model(Vector(-256, -256, -16), Vector(256, 256, 128), 0, iWorldBrushes, 1);
 		int iFirst = m_iBrushes;
@@ -443,6 +445,7 @@ TEST(BspFiles, DamagedFilesAreRefusedWithAReason)
 	    {"negative length", Patched(good, 12 + 8 * EQBrushes, -12), "lump brushes lies outside"},
 	    {"ragged records", Patched(good, 12 + 8 * EQPlanes, 17), "whole number of 16-byte records"},
 	    {"no models", Patched(good, 12 + 8 * EQModels, 0), "no world model"},
+	    {"curves beyond reason", CQuakeMap(257).Bytes(), "curved surfaces need more than 262144 triangles"},
 	    {"source version", Patched(room, 4, 18), "VBSP version 18 is not read"},
 	    {"source header cut", room.substr(0, 100), "VBSP file cut short"},
 	    {"source lump past the end", Patched(room, 8 + 16 * EVBrushes, (int32_t)room.size()), "lump brushes"},

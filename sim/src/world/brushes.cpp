@@ -11,6 +11,10 @@ namespace
 
 const int kLeafBrushes = 4;
 const int kMaxDepth = 40;
+// More sides than map compilers give a brush: refused, so that a hostile file cannot make corner
+// finding (sides squared) take long.
+const int kMaxSides = 128;
+const float kWorldLimit = 262144.0f;
 
 // Index of the axis a unit normal lies along, -1 when it is slanted.
 int AxisOf(const Vector& n)
@@ -52,18 +56,6 @@ bool SegmentMeetsBox(const Vector& vStart, const Vector& vDelta, const Vector& v
 		if (t0 > t1)
 			return false;
 	}
-	return true;
-}
-
-bool Solve3(const CPlane& a, const CPlane& b, const CPlane& c, Vector& out)
-{
-	const Vector &n1 = a.m_vNormal, &n2 = b.m_vNormal, &n3 = c.m_vNormal;
-	Vector c23 = n2.Cross(n3), c31 = n3.Cross(n1), c12 = n1.Cross(n2);
-	double det = Dot(n1, c23);
-	if (std::fabs(det) < 1e-6)
-		return false;
-	for (int i = 0; i < 3; ++i)
-		out[i] = (float)(((double)a.m_fDist * c23[i] + (double)b.m_fDist * c31[i] + (double)c.m_fDist * c12[i]) / det);
 	return true;
 }
 
@@ -128,6 +120,67 @@ CSweepHit SweepBrush(const CBrush& brush, const Vector& vStart, const Vector& vD
 	return hit;
 }
 
+std::vector<Vector> BrushCorners(const std::vector<CPlane>& aPlanes)
+{
+	// Each side as a huge square on its plane, cut by all the other sides: what is left is the face.
+	struct CPoint
+	{
+		double x, y, z;
+	};
+	const double kHuge = 1e6, kOn = 0.01;
+	std::vector<Vector> aOut;
+	std::vector<CPoint> poly, next;
+	const int n = (int)aPlanes.size();
+	for (int i = 0; i < n; ++i)
+	{
+		const Vector& nv = aPlanes[i].m_vNormal;
+		double N[3] = {nv.x, nv.y, nv.z};
+		double up[3] = {0, 0, 1};
+		if (std::fabs(N[2]) > std::fabs(N[0]) && std::fabs(N[2]) > std::fabs(N[1]))
+			up[0] = 1, up[2] = 0;
+		double r[3] = {up[1] * N[2] - up[2] * N[1], up[2] * N[0] - up[0] * N[2], up[0] * N[1] - up[1] * N[0]};
+		double rl = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+		if (!(rl > 1e-9))
+			continue;
+		for (double& c : r)
+			c /= rl;
+		double u[3] = {N[1] * r[2] - N[2] * r[1], N[2] * r[0] - N[0] * r[2], N[0] * r[1] - N[1] * r[0]};
+		double d = aPlanes[i].m_fDist;
+		poly.clear();
+		for (int k = 0; k < 4; ++k)
+		{
+			double a = (k == 0 || k == 3) ? -kHuge : kHuge, b = (k < 2) ? -kHuge : kHuge;
+			poly.push_back({N[0] * d + r[0] * a + u[0] * b, N[1] * d + r[1] * a + u[1] * b,
+			                N[2] * d + r[2] * a + u[2] * b});
+		}
+		for (int j = 0; j < n && !poly.empty(); ++j)
+		{
+			if (j == i)
+				continue;
+			const Vector& m = aPlanes[j].m_vNormal;
+			double dj = aPlanes[j].m_fDist;
+			auto side = [&](const CPoint& p) { return m.x * p.x + m.y * p.y + m.z * p.z - dj; };
+			next.clear();
+			for (size_t k = 0; k < poly.size(); ++k)
+			{
+				const CPoint &p = poly[k], &q = poly[(k + 1) % poly.size()];
+				double sp = side(p), sq = side(q);
+				if (sp <= kOn)
+					next.push_back(p);
+				if ((sp < -kOn && sq > kOn) || (sp > kOn && sq < -kOn))
+				{
+					double t = sp / (sp - sq);
+					next.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t});
+				}
+			}
+			poly.swap(next);
+		}
+		for (const CPoint& p : poly)
+			aOut.push_back(Vector((float)p.x, (float)p.y, (float)p.z));
+	}
+	return aOut;
+}
+
 void CBrushWorld::Clear()
 {
 	m_aBrushes.clear();
@@ -163,35 +216,24 @@ void CBrushWorld::AddBox(const Vector& vMins, const Vector& vMaxs, int iContents
 bool CBrushWorld::AddBrush(const std::vector<CPlane>& aPlanes, int iContents)
 {
 	const int n = (int)aPlanes.size();
-	if (n < 4 || n > 256)
+	if (n < 4 || n > kMaxSides)
 		return false;
 	for (const CPlane& p : aPlanes)
 		if (!std::isfinite(p.m_fDist) || !std::isfinite(p.m_vNormal.x) || !std::isfinite(p.m_vNormal.y) ||
 		    !std::isfinite(p.m_vNormal.z) || std::fabs(p.m_vNormal.Length() - 1.0f) > 0.01f)
 			return false;
-	// Corners: where three sides meet inside all the others.
+	std::vector<Vector> aCorners = BrushCorners(aPlanes);
 	Vector lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
-	int iCorners = 0;
-	for (int i = 0; i < n; ++i)
-		for (int j = i + 1; j < n; ++j)
-			for (int k = j + 1; k < n; ++k)
-			{
-				Vector v;
-				if (!Solve3(aPlanes[i], aPlanes[j], aPlanes[k], v))
-					continue;
-				bool bInside = true;
-				for (int m = 0; m < n && bInside; ++m)
-					if (Dot(aPlanes[m].m_vNormal, v) - aPlanes[m].m_fDist > 0.01)
-						bInside = false;
-				if (!bInside)
-					continue;
-				++iCorners;
-				lo = lo.Min(v);
-				hi = hi.Max(v);
-			}
+	for (const Vector& v : aCorners)
+	{
+		lo = lo.Min(v);
+		hi = hi.Max(v);
+	}
+	int iCorners = (int)aCorners.size();
+	// An open side leaves corners of the huge starting squares, far beyond any map.
 	if (iCorners < 4 || !(hi.x - lo.x > 0.001f && hi.y - lo.y > 0.001f && hi.z - lo.z > 0.001f) ||
-	    std::fabs(lo.x) > 1e6f || std::fabs(lo.y) > 1e6f || std::fabs(lo.z) > 1e6f || std::fabs(hi.x) > 1e6f ||
-	    std::fabs(hi.y) > 1e6f || std::fabs(hi.z) > 1e6f)
+	    std::fabs(lo.x) > kWorldLimit || std::fabs(lo.y) > kWorldLimit || std::fabs(lo.z) > kWorldLimit ||
+	    std::fabs(hi.x) > kWorldLimit || std::fabs(hi.y) > kWorldLimit || std::fabs(hi.z) > kWorldLimit)
 		return false;
 	CBrush b;
 	b.m_aPlanes = aPlanes;

@@ -43,6 +43,9 @@ struct CWorldHit
 // so the next move does not start inside it.
 CSweepHit SweepBrush(const CBrush& brush, const Vector& vStart, const Vector& vDelta, const Vector& vExtents);
 
+// Corners of the convex volume the planes bound: where three planes meet inside all the others.
+std::vector<Vector> BrushCorners(const std::vector<CPlane>& aPlanes);
+
 class CBrushWorld
 {
 public:

@@ -79,6 +79,9 @@ const int kPatchSurface = 2;
 // Largest distance a patch's triangles stray from its curve.
 const float kPatchTolerance = 2.0f;
 const float kLadderReach = 2.0f;
+// Far more than any real map needs (the OpenArena maps stay under 10,000); a bound on the memory a
+// hostile file can ask for.
+const int kMaxFacets = 262144;
 
 // The engine's content bits for the file's; slime and lava are water that hurts.
 int EngineContents(int iQuake)
@@ -118,10 +121,10 @@ int Segments(const Vector& a, const Vector& b, const Vector& c)
 	return std::min(8, std::max(1, n));
 }
 
-// Adds the triangles of one patch; returns how many could not be added.
-int AddPatch(const CLump& verts, const CQSurface& s, int iContents, CBrushWorld& world)
+// Adds the triangles of one patch, counting those that could not be added; false when the patch
+// would take more triangles than iBudget has left.
+bool AddPatch(const CLump& verts, const CQSurface& s, int iContents, CBrushWorld& world, int& iLost, int& iBudget)
 {
-	int iLost = 0;
 	const int w = s.m_iPatchWidth, h = s.m_iPatchHeight;
 	for (int y = 0; y + 2 < h; y += 2)
 		for (int x = 0; x + 2 < w; x += 2)
@@ -147,6 +150,9 @@ int AddPatch(const CLump& verts, const CQSurface& s, int iContents, CBrushWorld&
 					aPos.push_back(Bezier(c, (float)i / nu, (float)j / nv));
 					aUp.push_back(Bezier(n, (float)i / nu, (float)j / nv));
 				}
+			iBudget -= 2 * nu * nv;
+			if (iBudget < 0)
+				return false;
 			auto at = [&](int i, int j) { return (size_t)j * (nu + 1) + i; };
 			for (int j = 0; j < nv; ++j)
 				for (int i = 0; i < nu; ++i)
@@ -162,7 +168,7 @@ int AddPatch(const CLump& verts, const CQSurface& s, int iContents, CBrushWorld&
 						++iLost;
 				}
 		}
-	return iLost;
+	return true;
 }
 
 } // namespace
@@ -251,7 +257,7 @@ bool LoadQuake(const std::string& sFile, CMap& map, std::string& sError)
 			map.m_cWorld.AddBrush(aPlanes, CONTENTS_LADDER);
 		}
 	}
-	int iLostFacets = 0;
+	int iLostFacets = 0, iFacetBudget = kMaxFacets;
 	for (int i = world.m_iFirstSurface; i < world.m_iFirstSurface + world.m_iSurfaces; ++i)
 	{
 		CQSurface s = surfaces.At<CQSurface>(i);
@@ -272,7 +278,11 @@ bool LoadQuake(const std::string& sFile, CMap& map, std::string& sError)
 			sError = "IBSP patch " + std::to_string(i) + " has a bad size or names vertices the file does not hold";
 			return false;
 		}
-		iLostFacets += AddPatch(verts, s, iContents, map.m_cWorld);
+		if (!AddPatch(verts, s, iContents, map.m_cWorld, iLostFacets, iFacetBudget))
+		{
+			sError = "IBSP curved surfaces need more than " + std::to_string(kMaxFacets) + " triangles";
+			return false;
+		}
 	}
 	map.m_cWorld.Build();
 	if (iLost)
