@@ -1,9 +1,12 @@
 // The match picture: legend and scores, deaths with their killers, trails that fade, the waypoint graph.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "fake_plugin.h"
@@ -273,6 +276,30 @@ TEST(SimWaypointGraph, BrokenFilesAreRefusedWithTheReason)
 	EXPECT_EQ("cannot open " + sFolder + "/missing.way", sError);
 	std::error_code ec;
 	std::filesystem::remove_all(sFolder, ec);
+}
+
+// The picture of a world of brushes: outlines seen from above, the map's outer shell left out.
+TEST(SimPictureOfBrushes, BrushWorldIsDrawnFromAbove)
+{
+	const std::string sCorpus = "/usr/share/games/openarena/baseoa/pak1-maps.pk3";
+	ASSERT_EQ(access(sCorpus.c_str(), R_OK), 0) << "The OpenArena map corpus " << sCorpus << " is missing.";
+	sim::CServerOptions opt;
+	opt.sMapFile = sCorpus + ":maps/oa_dm1.bsp";
+	opt.sGameDir = simtest::TempDir();
+	sim::CServer server(opt);
+	ASSERT_TRUE(server.Start());
+	std::string sSvg = opt.sGameDir + "/oa_dm1.svg";
+	ASSERT_TRUE(sim::WriteSvg(server, sSvg));
+	std::ifstream in(sSvg);
+	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	size_t iPolygons = 0;
+	for (size_t i = text.find("<polygon"); i != std::string::npos; i = text.find("<polygon", i + 1))
+		++iPolygons;
+	const size_t iBrushes = server.Map().m_cWorld.Brushes().size();
+	EXPECT_GT(iPolygons, iBrushes / 2);
+	EXPECT_LT(iPolygons, iBrushes); // the shell and the clip brushes are not drawn
+	EXPECT_NE(text.find("item_healthkit"), std::string::npos);
+	EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
 }
 
 } // namespace

@@ -36,7 +36,8 @@ private:
 std::string SvgEscape(const std::string& s);
 
 // The map's boxes seen from above, lower ones first: solids grey by the height of their top, water, ladders,
-// windows and grates in their own colours. A slab at the top of the map (its ceiling) is left out.
+// windows and grates in their own colours. A slab at the top of the map (its ceiling) is left out. A map
+// of brushes (a BSP file) shows each brush's outline, without its outer shell and clip brushes.
 void WriteMapBoxes(std::ostream& out, const CMap& map, const CSvgFrame& cFrame);
 
 } // namespace sim
