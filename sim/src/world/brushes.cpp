@@ -385,11 +385,18 @@ CWorldHit CBrushWorld::Trace(const Vector& vStart, const Vector& vDelta, const V
 		if (node.m_iLeft < 0)
 		{
 			for (int i = node.m_iFirst; i < node.m_iFirst + node.m_iCount; ++i)
-				visit(m_aOrder[i]);
+			{
+				const CBrush& b = m_aBrushes[m_aOrder[i]];
+				if (node.m_iCount == 1 || SegmentMeetsBox(vStart, vDelta, vExtents, fMax, b.m_vMins, b.m_vMaxs))
+					visit(m_aOrder[i]);
+			}
 			continue;
 		}
-		aStack[iTop++] = node.m_iRight;
-		aStack[iTop++] = node.m_iLeft;
+		// Nearer child first, so that its hits cut the farther one short.
+		const CNode &l = m_aNodes[node.m_iLeft], &r = m_aNodes[node.m_iRight];
+		float fLeft = vDelta.Dot(l.m_vMins + l.m_vMaxs), fRight = vDelta.Dot(r.m_vMins + r.m_vMaxs);
+		aStack[iTop++] = fLeft <= fRight ? node.m_iRight : node.m_iLeft;
+		aStack[iTop++] = fLeft <= fRight ? node.m_iLeft : node.m_iRight;
 	}
 	return best;
 }
