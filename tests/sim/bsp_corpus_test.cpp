@@ -52,6 +52,13 @@ TEST_P(CCorpusMap, LoadsAndEverySpawnStandsOnAFloor)
 		                             << sp.m_vOrigin.z << " has no floor within 64 units";
 		EXPECT_GE(tr.plane.normal.z, 0.7f) << "the floor below " << sp.m_vOrigin.x << " " << sp.m_vOrigin.y
 		                                   << " is too steep to stand on";
+		// The file's clusters hold the spawn's eyes, which see their own cluster.
+		if (!map.m_cVis.Empty())
+		{
+			int c = map.m_cVis.Cluster(sp.m_vOrigin + Vector(0, 0, 64));
+			EXPECT_GE(c, 0) << "the eyes above " << sp.m_vOrigin.x << " " << sp.m_vOrigin.y << " are in no cluster";
+			EXPECT_TRUE(map.m_cVis.Sees(c, c));
+		}
 	}
 }
 

@@ -23,16 +23,20 @@ enum
 	EQEntities = 0,
 	EQShaders = 1,
 	EQPlanes = 2,
+	EQNodes = 3,
+	EQLeafs = 4,
 	EQModels = 7,
 	EQBrushes = 8,
 	EQSides = 9,
 	EQVerts = 10,
-	EQSurfaces = 13
+	EQSurfaces = 13,
+	EQVisibility = 16
 };
 enum
 {
 	EVEntities = 0,
 	EVPlanes = 1,
+	EVVisibility = 4,
 	EVNodes = 5,
 	EVLeafs = 10,
 	EVModels = 14,
@@ -105,6 +109,14 @@ public:
 		iFirst = m_iBrushes;
 		Box(Vector(-8, 100, 0), Vector(8, 164, 96), EShaderSolid);
 		Model(Vector(-8, 100, 0), Vector(8, 164, 96), iFirst, 1, 0);
+		// Two clusters split at x 0: the one at x >= 0 (0) sees only itself, the other (1) sees both.
+		int iSplit = m_cWriter.Add(EQPlanes, simtest::CQ3Plane{{1, 0, 0}, 0});
+		m_cWriter.Add(EQNodes, simtest::CQ3Node{iSplit, {-1, -2}, {}, {}});
+		m_cWriter.Add(EQLeafs, simtest::CQ3Leaf{0, 0, {}, {}, 0, 0, 0, 0});
+		m_cWriter.Add(EQLeafs, simtest::CQ3Leaf{1, 0, {}, {}, 0, 0, 0, 0});
+		for (int32_t i : {2, 1})
+			m_cWriter.Add(EQVisibility, i);
+		m_cWriter.Text(EQVisibility, std::string("\x01\x03", 2));
 		m_sEntities = "{\n\"classname\" \"worldspawn\"\n}\n"
 		              "{ \"classname\" \"info_player_deathmatch\" \"origin\" \"-128 0 24\" \"angle\" \"90\" }\n"
 		              "{ \"classname\" \"team_CTF_bluespawn\" \"origin\" \"-128 128 24\" }\n"
@@ -277,6 +289,45 @@ TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 	EXPECT_EQ(m.m_sNotes.find("light"), std::string::npos);
 }
 
+TEST(QuakeMap, ClustersAndWhatTheySeeComeFromTheFile)
+{
+	CQuakeMap q;
+	sim::CMap map;
+	std::string sError;
+	ASSERT_TRUE(sim::LoadBsp(q.Bytes(), "fixture", map, sError)) << sError;
+	const sim::CVisibility& v = map.m_cVis;
+	ASSERT_FALSE(v.Empty());
+	EXPECT_EQ(v.Clusters(), 2);
+	EXPECT_EQ(v.Cluster(Vector(10, 0, 0)), 0);
+	EXPECT_EQ(v.Cluster(Vector(0, 0, 0)), 0); // on the plane is in front
+	EXPECT_EQ(v.Cluster(Vector(-10, 0, 0)), 1);
+	EXPECT_TRUE(v.Sees(1, 0));
+	EXPECT_TRUE(v.Sees(0, 0));
+	EXPECT_FALSE(v.Sees(0, 1));
+	EXPECT_FALSE(v.Sees(0, 2));
+	EXPECT_FALSE(v.Sees(-1, 0));
+	// Through the engine: a server on that map.
+	std::string sDir = simtest::TempDir();
+	std::ofstream(sDir + "/vis.bsp", std::ios::binary) << q.Bytes();
+	sim::CServerOptions opt;
+	opt.sMapFile = sDir + "/vis.bsp";
+	opt.sGameDir = sDir;
+	sim::CServer server(opt);
+	ASSERT_TRUE(server.Start());
+	IVEngineServer* pEngine = static_cast<IVEngineServer*>(sim::CServer::EngineFactory(INTERFACEVERSION_VENGINESERVER, nullptr));
+	ASSERT_NE(pEngine, nullptr);
+	unsigned char aPvs[4] = {0xff, 0xff, 0xff, 0xff};
+	int iBytes = pEngine->GetPVSForCluster(pEngine->GetClusterForOrigin(Vector(50, 0, 0)), sizeof(aPvs), aPvs);
+	EXPECT_EQ(iBytes, 1);
+	EXPECT_TRUE(pEngine->CheckOriginInPVS(Vector(50, 0, 0), aPvs, iBytes));
+	EXPECT_FALSE(pEngine->CheckOriginInPVS(Vector(-50, 0, 0), aPvs, iBytes));
+	pEngine->GetPVSForCluster(pEngine->GetClusterForOrigin(Vector(-50, 0, 0)), sizeof(aPvs), aPvs);
+	EXPECT_TRUE(pEngine->CheckOriginInPVS(Vector(50, 0, 0), aPvs, iBytes));
+	server.Shutdown();
+	std::error_code ec;
+	std::filesystem::remove_all(sDir, ec);
+}
+
 // A closed room of boxes, as JSON and as the same brushes in a Source file.
 const struct
 {
@@ -338,17 +389,23 @@ std::string RoomVbsp(int iVersion)
 	// Version 19 files keep the light cube inside each leaf (leaf lump version 0).
 	bool bLightInLeaf = iVersion == 19;
 	w.LumpVersion(EVLeafs, bLightInLeaf ? 0 : 1);
-	auto leaf = [&](int iFirst, int iCount) {
+	auto leaf = [&](int iFirst, int iCount, int16_t iCluster) {
 		simtest::CVLeaf l{};
+		l.iCluster = iCluster;
 		l.iFirstBrush = (uint16_t)iFirst;
 		l.iBrushes = (uint16_t)iCount;
 		w.Add(EVLeafs, l);
 		if (bLightInLeaf)
 			w.Text(EVLeafs, std::string(24, '\0'));
 	};
-	leaf(0, n);
-	leaf(0, 0);
-	leaf(n, 1);
+	// Leaf 0 (x <= -512, beyond the room's west face) is cluster 0 and sees only itself; leaf 1 (the
+	// room) is cluster 1 and sees both. Rows run-length coded after the (PVS, PAS) offsets.
+	leaf(0, n, 0);
+	leaf(0, 0, 1);
+	leaf(n, 1, -1);
+	for (int32_t i : {2, 20, 20, 22, 22})
+		w.Add(EVVisibility, i);
+	w.Text(EVVisibility, std::string("\x01\x00\x03\x00", 4));
 	for (int i = 0; i <= n; ++i)
 		w.Add(EVLeafBrushes, (uint16_t)i);
 	w.Text(EVEntities, "{ \"classname\" \"worldspawn\" }\n"
@@ -404,6 +461,12 @@ TEST_P(CSourceRoom, LoadsWithTheGeometryOfTheBoxRoom)
 	}
 	for (const Vector& p : {Vector(-250, -250, 10), Vector(-80, 405, 100), Vector(0, 0, 0), Vector(-390, 50, 10)})
 		EXPECT_EQ(json.m_cTrace.GetPointContents(p), vbsp.m_cTrace.GetPointContents(p));
+	const sim::CVisibility& vis = vbsp.m_cMap.m_cVis;
+	EXPECT_EQ(vis.Clusters(), 2);
+	EXPECT_EQ(vis.Cluster(Vector(0, 0, 50)), 1);
+	EXPECT_EQ(vis.Cluster(Vector(-600, 0, 50)), 0);
+	EXPECT_TRUE(vis.Sees(1, 0));
+	EXPECT_FALSE(vis.Sees(0, 1));
 	ASSERT_EQ(vbsp.m_cMap.m_aSpawns.size(), 1u);
 	EXPECT_EQ(vbsp.m_cMap.m_aSpawns[0].m_vOrigin, json.m_cMap.m_aSpawns[0].m_vOrigin);
 	EXPECT_EQ(vbsp.m_cMap.m_aSpawns[0].m_aAngles, json.m_cMap.m_aSpawns[0].m_aAngles);
@@ -422,6 +485,14 @@ std::string Patched(std::string s, size_t iAt, int32_t iValue)
 	if (iAt + 4 <= s.size())
 		std::memcpy(&s[iAt], &iValue, 4);
 	return s;
+}
+
+// Where a Source file's visibility lump starts.
+size_t VisAt(const std::string& s)
+{
+	int32_t i;
+	std::memcpy(&i, s.data() + 8 + 16 * EVVisibility, 4);
+	return (size_t)i;
 }
 
 TEST(BspFiles, DamagedFilesAreRefusedWithAReason)
@@ -445,11 +516,14 @@ TEST(BspFiles, DamagedFilesAreRefusedWithAReason)
 	    {"negative length", Patched(good, 12 + 8 * EQBrushes, -12), "lump brushes lies outside"},
 	    {"ragged records", Patched(good, 12 + 8 * EQPlanes, 17), "whole number of 16-byte records"},
 	    {"no models", Patched(good, 12 + 8 * EQModels, 0), "no world model"},
+	    {"visibility rows short", Patched(good, 12 + 8 * EQVisibility, 9), "visibility data does not match"},
 	    {"curves beyond reason", CQuakeMap(257).Bytes(), "curved surfaces need more than 262144 triangles"},
 	    {"source version", Patched(room, 4, 18), "VBSP version 18 is not read"},
 	    {"source header cut", room.substr(0, 100), "VBSP file cut short"},
 	    {"source lump past the end", Patched(room, 8 + 16 * EVBrushes, (int32_t)room.size()), "lump brushes"},
 	    {"source compressed lump", Patched(room, 20 + 16 * EVPlanes, 999), "compressed"},
+	    {"source visibility row outside", Patched(room, VisAt(room) + 4, 9999), "visibility row 0 lies outside"},
+	    {"source visibility row cut", Patched(room, VisAt(room) + 12, 23), "visibility row 1 runs past"},
 	};
 	for (const auto& c : aCases)
 	{

@@ -19,6 +19,14 @@ struct CQ3Plane
 {
 	float aNormal[3], fDist;
 };
+struct CQ3Node
+{
+	int32_t iPlane, aChildren[2], aMins[3], aMaxs[3];
+};
+struct CQ3Leaf
+{
+	int32_t iCluster, iArea, aMins[3], aMaxs[3], iFirstSurface, iSurfaces, iFirstBrush, iBrushes;
+};
 struct CQ3Model
 {
 	float aMins[3], aMaxs[3];

@@ -300,6 +300,9 @@ TEST(SimPictureOfBrushes, BrushWorldIsDrawnFromAbove)
 	EXPECT_LT(iPolygons, iBrushes); // the shell and the clip brushes are not drawn
 	EXPECT_NE(text.find("item_healthkit"), std::string::npos);
 	EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+	server.Shutdown();
+	std::error_code ec;
+	std::filesystem::remove_all(opt.sGameDir, ec);
 }
 
 } // namespace

@@ -97,6 +97,8 @@ public:
 	void ServerExecute() override { m_s.m_cConsole.ExecuteBuffer(); }
 	int GetClusterForOrigin(const Vector& org) override
 	{
+		if (!m_s.m_cMap.m_cVis.Empty())
+			return m_s.m_cMap.m_cVis.Cluster(org);
 		const std::vector<CCluster>& c = m_s.m_cMap.m_aClusters;
 		if (c.empty())
 			return 0;
@@ -110,6 +112,16 @@ public:
 	{
 		if (!outputpvs || outputpvslength <= 0)
 			return 0;
+		const CVisibility& vis = m_s.m_cMap.m_cVis;
+		if (!vis.Empty())
+		{
+			int bytes = std::min(outputpvslength, (vis.Clusters() + 7) / 8);
+			std::memset(outputpvs, 0, bytes);
+			for (int b = 0; b < vis.Clusters() && b / 8 < bytes; ++b)
+				if (vis.Sees(cluster, b))
+					outputpvs[b / 8] |= (unsigned char)(1 << (b & 7));
+			return bytes;
+		}
 		const std::vector<CCluster>& c = m_s.m_cMap.m_aClusters;
 		int n = c.empty() ? 1 : (int)c.size();
 		int bytes = std::min(outputpvslength, (n + 7) / 8);

@@ -19,11 +19,14 @@ enum
 	ELumpEntities = 0,
 	ELumpShaders = 1,
 	ELumpPlanes = 2,
+	ELumpNodes = 3,
+	ELumpLeafs = 4,
 	ELumpModels = 7,
 	ELumpBrushes = 8,
 	ELumpBrushSides = 9,
 	ELumpVerts = 10,
-	ELumpSurfaces = 13
+	ELumpSurfaces = 13,
+	ELumpVisibility = 16
 };
 
 struct CQShader
@@ -36,6 +39,18 @@ struct CQPlane
 {
 	float m_aNormal[3];
 	float m_fDist;
+};
+struct CQNode
+{
+	int32_t m_iPlane;
+	int32_t m_aChildren[2];
+	int32_t m_aMins[3], m_aMaxs[3];
+};
+struct CQLeaf
+{
+	int32_t m_iCluster, m_iArea;
+	int32_t m_aMins[3], m_aMaxs[3];
+	int32_t m_iFirstSurface, m_iSurfaces, m_iFirstBrush, m_iBrushes;
 };
 struct CQModel
 {
@@ -67,6 +82,7 @@ struct CQSurface
 	float m_aLightmapVecs[9];
 	int32_t m_iPatchWidth, m_iPatchHeight;
 };
+static_assert(sizeof(CQNode) == 36 && sizeof(CQLeaf) == 48, "record sizes of the file");
 static_assert(sizeof(CQShader) == 72 && sizeof(CQPlane) == 16 && sizeof(CQModel) == 40 && sizeof(CQBrush) == 12 &&
                   sizeof(CQBrushSide) == 8 && sizeof(CQVert) == 44 && sizeof(CQSurface) == 104,
               "record sizes of the file");
@@ -171,6 +187,62 @@ bool AddPatch(const CLump& verts, const CQSurface& s, int iContents, CBrushWorld
 	return true;
 }
 
+// The tree of nodes and leaves and the clusters' sight, when the file has them.
+bool LoadVisibility(const CLump& nodes, const CLump& leafs, const CLump& planes, const CLump& vis, CMap& map,
+                    std::string& sError)
+{
+	CVisibility& v = map.m_cVis;
+	if (nodes.Count() == 0 || leafs.Count() == 0)
+		return true;
+	for (int i = 0; i < nodes.Count(); ++i)
+	{
+		CQNode n = nodes.At<CQNode>(i);
+		if (n.m_iPlane < 0 || n.m_iPlane >= planes.Count())
+		{
+			sError = "IBSP node " + std::to_string(i) + " names a plane the file does not hold";
+			v = CVisibility();
+			return false;
+		}
+		CQPlane p = planes.At<CQPlane>(n.m_iPlane);
+		CVisibility::CNode vn;
+		vn.m_cPlane = {V(p.m_aNormal), p.m_fDist};
+		vn.m_aChildren[0] = n.m_aChildren[0];
+		vn.m_aChildren[1] = n.m_aChildren[1];
+		v.m_aNodes.push_back(vn);
+	}
+	int iMaxCluster = -1;
+	for (int i = 0; i < leafs.Count(); ++i)
+	{
+		int c = leafs.At<CQLeaf>(i).m_iCluster;
+		v.m_aLeafClusters.push_back(c < 0 ? -1 : c);
+		iMaxCluster = std::max(iMaxCluster, c);
+	}
+	v.m_iClusters = iMaxCluster + 1;
+	if (vis.Length() >= 8)
+	{
+		int32_t iClusters, iRowBytes;
+		std::memcpy(&iClusters, vis.Bytes(), 4);
+		std::memcpy(&iRowBytes, vis.Bytes() + 4, 4);
+		if (iClusters < v.m_iClusters || iClusters > 1 << 20 || iRowBytes < (iClusters + 7) / 8 ||
+		    iRowBytes > (1 << 20) || (uint64_t)iClusters * (uint64_t)iRowBytes > vis.Length() - 8)
+		{
+			sError = "IBSP visibility data does not match its clusters";
+			v = CVisibility();
+			return false;
+		}
+		v.m_iClusters = iClusters;
+		v.m_iRowBytes = iRowBytes;
+		v.m_aRows.assign(vis.Bytes() + 8, vis.Bytes() + 8 + (size_t)iClusters * (size_t)iRowBytes);
+	}
+	if (!v.Check())
+	{
+		sError = "IBSP tree names nodes or leaves the file does not hold";
+		v = CVisibility();
+		return false;
+	}
+	return true;
+}
+
 } // namespace
 
 bool LoadQuake(const std::string& sFile, CMap& map, std::string& sError)
@@ -191,7 +263,8 @@ bool LoadQuake(const std::string& sFile, CMap& map, std::string& sError)
 	const char* aNames[kLumps] = {"entities", "shaders", "planes",  "nodes",   "leafs",     "leaffaces",
 	                              "leafbrushes", "models", "brushes", "brushsides", "vertexes", "indexes",
 	                              "fogs",     "surfaces", "lightmaps", "lightgrid", "visibility"};
-	const size_t aRecord[kLumps] = {1, sizeof(CQShader), sizeof(CQPlane), 1, 1, 1, 1, sizeof(CQModel),
+	const size_t aRecord[kLumps] = {1, sizeof(CQShader), sizeof(CQPlane), sizeof(CQNode), sizeof(CQLeaf), 1, 1,
+	                                sizeof(CQModel),
 	                                sizeof(CQBrush), sizeof(CQBrushSide), sizeof(CQVert), 1, 1, sizeof(CQSurface),
 	                                1, 1, 1};
 	CLump aLumps[kLumps];
@@ -303,7 +376,7 @@ bool LoadQuake(const std::string& sFile, CMap& map, std::string& sError)
 		return false;
 	}
 	ConvertEntities(aEntities, aModels, EBspKindQuake, map);
-	return true;
+	return LoadVisibility(aLumps[ELumpNodes], aLumps[ELumpLeafs], planes, aLumps[ELumpVisibility], map, sError);
 }
 
 } // namespace bsp

@@ -1,5 +1,6 @@
 // Source "VBSP" versions 19 to 21: the world's brushes (those reached through the world model's tree),
 // brush models and entities.
+#include <algorithm>
 #include <vector>
 
 #include "world/bsp_file.h"
@@ -18,6 +19,7 @@ enum
 {
 	ELumpEntities = 0,
 	ELumpPlanes = 1,
+	ELumpVisibility = 4,
 	ELumpNodes = 5,
 	ELumpLeafs = 10,
 	ELumpModels = 14,
@@ -135,6 +137,77 @@ bool WorldBrushes(const CLump& nodes, const CLump& leafs, size_t iLeafSize, cons
 	return true;
 }
 
+// The tree and the clusters' sight (each row run-length coded: a 0 byte and a count of 0 bytes).
+bool LoadVisibility(const CLump& nodes, const CLump& leafs, size_t iLeafSize, const CLump& planes, const CLump& vis,
+                    CMap& map, std::string& sError)
+{
+	CVisibility& v = map.m_cVis;
+	if (nodes.Count() == 0 || leafs.Count() == 0)
+		return true;
+	auto fail = [&](const std::string& s) {
+		sError = "VBSP " + s;
+		v = CVisibility();
+		return false;
+	};
+	for (int i = 0; i < nodes.Count(); ++i)
+	{
+		CVNode n = nodes.At<CVNode>(i);
+		if (n.m_iPlane < 0 || n.m_iPlane >= planes.Count())
+			return fail("node " + std::to_string(i) + " names a plane the file does not hold");
+		CVPlane p = planes.At<CVPlane>(n.m_iPlane);
+		CVisibility::CNode vn;
+		vn.m_cPlane = {V(p.m_aNormal), p.m_fDist};
+		vn.m_aChildren[0] = n.m_aChildren[0];
+		vn.m_aChildren[1] = n.m_aChildren[1];
+		v.m_aNodes.push_back(vn);
+	}
+	int iMaxCluster = -1;
+	for (int i = 0; i < leafs.Count(); ++i)
+	{
+		CVLeafStart l;
+		std::memcpy(&l, leafs.Bytes() + (size_t)i * iLeafSize, sizeof(l));
+		v.m_aLeafClusters.push_back(l.m_iCluster < 0 ? -1 : l.m_iCluster);
+		iMaxCluster = std::max<int>(iMaxCluster, l.m_iCluster);
+	}
+	v.m_iClusters = iMaxCluster + 1;
+	if (vis.Length() >= 4)
+	{
+		int32_t iClusters;
+		std::memcpy(&iClusters, vis.Bytes(), 4);
+		if (iClusters < v.m_iClusters || iClusters > 65536 || 4 + (uint64_t)iClusters * 8 > vis.Length())
+			return fail("visibility data does not match its clusters");
+		v.m_iClusters = iClusters;
+		v.m_iRowBytes = (iClusters + 7) / 8;
+		v.m_aRows.assign((size_t)iClusters * v.m_iRowBytes, 0);
+		for (int c = 0; c < iClusters; ++c)
+		{
+			int32_t iOffset;
+			std::memcpy(&iOffset, vis.Bytes() + 4 + (size_t)c * 8, 4);
+			if (iOffset < 0 || (size_t)iOffset > vis.Length())
+				return fail("visibility row " + std::to_string(c) + " lies outside its lump");
+			uint8_t* pRow = &v.m_aRows[(size_t)c * v.m_iRowBytes];
+			size_t in = (size_t)iOffset;
+			for (int out = 0; out < v.m_iRowBytes;)
+			{
+				if (in >= vis.Length())
+					return fail("visibility row " + std::to_string(c) + " runs past its lump");
+				uint8_t b = (uint8_t)vis.Bytes()[in++];
+				if (b)
+				{
+					pRow[out++] = b;
+					continue;
+				}
+				if (in >= vis.Length())
+					return fail("visibility row " + std::to_string(c) + " runs past its lump");
+				out += (uint8_t)vis.Bytes()[in++]; // already zero
+			}
+		}
+	}
+	if (!v.Check())
+		return fail("tree names nodes or leaves the file does not hold");
+	return true;
+}
+
 bool HasStaticProps(const CLump& game)
 {
 	if (game.Length() < 4)
@@ -180,6 +253,7 @@ bool LoadSource(const std::string& sFile, CMap& map, std::string& sError)
 	size_t iLeafSize = aInfo[ELumpLeafs].m_iVersion == 0 ? kLeafWithLight : kLeaf;
 	const CWanted aWanted[] = {{ELumpEntities, "entities", 1},
 	                           {ELumpPlanes, "planes", sizeof(CVPlane)},
+	                           {ELumpVisibility, "visibility", 1},
 	                           {ELumpNodes, "nodes", sizeof(CVNode)},
 	                           {ELumpLeafs, "leafs", iLeafSize},
 	                           {ELumpModels, "models", sizeof(CVModel)},
@@ -267,7 +341,8 @@ bool LoadSource(const std::string& sFile, CMap& map, std::string& sError)
 		return false;
 	}
 	ConvertEntities(aEntities, aModels, EBspKindSource, map);
-	return true;
+	return LoadVisibility(aLumps[ELumpNodes], aLumps[ELumpLeafs], iLeafSize, planes, aLumps[ELumpVisibility], map,
+	                      sError);
 }
 
 } // namespace bsp

@@ -7,6 +7,7 @@
 
 #include "engine_sdk.h"
 #include "world/brushes.h"
+#include "world/visibility.h"
 
 namespace sim
 {
@@ -56,7 +57,8 @@ public:
 	std::vector<CWorldBox> m_aBoxes;   // solids, windows, grates, water, ladders (by their content bits)
 	std::vector<CSpawnPoint> m_aSpawns;
 	std::vector<CEntityDef> m_aEntities;
-	std::vector<CCluster> m_aClusters; // empty: one cluster that sees everything
+	std::vector<CCluster> m_aClusters; // empty: one cluster that sees everything (unless m_cVis has a tree)
+	CVisibility m_cVis;                // a BSP file's clusters, used before m_aClusters when it has them
 	CBrushWorld m_cWorld;              // what traces collide with: the boxes above, or a BSP file's brushes
 	std::string m_sNotes;              // what loading left out, for the console
 
