@@ -131,6 +131,22 @@ TEST(BrushTrace, BrushesThatBoundNoVolumeAreRefused)
 	EXPECT_TRUE(w.Empty());
 }
 
+// A line down the edge two triangles share meets one of them, not the gap between.
+TEST(BrushTrace, SharedTriangleEdgesHaveNoGap)
+{
+	CBrushWorld w;
+	ASSERT_TRUE(w.AddTriangle(Vector(0, 0, 0), Vector(64, 0, 0), Vector(64, 64, 0), Vector(0, 0, 1), CONTENTS_SOLID));
+	ASSERT_TRUE(w.AddTriangle(Vector(0, 0, 0), Vector(64, 64, 0), Vector(0, 64, 0), Vector(0, 0, 1), CONTENTS_SOLID));
+	w.Build();
+	for (const Vector& p : {Vector(32, 32, 0), Vector(10, 10, 0), Vector(63, 63, 0), Vector(20, 5, 0)})
+	{
+		CWorldHit h = w.Trace(p + Vector(0, 0, 50), Vector(0, 0, -100), kPoint, MASK_SHOT);
+		ASSERT_GE(h.m_iBrush, 0) << p.x << " " << p.y;
+		EXPECT_EQ(h.m_cHit.m_vNormal, Vector(0, 0, 1));
+		EXPECT_EQ(h.m_cHit.m_fContact, 0.0f);
+	}
+}
+
 // The tree finds what a plain walk over every brush finds.
 TEST(BrushTrace, TreeAnswersAsAWalkOverEveryBrush)
 {

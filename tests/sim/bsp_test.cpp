@@ -487,6 +487,69 @@ std::string Patched(std::string s, size_t iAt, int32_t iValue)
 	return s;
 }
 
+// A Source file whose only floor is a displacement over x, y -256..256 at z 0 (5 x 5 points) with one
+// point raised 32: the one a quarter along from the start corner (256, -256) both ways, (128, -128).
+std::string DisplacementVbsp()
+{
+	CBspWriter w(true, 20);
+	w.Add(EVPlanes, simtest::CVPlane{{0, 0, 1}, 0, 2});
+	const float aCorners[4][3] = {{-256, -256, 0}, {256, -256, 0}, {256, 256, 0}, {-256, 256, 0}};
+	for (const auto& c : aCorners)
+		w.Add(3, c);
+	const uint16_t aEdges[5][2] = {{0, 0}, {0, 1}, {1, 2}, {2, 3}, {3, 0}};
+	for (const auto& e : aEdges)
+		w.Add(12, e);
+	for (int32_t e : {1, 2, 3, 4})
+		w.Add(13, e);
+	simtest::CVFace f{};
+	f.iEdges = 4;
+	f.iDispInfo = 0;
+	w.Add(7, f);
+	simtest::CVDispInfo d{};
+	d.aStart[0] = 256;
+	d.aStart[1] = -256;
+	d.iPower = 2;
+	w.Add(26, d);
+	for (int i = 0; i < 5; ++i)
+		for (int j = 0; j < 5; ++j)
+			w.Add(33, simtest::CVDispVert{{0, 0, 1}, (i == 1 && j == 1) ? 32.0f : 0.0f, 0});
+	w.Add(EVModels, simtest::CVModel{{-256, -256, 0}, {256, 256, 32}, {0, 0, 0}, 0, 0, 1});
+	w.Text(EVEntities, "{ \"classname\" \"worldspawn\" }\n");
+	return w.Bytes();
+}
+
+TEST(SourceMap, DisplacementsAreFloors)
+{
+	CLoaded l;
+	std::string sError;
+	ASSERT_TRUE(sim::LoadBsp(DisplacementVbsp(), "disp", l.m_cMap, sError)) << sError;
+	EXPECT_EQ(l.m_cMap.m_sNotes.find("Displacement"), std::string::npos) << l.m_cMap.m_sNotes;
+	trace_t tr = l.Line(Vector(128, -128, 100), Vector(128, -128, -100));
+	EXPECT_NEAR(tr.endpos.z, 32.0f, 0.1f);
+	tr = l.Line(Vector(-128, -128, 100), Vector(-128, -128, -100));
+	EXPECT_NEAR(tr.endpos.z, 0.0f, 0.1f);
+	EXPECT_EQ(tr.plane.normal, Vector(0, 0, 1));
+	// Half way up the bump's slope.
+	tr = l.Line(Vector(192, -128, 100), Vector(192, -128, -100));
+	EXPECT_NEAR(tr.endpos.z, 16.0f, 0.1f);
+	tr = l.Hull(Vector(-128, 128, 100), Vector(-128, 128, -100));
+	EXPECT_FALSE(tr.startsolid);
+	EXPECT_NEAR(tr.endpos.z, 0.0f, 0.01f);
+	// Beyond its edge there is nothing.
+	EXPECT_EQ(l.Line(Vector(300, 0, 100), Vector(300, 0, -100)).fraction, 1.0f);
+	// A displacement of a bad size, or naming points or a face that are not there, is refused.
+	std::string bad = DisplacementVbsp();
+	int32_t iAt;
+	std::memcpy(&iAt, bad.data() + 8 + 16 * 26, 4);
+	sim::CMap map;
+	EXPECT_FALSE(sim::LoadBsp(Patched(bad, iAt + 20, 9), "disp", map, sError));
+	EXPECT_NE(sError.find("bad size"), std::string::npos) << sError;
+	EXPECT_FALSE(sim::LoadBsp(Patched(bad, iAt + 12, 9), "disp", map, sError));
+	EXPECT_NE(sError.find("names points"), std::string::npos) << sError;
+	EXPECT_FALSE(sim::LoadBsp(Patched(bad, iAt + 36, 7), "disp", map, sError));
+	EXPECT_NE(sError.find("names a face"), std::string::npos) << sError;
+}
+
 // Where a Source file's visibility lump starts.
 size_t VisAt(const std::string& s)
 {

@@ -88,6 +88,35 @@ struct CVLeaf
 	int16_t iWaterData, iPad;
 };
 
+struct CVFace
+{
+	uint16_t iPlane;
+	uint8_t iSide, iOnNode;
+	int32_t iFirstEdge;
+	int16_t iEdges, iTexInfo, iDispInfo, iFogVolume;
+	uint8_t aStyles[4];
+	int32_t iLightOffset;
+	float fArea;
+	int32_t aLightmapMins[2], aLightmapSize[2], iOriginalFace;
+	uint16_t iPrims, iFirstPrim;
+	uint32_t iSmoothing;
+};
+struct CVDispInfo
+{
+	float aStart[3];
+	int32_t iFirstVert, iFirstTri, iPower, iMinTess;
+	float fSmoothing;
+	int32_t iContents;
+	uint16_t iFace, iPad;
+	int32_t iLightmapAlpha, iLightmapSamples;
+	uint8_t aNeighbours[88];
+	uint32_t aAllowedVerts[10];
+};
+struct CVDispVert
+{
+	float aVector[3], fDist, fAlpha;
+};
+
 class CBspWriter
 {
 public:

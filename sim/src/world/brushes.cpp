@@ -283,7 +283,8 @@ bool CBrushWorld::AddTriangle(const Vector& a, const Vector& b, const Vector& c,
 		e *= 1.0f / fE;
 		if (e.Dot(r - p) > 0)
 			e = -e;
-		planes.push_back({e, e.Dot(p)});
+		// Neighbouring triangles overlap a hair, so that a line along their shared edge meets one.
+		planes.push_back({e, e.Dot(p) + kFacetOverlap});
 	}
 	return AddBrush(planes, iContents);
 }

@@ -51,6 +51,7 @@ class CBrushWorld
 public:
 	static constexpr float kSlantBackoff = 0.03125f;
 	static constexpr float kFacetThickness = 1.0f;
+	static constexpr float kFacetOverlap = 0.01f;
 
 	void Clear();
 	void AddBox(const Vector& vMins, const Vector& vMaxs, int iContents);

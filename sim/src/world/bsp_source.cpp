@@ -19,14 +19,19 @@ enum
 {
 	ELumpEntities = 0,
 	ELumpPlanes = 1,
+	ELumpVertexes = 3,
 	ELumpVisibility = 4,
 	ELumpNodes = 5,
+	ELumpFaces = 7,
 	ELumpLeafs = 10,
 	ELumpModels = 14,
+	ELumpEdges = 12,
+	ELumpSurfEdges = 13,
 	ELumpLeafBrushes = 17,
 	ELumpBrushes = 18,
 	ELumpBrushSides = 19,
 	ELumpDispInfo = 26,
+	ELumpDispVerts = 33,
 	ELumpGame = 35
 };
 
@@ -62,6 +67,44 @@ struct CVNode
 	uint16_t m_iFirstFace, m_iFaces;
 	int16_t m_iArea, m_iPad;
 };
+struct CVFace
+{
+	uint16_t m_iPlane;
+	uint8_t m_iSide, m_iOnNode;
+	int32_t m_iFirstEdge;
+	int16_t m_iEdges, m_iTexInfo, m_iDispInfo, m_iFogVolume;
+	uint8_t m_aStyles[4];
+	int32_t m_iLightOffset;
+	float m_fArea;
+	int32_t m_aLightmapMins[2], m_aLightmapSize[2], m_iOriginalFace;
+	uint16_t m_iPrims, m_iFirstPrim;
+	uint32_t m_iSmoothing;
+};
+struct CVEdge
+{
+	uint16_t m_aVerts[2];
+};
+struct CVDispInfo
+{
+	float m_aStart[3];
+	int32_t m_iFirstVert, m_iFirstTri, m_iPower, m_iMinTess;
+	float m_fSmoothing;
+	int32_t m_iContents;
+	uint16_t m_iFace, m_iPad;
+	int32_t m_iLightmapAlpha, m_iLightmapSamples;
+	uint8_t m_aNeighbours[136 - 48];
+	uint32_t m_aAllowedVerts[10];
+};
+struct CVDispVert
+{
+	float m_aVector[3];
+	float m_fDist, m_fAlpha;
+};
+static_assert(sizeof(CVFace) == 56 && sizeof(CVEdge) == 4 && sizeof(CVDispInfo) == 176 && sizeof(CVDispVert) == 20,
+              "record sizes of the file");
+// Far more than real maps need; a bound on what a hostile file can ask for.
+const int kMaxDispTriangles = 262144;
+
 // The leaf's start, the same in both leaf layouts.
 struct CVLeafStart
 {
@@ -208,6 +251,103 @@ bool LoadVisibility(const CLump& nodes, const CLump& leafs, size_t iLeafSize, co
 	return true;
 }
 
+// Displacement surfaces: each a grid of (2^power + 1)^2 points over its four-cornered face (the corner
+// nearest its start position first), each point moved by its vector times its distance; every grid
+// cell collides as two triangles facing the face's side.
+bool AddDisplacements(const CLump* aLumps, CBrushWorld& world, std::string& sError)
+{
+	const CLump &infos = aLumps[ELumpDispInfo], &dverts = aLumps[ELumpDispVerts], &faces = aLumps[ELumpFaces],
+	            &verts = aLumps[ELumpVertexes], &edges = aLumps[ELumpEdges], &surfedges = aLumps[ELumpSurfEdges],
+	            &planes = aLumps[ELumpPlanes];
+	int iBudget = kMaxDispTriangles;
+	for (int d = 0; d < infos.Count(); ++d)
+	{
+		CVDispInfo di = infos.At<CVDispInfo>(d);
+		std::string sWhere = "VBSP displacement " + std::to_string(d);
+		if (di.m_iPower < 2 || di.m_iPower > 4 || di.m_iFace >= faces.Count())
+		{
+			sError = sWhere + " has a bad size or names a face the file does not hold";
+			return false;
+		}
+		const int n = (1 << di.m_iPower) + 1;
+		if (di.m_iFirstVert < 0 || di.m_iFirstVert > dverts.Count() || n * n > dverts.Count() - di.m_iFirstVert)
+		{
+			sError = sWhere + " names points the file does not hold";
+			return false;
+		}
+		CVFace f = faces.At<CVFace>(di.m_iFace);
+		if (f.m_iEdges != 4 || f.m_iFirstEdge < 0 || f.m_iFirstEdge > surfedges.Count() - 4 ||
+		    f.m_iPlane >= planes.Count())
+		{
+			sError = sWhere + ": its face is not four edges the file holds";
+			return false;
+		}
+		Vector aCorners[4];
+		for (int k = 0; k < 4; ++k)
+		{
+			int32_t e = surfedges.At<int32_t>(f.m_iFirstEdge + k);
+			int64_t iEdge = e < 0 ? -(int64_t)e : e;
+			if (iEdge >= edges.Count())
+			{
+				sError = sWhere + ": its face names an edge the file does not hold";
+				return false;
+			}
+			CVEdge ed = edges.At<CVEdge>((int)iEdge);
+			int iVert = e < 0 ? ed.m_aVerts[1] : ed.m_aVerts[0];
+			if (iVert >= verts.Count())
+			{
+				sError = sWhere + ": its face names a vertex the file does not hold";
+				return false;
+			}
+			float xyz[3];
+			std::memcpy(xyz, verts.Bytes() + (size_t)iVert * 12, 12);
+			aCorners[k] = V(xyz);
+		}
+		Vector vStart = V(di.m_aStart);
+		int iFirst = 0;
+		for (int k = 1; k < 4; ++k)
+			if (aCorners[k].DistToSqr(vStart) < aCorners[iFirst].DistToSqr(vStart))
+				iFirst = k;
+		Vector p[4];
+		for (int k = 0; k < 4; ++k)
+			p[k] = aCorners[(k + iFirst) % 4];
+		CVPlane pl = planes.At<CVPlane>(f.m_iPlane);
+		Vector vUp = V(pl.m_aNormal) * (f.m_iSide ? -1.0f : 1.0f);
+		iBudget -= 2 * (n - 1) * (n - 1);
+		if (iBudget < 0)
+		{
+			sError = "VBSP displacements need more than " + std::to_string(kMaxDispTriangles) + " triangles";
+			return false;
+		}
+		std::vector<Vector> aGrid((size_t)n * n);
+		for (int i = 0; i < n; ++i)
+		{
+			float t = (float)i / (float)(n - 1);
+			Vector a = p[0] + (p[1] - p[0]) * t, b = p[3] + (p[2] - p[3]) * t;
+			for (int j = 0; j < n; ++j)
+			{
+				CVDispVert dv = dverts.At<CVDispVert>(di.m_iFirstVert + i * n + j);
+				Vector vOffset = V(dv.m_aVector) * dv.m_fDist;
+				if (!vOffset.IsValid() || !(vOffset.Length() < 65536.0f))
+				{
+					sError = sWhere + " moves a point beyond the map";
+					return false;
+				}
+				aGrid[(size_t)i * n + j] = a + (b - a) * ((float)j / (float)(n - 1)) + vOffset;
+			}
+		}
+		for (int i = 0; i + 1 < n; ++i)
+			for (int j = 0; j + 1 < n; ++j)
+			{
+				const Vector &a = aGrid[(size_t)i * n + j], &b = aGrid[(size_t)(i + 1) * n + j],
+				             &c = aGrid[(size_t)(i + 1) * n + j + 1], &e = aGrid[(size_t)i * n + j + 1];
+				world.AddTriangle(a, b, c, vUp, CONTENTS_SOLID);
+				world.AddTriangle(a, c, e, vUp, CONTENTS_SOLID);
+			}
+	}
+	return true;
+}
+
 bool HasStaticProps(const CLump& game)
 {
 	if (game.Length() < 4)
@@ -260,7 +400,12 @@ bool LoadSource(const std::string& sFile, CMap& map, std::string& sError)
 	                           {ELumpLeafBrushes, "leafbrushes", sizeof(uint16_t)},
 	                           {ELumpBrushes, "brushes", sizeof(CVBrush)},
 	                           {ELumpBrushSides, "brushsides", sizeof(CVBrushSide)},
-	                           {ELumpDispInfo, "dispinfo", 1},
+	                           {ELumpDispInfo, "dispinfo", sizeof(CVDispInfo)},
+	                           {ELumpDispVerts, "dispverts", sizeof(CVDispVert)},
+	                           {ELumpFaces, "faces", sizeof(CVFace)},
+	                           {ELumpVertexes, "vertexes", 12},
+	                           {ELumpEdges, "edges", sizeof(CVEdge)},
+	                           {ELumpSurfEdges, "surfedges", 4},
 	                           {ELumpGame, "game", 1}};
 	CLump aLumps[kLumps];
 	for (const CWanted& w : aWanted)
@@ -320,11 +465,11 @@ bool LoadSource(const std::string& sFile, CMap& map, std::string& sError)
 		if (!map.m_cWorld.AddBrush(aPlanes, iContents))
 			++iLost;
 	}
+	if (!AddDisplacements(aLumps, map.m_cWorld, sError))
+		return false;
 	map.m_cWorld.Build();
 	if (iLost)
 		map.m_sNotes += std::to_string(iLost) + " brushes bound no volume and were left out.\n";
-	if (aLumps[ELumpDispInfo].Length() > 0)
-		map.m_sNotes += "Displacement surfaces are not simulated.\n";
 	if (HasStaticProps(aLumps[ELumpGame]))
 		map.m_sNotes += "Static props are not simulated.\n";
 	std::vector<CModelBounds> aModels;
