@@ -336,6 +336,37 @@ void CBrushWorld::Build()
 	m_bBuilt = true;
 }
 
+template <typename TNode, typename TBrush>
+void CBrushWorld::Walk(const TNode& fnNode, const TBrush& fnBrush, const Vector* pOrder) const
+{
+	if (!m_bBuilt || m_aNodes.empty())
+	{
+		for (int i = 0; i < (int)m_aBrushes.size(); ++i)
+			fnBrush(i);
+		return;
+	}
+	int aStack[2 * kMaxDepth + 8];
+	int iTop = 0;
+	aStack[iTop++] = 0;
+	while (iTop > 0)
+	{
+		const CNode& node = m_aNodes[aStack[--iTop]];
+		if (!fnNode(node.m_vMins, node.m_vMaxs))
+			continue;
+		if (node.m_iLeft < 0)
+		{
+			for (int i = node.m_iFirst; i < node.m_iFirst + node.m_iCount; ++i)
+				fnBrush(m_aOrder[i]);
+			continue;
+		}
+		// Nearer child first, so that what it holds can cut the farther one short.
+		const CNode &l = m_aNodes[node.m_iLeft], &r = m_aNodes[node.m_iRight];
+		bool bLeftFirst = !pOrder || pOrder->Dot(l.m_vMins + l.m_vMaxs) <= pOrder->Dot(r.m_vMins + r.m_vMaxs);
+		aStack[iTop++] = bLeftFirst ? node.m_iRight : node.m_iLeft;
+		aStack[iTop++] = bLeftFirst ? node.m_iLeft : node.m_iRight;
+	}
+}
+
 CWorldHit CBrushWorld::Trace(const Vector& vStart, const Vector& vDelta, const Vector& vExtents,
                              unsigned int fMask) const
 {
@@ -368,37 +399,14 @@ CWorldHit CBrushWorld::Trace(const Vector& vStart, const Vector& vDelta, const V
 			best.m_iContents = b.m_iContents;
 		}
 	};
-	if (!m_bBuilt || m_aNodes.empty())
-	{
-		for (int i = 0; i < (int)m_aBrushes.size(); ++i)
-			visit(i);
-		return best;
-	}
-	int aStack[2 * kMaxDepth + 8];
-	int iTop = 0;
-	aStack[iTop++] = 0;
-	while (iTop > 0)
-	{
-		const CNode& node = m_aNodes[aStack[--iTop]];
-		double fMax = best.m_iBrush < 0 ? 1.0 : best.m_cHit.m_fFraction;
-		if (!SegmentMeetsBox(vStart, vDelta, vExtents, fMax, node.m_vMins, node.m_vMaxs))
-			continue;
-		if (node.m_iLeft < 0)
-		{
-			for (int i = node.m_iFirst; i < node.m_iFirst + node.m_iCount; ++i)
-			{
-				const CBrush& b = m_aBrushes[m_aOrder[i]];
-				if (node.m_iCount == 1 || SegmentMeetsBox(vStart, vDelta, vExtents, fMax, b.m_vMins, b.m_vMaxs))
-					visit(m_aOrder[i]);
-			}
-			continue;
-		}
-		// Nearer child first, so that its hits cut the farther one short.
-		const CNode &l = m_aNodes[node.m_iLeft], &r = m_aNodes[node.m_iRight];
-		float fLeft = vDelta.Dot(l.m_vMins + l.m_vMaxs), fRight = vDelta.Dot(r.m_vMins + r.m_vMaxs);
-		aStack[iTop++] = fLeft <= fRight ? node.m_iRight : node.m_iLeft;
-		aStack[iTop++] = fLeft <= fRight ? node.m_iLeft : node.m_iRight;
-	}
+	auto fMax = [&]() { return best.m_iBrush < 0 ? 1.0 : (double)best.m_cHit.m_fFraction; };
+	Walk([&](const Vector& lo, const Vector& hi) { return SegmentMeetsBox(vStart, vDelta, vExtents, fMax(), lo, hi); },
+	     [&](int i) {
+		     const CBrush& b = m_aBrushes[i];
+		     if (SegmentMeetsBox(vStart, vDelta, vExtents, fMax(), b.m_vMins, b.m_vMaxs))
+			     visit(i);
+	     },
+	     &vDelta);
 	return best;
 }
 
@@ -426,32 +434,16 @@ int CBrushWorld::BoxContents(const Vector& vMins, const Vector& vMaxs) const
 		return true;
 	};
 	int iContents = 0;
-	if (!m_bBuilt || m_aNodes.empty())
-	{
-		for (const CBrush& b : m_aBrushes)
-			if (holds(b))
-				iContents |= b.m_iContents;
-		return iContents;
-	}
-	int aStack[2 * kMaxDepth + 8];
-	int iTop = 0;
-	aStack[iTop++] = 0;
-	while (iTop > 0)
-	{
-		const CNode& node = m_aNodes[aStack[--iTop]];
-		if (vMins.x > node.m_vMaxs.x || vMaxs.x < node.m_vMins.x || vMins.y > node.m_vMaxs.y ||
-		    vMaxs.y < node.m_vMins.y || vMins.z > node.m_vMaxs.z || vMaxs.z < node.m_vMins.z)
-			continue;
-		if (node.m_iLeft < 0)
-		{
-			for (int i = node.m_iFirst; i < node.m_iFirst + node.m_iCount; ++i)
-				if (holds(m_aBrushes[m_aOrder[i]]))
-					iContents |= m_aBrushes[m_aOrder[i]].m_iContents;
-			continue;
-		}
-		aStack[iTop++] = node.m_iRight;
-		aStack[iTop++] = node.m_iLeft;
-	}
+	Walk(
+	    [&](const Vector& lo, const Vector& hi) {
+		    return !(vMins.x > hi.x || vMaxs.x < lo.x || vMins.y > hi.y || vMaxs.y < lo.y || vMins.z > hi.z ||
+		             vMaxs.z < lo.z);
+	    },
+	    [&](int i) {
+		    if (holds(m_aBrushes[i]))
+			    iContents |= m_aBrushes[i].m_iContents;
+	    },
+	    nullptr);
 	return iContents;
 }
 

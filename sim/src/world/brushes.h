@@ -89,6 +89,10 @@ private:
 		int m_iCount = 0;
 	};
 	int BuildNode(int iFirst, int iCount, int iDepth);
+	// Calls fnBrush(index) for the brushes of every leaf whose node boxes fnNode accepts (all brushes
+	// when there is no tree); with pOrder, the child nearer along it first.
+	template <typename TNode, typename TBrush>
+	void Walk(const TNode& fnNode, const TBrush& fnBrush, const Vector* pOrder) const;
 
 	std::vector<CBrush> m_aBrushes;
 	std::vector<CNode> m_aNodes;

@@ -413,5 +413,18 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 	}
 }
 
+bool AddEntities(const CLump& entities, const std::vector<CModelBounds>& aModels, EBspKind eKind, CMap& map,
+                 std::string& sError)
+{
+	std::vector<TKeyValues> aEntities;
+	if (!ParseEntities(entities.Bytes(), entities.Length(), aEntities, sError))
+	{
+		sError = (eKind == EBspKindQuake ? "IBSP " : "VBSP ") + sError;
+		return false;
+	}
+	ConvertEntities(aEntities, aModels, eKind, map);
+	return true;
+}
+
 } // namespace bsp
 } // namespace sim

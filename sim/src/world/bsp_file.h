@@ -62,6 +62,10 @@ enum EBspKind
 void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector<CModelBounds>& aModels,
                      EBspKind eKind, CMap& map);
 
+// Reads the entity lump and adds its entities; false with a message naming the format on bad text.
+bool AddEntities(const CLump& entities, const std::vector<CModelBounds>& aModels, EBspKind eKind, CMap& map,
+                 std::string& sError);
+
 bool LoadQuake(const std::string& sFile, CMap& map, std::string& sError);
 bool LoadSource(const std::string& sFile, CMap& map, std::string& sError);
 

@@ -204,20 +204,10 @@ bool LoadVisibility(const CLump& nodes, const CLump& leafs, const CLump& planes,
 			return false;
 		}
 		CQPlane p = planes.At<CQPlane>(n.m_iPlane);
-		CVisibility::CNode vn;
-		vn.m_cPlane = {V(p.m_aNormal), p.m_fDist};
-		vn.m_aChildren[0] = n.m_aChildren[0];
-		vn.m_aChildren[1] = n.m_aChildren[1];
-		v.m_aNodes.push_back(vn);
+		v.AddNode(V(p.m_aNormal), p.m_fDist, n.m_aChildren[0], n.m_aChildren[1]);
 	}
-	int iMaxCluster = -1;
 	for (int i = 0; i < leafs.Count(); ++i)
-	{
-		int c = leafs.At<CQLeaf>(i).m_iCluster;
-		v.m_aLeafClusters.push_back(c < 0 ? -1 : c);
-		iMaxCluster = std::max(iMaxCluster, c);
-	}
-	v.m_iClusters = iMaxCluster + 1;
+		v.AddLeaf(leafs.At<CQLeaf>(i).m_iCluster);
 	if (vis.Length() >= 8)
 	{
 		int32_t iClusters, iRowBytes;
@@ -368,14 +358,8 @@ bool LoadQuake(const std::string& sFile, CMap& map, std::string& sError)
 		CQModel m = models.At<CQModel>(i);
 		aModels.push_back({V(m.m_aMins), V(m.m_aMaxs)});
 	}
-	std::vector<TKeyValues> aEntities;
-	const CLump& ents = aLumps[ELumpEntities];
-	if (!ParseEntities(ents.Bytes(), ents.Length(), aEntities, sError))
-	{
-		sError = "IBSP " + sError;
+	if (!AddEntities(aLumps[ELumpEntities], aModels, EBspKindQuake, map, sError))
 		return false;
-	}
-	ConvertEntities(aEntities, aModels, EBspKindQuake, map);
 	return LoadVisibility(aLumps[ELumpNodes], aLumps[ELumpLeafs], planes, aLumps[ELumpVisibility], map, sError);
 }
 

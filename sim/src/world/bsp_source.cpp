@@ -198,21 +198,14 @@ bool LoadVisibility(const CLump& nodes, const CLump& leafs, size_t iLeafSize, co
 		if (n.m_iPlane < 0 || n.m_iPlane >= planes.Count())
 			return fail("node " + std::to_string(i) + " names a plane the file does not hold");
 		CVPlane p = planes.At<CVPlane>(n.m_iPlane);
-		CVisibility::CNode vn;
-		vn.m_cPlane = {V(p.m_aNormal), p.m_fDist};
-		vn.m_aChildren[0] = n.m_aChildren[0];
-		vn.m_aChildren[1] = n.m_aChildren[1];
-		v.m_aNodes.push_back(vn);
+		v.AddNode(V(p.m_aNormal), p.m_fDist, n.m_aChildren[0], n.m_aChildren[1]);
 	}
-	int iMaxCluster = -1;
 	for (int i = 0; i < leafs.Count(); ++i)
 	{
 		CVLeafStart l;
 		std::memcpy(&l, leafs.Bytes() + (size_t)i * iLeafSize, sizeof(l));
-		v.m_aLeafClusters.push_back(l.m_iCluster < 0 ? -1 : l.m_iCluster);
-		iMaxCluster = std::max<int>(iMaxCluster, l.m_iCluster);
+		v.AddLeaf(l.m_iCluster);
 	}
-	v.m_iClusters = iMaxCluster + 1;
 	if (vis.Length() >= 4)
 	{
 		int32_t iClusters;
@@ -478,14 +471,8 @@ bool LoadSource(const std::string& sFile, CMap& map, std::string& sError)
 		CVModel m = models.At<CVModel>(i);
 		aModels.push_back({V(m.m_aMins), V(m.m_aMaxs)});
 	}
-	std::vector<TKeyValues> aEntities;
-	const CLump& ents = aLumps[ELumpEntities];
-	if (!ParseEntities(ents.Bytes(), ents.Length(), aEntities, sError))
-	{
-		sError = "VBSP " + sError;
+	if (!AddEntities(aLumps[ELumpEntities], aModels, EBspKindSource, map, sError))
 		return false;
-	}
-	ConvertEntities(aEntities, aModels, EBspKindSource, map);
 	return LoadVisibility(aLumps[ELumpNodes], aLumps[ELumpLeafs], iLeafSize, planes, aLumps[ELumpVisibility], map,
 	                      sError);
 }

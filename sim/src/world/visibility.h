@@ -26,6 +26,22 @@ public:
 	// Whether cluster a sees cluster b (each sees itself).
 	bool Sees(int a, int b) const;
 
+	void AddNode(const Vector& vNormal, float fDist, int iFront, int iBack)
+	{
+		CNode n;
+		n.m_cPlane = {vNormal, fDist};
+		n.m_aChildren[0] = iFront;
+		n.m_aChildren[1] = iBack;
+		m_aNodes.push_back(n);
+	}
+	// A leaf of that cluster (negative: none); the cluster count grows to hold it.
+	void AddLeaf(int iCluster)
+	{
+		m_aLeafClusters.push_back(iCluster < 0 ? -1 : iCluster);
+		if (iCluster >= m_iClusters)
+			m_iClusters = iCluster + 1;
+	}
+
 	// Filled by the loaders; Check() tells whether what they filled hangs together.
 	std::vector<CNode> m_aNodes;
 	std::vector<int> m_aLeafClusters;
