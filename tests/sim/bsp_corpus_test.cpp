@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "entities/trace.h"
+#include "host/server.h"
 #include "world/bsp.h"
 
 namespace
@@ -59,6 +62,49 @@ TEST_P(CCorpusMap, LoadsAndEverySpawnStandsOnAFloor)
 			EXPECT_GE(c, 0) << "the eyes above " << sp.m_vOrigin.x << " " << sp.m_vOrigin.y << " are in no cluster";
 			EXPECT_TRUE(map.m_cVis.Sees(c, c));
 		}
+	}
+}
+
+// Players running off every spawn point, in four directions, stay in the map: over curved floors,
+// down stairs and off ledges they land on something, and never end up inside a brush.
+TEST_P(CCorpusMap, PlayersRunningFromTheSpawnsStayInTheMap)
+{
+	ASSERT_EQ(access(kCorpus, R_OK), 0) << "The OpenArena map corpus " << kCorpus << " is missing.";
+	sim::CServerOptions opt;
+	opt.sMapFile = std::string(kCorpus) + ":maps/" + GetParam() + ".bsp";
+	opt.sGameDir = ::testing::TempDir();
+	opt.iMaxPlayers = 1;
+	sim::CServer server(opt);
+	ASSERT_TRUE(server.Start());
+	edict_t* pEdict = server.ConnectHuman("Runner", "STEAM_0:0:1");
+	ASSERT_NE(pEdict, nullptr);
+	sim::CPlayer* p = server.Player(pEdict);
+	Vector lo, hi;
+	server.Map().Bounds(lo, hi);
+	const std::vector<sim::CSpawnPoint> aSpawns = server.Map().m_aSpawns;
+	for (size_t i = 0; i < aSpawns.size() && i < 8; ++i)
+	{
+		float fFarthest = 0.0f;
+		for (float fYaw : {0.0f, 90.0f, 180.0f, 270.0f})
+		{
+			server.Teleport(*p, aSpawns[i].m_vOrigin);
+			CBotCmd cmd;
+			cmd.viewangles = QAngle(0, fYaw, 0);
+			cmd.forwardmove = 320.0f;
+			cmd.buttons = IN_SPEED;
+			server.SetCommand(*p, cmd);
+			server.RunSeconds(1.0f);
+			const Vector& v = p->m_vOrigin;
+			EXPECT_GT(v.z, lo.z) << "fell out of the map running " << fYaw << " from spawn " << i;
+			Ray_t ray;
+			ray.Init(v, v, p->Mins(), p->Maxs());
+			trace_t tr;
+			server.Trace().TraceRay(ray, MASK_PLAYERSOLID_BRUSHONLY, nullptr, &tr);
+			EXPECT_FALSE(tr.startsolid) << "inside a brush at " << v.x << " " << v.y << " " << v.z << " running "
+			                            << fYaw << " from spawn " << i;
+			fFarthest = std::max(fFarthest, (v - aSpawns[i].m_vOrigin).Length2D());
+		}
+		EXPECT_GT(fFarthest, 64.0f) << "no way out of spawn " << i;
 	}
 }
 
