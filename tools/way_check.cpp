@@ -233,7 +233,7 @@ std::vector<CFinding> CheckGraph(const CWayGraph& cGraph, const std::string& sFi
     Vector vLo(-CWaypoints::iGridHalfSpan, -CWaypoints::iGridHalfSpan, -CWaypoints::iGridHalfSpan);
     Vector vHi(CWaypoints::iGridHalfSpan, CWaypoints::iGridHalfSpan, CWaypoints::iGridHalfSpan);
     std::string sRange = "the map's range -16384..16384";
-    if (pMap && !pMap->m_aBoxes.empty())
+    if (pMap && !pMap->m_cWorld.Empty())
     {
         pMap->Bounds(vLo, vHi);
         sRange = "map '" + pMap->m_sName + "' " + PointText(vLo) + " .. " + PointText(vHi);
@@ -245,20 +245,25 @@ std::vector<CFinding> CheckGraph(const CWayGraph& cGraph, const std::string& sFi
             aFindings.push_back({true, "waypoint " + std::to_string(i) + ": position " + PointText(v) + " is outside " + sRange});
     }
 
-    // A waypoint inside a solid box is where no player can stand.
+    // A waypoint inside a solid box (or a BSP map's solid brush) is where no player can stand.
     if (pMap)
         for (int i = 0; i < n; ++i)
         {
             const Vector& v = cGraph.aNodes[i].vOrigin;
-            for (const sim::CWorldBox& b : pMap->m_aBoxes)
-                if ((b.m_iContents & CONTENTS_SOLID) && b.m_vMins.x < v.x && v.x < b.m_vMaxs.x && b.m_vMins.y < v.y &&
-                    v.y < b.m_vMaxs.y && b.m_vMins.z < v.z && v.z < b.m_vMaxs.z)
+            for (const sim::CBrush& b : pMap->m_cWorld.Brushes())
+            {
+                bool bInside = (b.m_iContents & CONTENTS_SOLID) && b.m_vMins.x < v.x && v.x < b.m_vMaxs.x &&
+                               b.m_vMins.y < v.y && v.y < b.m_vMaxs.y && b.m_vMins.z < v.z && v.z < b.m_vMaxs.z;
+                for (const sim::CPlane& p : b.m_aPlanes)
+                    bInside = bInside && v.Dot(p.m_vNormal) < p.m_fDist;
+                if (bInside)
                 {
                     aFindings.push_back({true, "waypoint " + std::to_string(i) + ": position " + PointText(v) +
-                                                   " is inside the solid box " + PointText(b.m_vMins) + " .. " +
-                                                   PointText(b.m_vMaxs)});
+                                                   " is inside the solid " + (b.m_bBox ? "box " : "brush ") +
+                                                   PointText(b.m_vMins) + " .. " + PointText(b.m_vMaxs)});
                     break;
                 }
+            }
         }
 
     // Paths of each waypoint on their own.

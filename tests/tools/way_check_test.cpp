@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "way_check.h"
+#include "world/map.h"
 #include "way_fixture.h"
 
 namespace
@@ -145,6 +146,29 @@ TEST_F(WayCheckTest, WithAMapSpawnPointsAreWhereBotsBegin)
                                "error: waypoint 2: position (900 200 64) is outside map 'square' (-100 -100 -16) .. (700 300 300)\n",
                                "error: waypoint 4: no path leads back to a spawn point\n"})
         EXPECT_NE(std::string::npos, r.sOut.find(szLine)) << szLine << "\n" << r.sOut;
+}
+
+// On a BSP map the brushes are what a waypoint must not be inside.
+TEST_F(WayCheckTest, WithABspMapAWaypointInsideABrushIsFound)
+{
+    const std::string sMap = "/usr/share/games/openarena/baseoa/pak1-maps.pk3:maps/oa_dm1.bsp";
+    sim::CMap map;
+    std::string sError;
+    ASSERT_TRUE(map.LoadFile(sMap, sError)) << sError << " (the Debian package openarena-081-maps has the map)";
+    // The middle of the biggest solid brush.
+    const sim::CBrush* pBig = nullptr;
+    for (const sim::CBrush& b : map.m_cWorld.Brushes())
+        if ((b.m_iContents & CONTENTS_SOLID) &&
+            (!pBig || (b.m_vMaxs - b.m_vMins).Length() > (pBig->m_vMaxs - pBig->m_vMins).Length()))
+            pBig = &b;
+    ASSERT_NE(pBig, nullptr);
+    CWayGraph g = waytest::Square();
+    g.sMapName = "oa_dm1";
+    g.aNodes[2].vOrigin = (pBig->m_vMins + pBig->m_vMaxs) * 0.5f;
+    waytest::CRun r = Run({"check", Write(g, "oa_dm1.way"), "--map", sMap});
+    EXPECT_EQ(1, r.iExit) << r.sOut;
+    EXPECT_NE(std::string::npos, r.sOut.find("error: waypoint 2: position")) << r.sOut;
+    EXPECT_NE(std::string::npos, r.sOut.find("is inside the solid brush")) << r.sOut;
 }
 
 TEST_F(WayCheckTest, ShippedArenaGraphPasses)
