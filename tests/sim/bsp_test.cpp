@@ -695,6 +695,13 @@ TEST(BspFiles, MapFilesAndArchiveMembersAreFoundByName)
 	}
 	EXPECT_FALSE(map.LoadFile(sFake, sError));
 	EXPECT_NE(sError.find("not a BSP file"), std::string::npos) << sError;
+	// A file too big to be a map is refused before it is read (a sparse file takes no room).
+	std::string sHuge = sDir + "/huge.bsp";
+	std::ofstream(sHuge, std::ios::binary) << "IBSP";
+	fs::resize_file(sHuge, 600ull * 1024 * 1024);
+	EXPECT_FALSE(map.LoadFile(sHuge, sError));
+	EXPECT_NE(sError.find("too big"), std::string::npos) << sError;
+	fs::remove(sHuge);
 	EXPECT_FALSE(map.LoadFile(sDir + "/none.pk3:maps/x.bsp", sError));
 	EXPECT_NE(sError.find("cannot open archive"), std::string::npos) << sError;
 	EXPECT_FALSE(map.LoadFile(sBsp + ".pk3:maps/x.bsp", sError));

@@ -1,6 +1,7 @@
 #include "world/map.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -123,6 +124,11 @@ bool ReadBoxes(const json& root, const char* key, int iContents, std::vector<CWo
 
 } // namespace
 
+namespace
+{
+const std::uintmax_t kMaxMapFile = 512ull * 1024 * 1024;
+} // namespace
+
 bool CMap::LoadFile(const std::string& sPath, std::string& sError)
 {
 	// "PAK.pk3:maps/NAME.bsp" names a map inside an archive.
@@ -145,6 +151,13 @@ bool CMap::LoadFile(const std::string& sPath, std::string& sError)
 		if (!in)
 		{
 			sError = "cannot open map file " + sPath;
+			return false;
+		}
+		// No map comes near this; a bigger file would only exhaust memory.
+		std::error_code ec;
+		if (std::filesystem::is_regular_file(sPath, ec) && std::filesystem::file_size(sPath, ec) > kMaxMapFile)
+		{
+			sError = sPath + ": the map file is too big (more than 512 MB)";
 			return false;
 		}
 		std::stringstream ss;
