@@ -117,6 +117,23 @@ TEST(OpenArenaArchive, AMapTheArchiveLacksIsRefused)
 	EXPECT_NE(sError.find("holds no maps/nothere.bsp"), std::string::npos) << sError;
 }
 
+TEST(OpenArenaArchive, ChangeLevelFindsTheNextMapInTheSameArchive)
+{
+	ASSERT_EQ(access(kCorpus, R_OK), 0) << "The OpenArena map corpus " << kCorpus << " is missing.";
+	sim::CServerOptions opt;
+	opt.sMapFile = std::string(kCorpus) + ":maps/oa_dm1.bsp";
+	opt.sGameDir = ::testing::TempDir();
+	sim::CServer server(opt);
+	ASSERT_TRUE(server.Start());
+	server.ServerCommand("changelevel oa_dm2");
+	server.RunTicks(1);
+	EXPECT_EQ(server.Map().m_sName, "oa_dm2");
+	EXPECT_EQ(server.Map().m_sFile, std::string(kCorpus) + ":maps/oa_dm2.bsp");
+	server.ServerCommand("changelevel no_such_map");
+	server.RunTicks(1);
+	EXPECT_EQ(server.Map().m_sName, "oa_dm2"); // a map the archive lacks leaves the level running
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenArena, CCorpusMap, ::testing::ValuesIn(kMaps),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 

@@ -530,15 +530,26 @@ bool CServer::ReloadPlugin()
 
 std::string CServer::ResolveMap(const std::string& sMap) const
 {
-	if (sMap.find('/') != std::string::npos || (sMap.size() > 5 && sMap.substr(sMap.size() - 5) == ".json"))
+	auto endsWith = [&](const char* szEnd) {
+		size_t n = std::strlen(szEnd);
+		return sMap.size() > n && sMap.compare(sMap.size() - n, n, szEnd) == 0;
+	};
+	if (sMap.find('/') != std::string::npos || endsWith(".json") || endsWith(".bsp"))
 		return sMap;
+	// A map from an archive is followed by another map of the same archive.
+	size_t iArchive = m_cMap.m_sFile.find(".pk3:");
+	if (iArchive != std::string::npos)
+		return m_cMap.m_sFile.substr(0, iArchive + 5) + "maps/" + sMap + ".bsp";
 	std::string sDir = m_cMap.m_sFile;
 	size_t slash = sDir.find_last_of('/');
 	if (slash != std::string::npos)
 	{
-		std::string p = sDir.substr(0, slash + 1) + sMap + ".json";
-		if (access(p.c_str(), R_OK) == 0)
-			return p;
+		for (const char* szExtension : {".json", ".bsp"})
+		{
+			std::string p = sDir.substr(0, slash + 1) + sMap + szExtension;
+			if (access(p.c_str(), R_OK) == 0)
+				return p;
+		}
 	}
 	return MapPath(sMap);
 }
