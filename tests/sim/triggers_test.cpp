@@ -16,7 +16,7 @@ const char* kMap = R"({
      "keys": {"target": "out"}},
     {"class": "info_teleport_destination", "origin": [-600, 600, 0], "angles": [0, 90, 0],
      "keys": {"targetname": "out"}},
-    {"class": "trigger_push", "origin": [0, -400, 0], "mins": [-32, -32, 0], "maxs": [32, 32, 16],
+    {"class": "trigger_push", "origin": [0, -400, 0], "mins": [-32, -32, -8], "maxs": [32, 32, 0],
      "keys": {"target": "top"}},
     {"class": "info_target", "origin": [0, -800, 200], "keys": {"targetname": "top"}},
     {"class": "trigger_hurt", "origin": [600, 0, 0], "mins": [-32, -32, 0], "maxs": [32, 32, 64],
@@ -65,6 +65,7 @@ TEST_F(CTriggerFixture, TeleporterSendsThePlayerToItsDestination)
 	EXPECT_EQ(a->m_vVelocity, Vector(0, 0, 0));
 }
 
+// The pad's volume lies in the floor, up to its surface: a player standing there touches it.
 TEST_F(CTriggerFixture, JumpPadThrowsThePlayerOverItsTarget)
 {
 	server->Teleport(*a, Vector(0, -400, 0));

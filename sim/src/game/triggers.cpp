@@ -69,7 +69,9 @@ void CGameRules::Triggers(CPlayer& p)
 				e->m_fRespawnAt = now + std::max(1.0f, (float)std::atof(e->KeyValue("wait").c_str()));
 			continue;
 		}
-		if (!BoxesOverlap(lo, hi, elo, ehi))
+		// Touching counts: a jump pad's volume often ends at the surface the player stands on.
+		const Vector vTouch(1, 1, 1);
+		if (!BoxesOverlap(lo, hi, elo - vTouch, ehi + vTouch))
 			continue;
 		if (c == "trigger_teleport")
 		{
