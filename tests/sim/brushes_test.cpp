@@ -102,6 +102,16 @@ TEST(BrushTrace, HandCheckedCases)
 	}
 }
 
+TEST(BrushTrace, TracesThatAreNotNumbersMeetNothing)
+{
+	CBrushWorld w = World();
+	const float fNan = std::nanf(""), fInf = INFINITY;
+	for (const Vector& s : {Vector(fNan, 0, 10), Vector(150, fInf, 10)})
+		EXPECT_LT(w.Trace(s, Vector(0, 0, -100), kPlayer, MASK_ALL).m_iBrush, 0);
+	EXPECT_LT(w.Trace(Vector(150, 0, 10), Vector(0, fNan, 0), kPoint, MASK_ALL).m_iBrush, 0);
+	EXPECT_EQ(w.PointContents(Vector(fNan, fNan, fNan)), 0);
+}
+
 TEST(BrushTrace, ContentsOfPointsAndBoxes)
 {
 	CBrushWorld w = World();

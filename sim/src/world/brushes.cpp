@@ -371,6 +371,9 @@ CWorldHit CBrushWorld::Trace(const Vector& vStart, const Vector& vDelta, const V
                              unsigned int fMask) const
 {
 	CWorldHit best;
+	// A trace that is not a number meets nothing (as the boxes always answered).
+	if (!vStart.IsValid() || !vDelta.IsValid() || !vExtents.IsValid())
+		return best;
 	auto visit = [&](int iBrush) {
 		const CBrush& b = m_aBrushes[iBrush];
 		if (!(b.m_iContents & (int)fMask))
@@ -421,6 +424,8 @@ int CBrushWorld::BoxContents(const Vector& vMins, const Vector& vMaxs) const
 	// positive overlap.
 	const bool bPoint = vMins == vMaxs;
 	const double kOnSide = 1e-3;
+	if (!vMins.IsValid() || !vMaxs.IsValid())
+		return 0;
 	Vector c = (vMins + vMaxs) * 0.5f, ext = (vMaxs - vMins) * 0.5f;
 	auto holds = [&](const CBrush& b) {
 		if (b.m_bBox)
