@@ -284,7 +284,7 @@ TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 	EXPECT_EQ(pDoor->m_aKeyValues.at("wait"), "3");
 	// The door and trigger brushes are not part of the world.
 	EXPECT_EQ(l.m_cTrace.WorldContents(Vector(0, 132, 48)), 0);
-	EXPECT_EQ(m.m_sNotes.find("Entity classes not simulated: item_quad misc_strange\n") != std::string::npos, true)
+	EXPECT_NE(m.m_sNotes.find("Entity classes not simulated: item_quad misc_strange\n"), std::string::npos)
 	    << m.m_sNotes;
 	EXPECT_EQ(m.m_sNotes.find("light"), std::string::npos);
 }
