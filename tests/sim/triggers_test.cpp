@@ -10,7 +10,8 @@ namespace
 
 const char* kMap = R"({
   "name": "triggers",
-  "solids": [{"mins": [-2048, -2048, -16], "maxs": [2048, 2048, 0]}],
+  "solids": [{"mins": [-2048, -2048, -16], "maxs": [2048, 2048, 0]},
+             {"mins": [-900, -900, 0], "maxs": [-700, -700, 48], "contents": 48}],
   "entities": [
     {"class": "trigger_teleport", "origin": [300, 0, 0], "mins": [-32, -32, 0], "maxs": [32, 32, 64],
      "keys": {"target": "out"}},
@@ -108,6 +109,20 @@ TEST_F(CTriggerFixture, HurtVolumesStrikeByTheirPeriod)
 	EXPECT_EQ(a->m_iHealth, 95);
 	server->RunSeconds(1.05f);
 	EXPECT_EQ(a->m_iHealth, 85);
+}
+
+TEST_F(CTriggerFixture, SlimeHurtsWhoeverWadesInIt)
+{
+	server->Teleport(*a, Vector(-800, -800, 0));
+	server->RunTicks(1);
+	EXPECT_EQ(a->m_iHealth, 90);
+	server->RunSeconds(0.9f);
+	EXPECT_EQ(a->m_iHealth, 90);
+	server->RunSeconds(0.2f);
+	EXPECT_EQ(a->m_iHealth, 80);
+	server->Teleport(*a, Vector(0, 0, 0));
+	server->RunSeconds(2.0f);
+	EXPECT_EQ(a->m_iHealth, 80);
 }
 
 TEST_F(CTriggerFixture, DoorWithoutANameOpensForAPlayerNearIt)

@@ -19,6 +19,8 @@ const float kDoorReach = 48.0f;
 // Quake 3 hurt volumes strike ten times a second (once a second when "spawnflags" has 16); Source ones
 // deal their "damage" per second in two halves.
 const float kQuakeHurtPeriod = 0.1f, kQuakeSlowHurtPeriod = 1.0f, kSourceHurtPeriod = 0.5f;
+const float kSlimePeriod = 1.0f;
+const int kSlimeDamage = 10;
 
 bool ParseVector(const std::string& s, Vector& v)
 {
@@ -49,6 +51,18 @@ CBaseEntity* CGameRules::Target(const std::string& sName)
 void CGameRules::Triggers(CPlayer& p)
 {
 	float now = m_fnTime();
+	// Slime and lava are water that hurts whoever is in it up to the waist.
+	if (m_cTrace.WorldContents(p.m_vOrigin + Vector(0, 0, p.m_bDucked ? 18.0f : 36.0f)) & CONTENTS_SLIME)
+	{
+		float& fNext = m_aNextHurt[{0, p.Index()}];
+		if (now >= fNext)
+		{
+			fNext = now + kSlimePeriod;
+			Damage(p, kSlimeDamage, nullptr, "world");
+			if (p.m_bDead)
+				return;
+		}
+	}
 	Vector lo = p.m_vOrigin + p.Mins(), hi = p.m_vOrigin + p.Maxs();
 	int n = m_cEdicts.Count();
 	for (int i = m_cEdicts.MaxClients() + 1; i < n && !p.m_bDead; ++i)
