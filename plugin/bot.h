@@ -141,6 +141,12 @@ public:
 
     // Progress watch, and forward and side move towards m_vDestination. False: stop this frame's step.
     bool MoveStep(const Vector& vPrevHead);
+    // Velocity of the eye since the last frame.
+    Vector Velocity(const Vector& vPrevHead) const;
+    // Forward and side move of the command along the direction, at the speed.
+    void MoveAlong(const Vector& vDirection, float fSpeed);
+    // Steers back to the point (an eye position) against the velocity the bot still has.
+    void HoldAt(const Vector& vPoint, const Vector& vVelocity);
     // Use of a health or armor machine.
     void UseMachine();
     // Weapon switch and shots of a "break" path.

@@ -94,7 +94,12 @@ void CBot::PerformMove(int iPrevCurrentWaypoint, const Vector& vPrevHead)
             return;
     }
     else
+    {
         m_bStuckCheck = false;
+        // Waiting at a waypoint (a machine, a look round): stay on it instead of sliding past.
+        if (m_bWaitAtWaypoint && CWaypoints::IsValid(m_iCurrentWaypoint))
+            HoldAt(WaypointPosition(m_iCurrentWaypoint), Velocity(vPrevHead));
+    }
 
     if (!m_bDontAttack)
         CombatStep();
@@ -429,13 +434,16 @@ void CBot::UseMachine()
 //------------------------------------------------------------------------------------------------------
 // Movement and stuck recovery
 //------------------------------------------------------------------------------------------------------
+Vector CBot::Velocity(const Vector& vPrevHead) const
+{
+    float fElapsed = Now() - m_fPrevThinkTime;
+    return fElapsed > 0.0f ? (m_vHead - vPrevHead) * (1.0f / fElapsed) : Vector(0, 0, 0);
+}
+
 bool CBot::MoveStep(const Vector& vPrevHead)
 {
     float fNow = Now();
-    float fElapsed = fNow - m_fPrevThinkTime;
-    Vector vVelocity(0, 0, 0);
-    if (fElapsed > 0.0f)
-        vVelocity = (m_vHead - vPrevHead) * (1.0f / fElapsed);
+    Vector vVelocity = Velocity(vPrevHead);
 
     if (m_bUnderAttack || m_bStop || m_bUseMachine || m_bBreakObject || m_bPushObject || m_bSideStep ||
         fNow <= m_fEndActionTime)
@@ -465,8 +473,8 @@ bool CBot::MoveStep(const Vector& vPrevHead)
     float fSpeed;
     if (m_bStop && CWaypoints::IsValid(m_iCurrentWaypoint))
     {
-        vDirection = WaypointPosition(m_iCurrentWaypoint) - m_vHead - vVelocity;
-        fSpeed = vDirection.Length();
+        HoldAt(WaypointPosition(m_iCurrentWaypoint), vVelocity);
+        return true;
     }
     else
     {
@@ -494,6 +502,12 @@ bool CBot::MoveStep(const Vector& vPrevHead)
         vDirection = vWay * fSpeed - vDrift;
     }
 
+    MoveAlong(vDirection, fSpeed);
+    return true;
+}
+
+void CBot::MoveAlong(const Vector& vDirection, float fSpeed)
+{
     float r = NormalizeAngle(YawOf(vDirection) - m_cCmd.viewangles.y);
     if (-45.0f <= r && r <= 45.0f)
         m_cCmd.forwardmove = fSpeed;
@@ -503,7 +517,16 @@ bool CBot::MoveStep(const Vector& vPrevHead)
         m_cCmd.sidemove = -fSpeed;
     else if (-135.0f <= r && r <= -45.0f)
         m_cCmd.sidemove = fSpeed;
-    return true;
+}
+
+void CBot::HoldAt(const Vector& vPoint, const Vector& vVelocity)
+{
+    // Players slide on after the move stops: steer back to the point against the speed still left.
+    Vector vDirection = vPoint - m_vHead - vVelocity;
+    vDirection.z = 0.0f;
+    float fSpeed = vDirection.Length();
+    if (fSpeed > 1.0f)
+        MoveAlong(vDirection, fSpeed);
 }
 
 bool CBot::ResolveStuck()

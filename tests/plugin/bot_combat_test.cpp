@@ -665,6 +665,8 @@ TEST_F(BotCombatTest, DeathmatchBotKillsHumanInItsOwnFrames)
     edict_t* pAlice = Human("Alice", Vector(100.0f, 120.0f, 0.0f));
     CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 50.0f);
     ASSERT_NE(nullptr, pBot);
+    // What the bot said at its spawn point before it was placed is not part of the fight.
+    Server().ClearConsoleText();
     pBot->m_bPaused = false;
     sim::CPlayer* pSimAlice = Server().Player(pAlice);
     sim::CPlayer* pSimBot = Server().Player(m_pBotEdict);

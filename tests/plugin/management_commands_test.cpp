@@ -363,19 +363,21 @@ TEST_F(ManagementCommandsTest, BotTestNeedsTwoDistinctValidWaypoints)
     ASSERT_NE(nullptr, pBot);
     EXPECT_EQ(EBotIntelligencePro, pBot->GetIntelligence());
     EXPECT_TRUE(pBot->m_bTest);
-    EXPECT_EQ(std::vector<std::string>{std::string("Bot added: ") + pBot->GetName() + ". Testing path from 0 to 2."},
+    // The new bot's spawn events reach the admin's event display during the command, before its reply.
+    EXPECT_EQ((std::vector<std::string>{"Event: player_activate", "Event: player_team", "Event: player_spawn",
+                                        std::string("Bot added: ") + pBot->GetName() + ". Testing path from 0 to 2."}),
               AdminTexts());
 
     // One word: from the current waypoint; none: from the current to the destination.
     m_pAdmin->m_iCurrentWaypoint = 1;
     EXPECT_EQ(ECommandOk, Admin("bot test 2"));
-    ASSERT_EQ(1u, AdminTexts().size());
-    EXPECT_NE(std::string::npos, AdminTexts()[0].find(". Testing path from 1 to 2."));
+    ASSERT_EQ(4u, AdminTexts().size());
+    EXPECT_NE(std::string::npos, AdminTexts()[3].find(". Testing path from 1 to 2."));
     m_pAdmin->m_iCurrentWaypoint = 2;
     m_pAdmin->iDestinationWaypoint = 0;
     EXPECT_EQ(ECommandOk, Admin("bot test"));
-    ASSERT_EQ(1u, AdminTexts().size());
-    EXPECT_NE(std::string::npos, AdminTexts()[0].find(". Testing path from 2 to 0."));
+    ASSERT_EQ(4u, AdminTexts().size());
+    EXPECT_NE(std::string::npos, AdminTexts()[3].find(". Testing path from 2 to 0."));
 
     ConsoleLine("tarvex bot test 0 1");
     EXPECT_EQ((std::vector<std::string>{szLogin, szError}), Texts());

@@ -113,7 +113,7 @@ TEST_F(WaypointCommandsTest, CreateAddsAWaypointAtTheEyeAndConnectsItsNeighbours
     CBotCmd cDuck;
     cDuck.buttons = IN_DUCK;
     Server().SetCommand(*Server().Player(m_pEditorEdict), cDuck);
-    Server().RunTicks(5);
+    Server().RunTicks(30); // ducking on the ground takes 0.4 s
     ASSERT_TRUE(CWaypoints::IsPlayerCrouched(m_pEditor));
     EXPECT_EQ(ECommandOk, Editor("waypoint create"));
     EXPECT_TRUE(Said(ELogLevelInfo, "Waypoint 2 added."));
@@ -985,7 +985,7 @@ TEST_F(WaypointCommandsTest, PathCreateMarksACrouchingPlayersPath)
     CBotCmd cDuck;
     cDuck.buttons = IN_DUCK;
     Server().SetCommand(*Server().Player(m_pEditorEdict), cDuck);
-    Server().RunTicks(5);
+    Server().RunTicks(30); // ducking on the ground takes 0.4 s
     m_pEditor->m_iCurrentWaypoint = 0;
     EXPECT_EQ(ECommandOk, Editor("path create"));
     ASSERT_TRUE(CWaypoints::HasPath(0, 1));

@@ -13,7 +13,7 @@ std::string Corridor(const std::string& sExtra, const std::string& sWater = "", 
 	return R"({"name": "corridor", "solids": [
 	  {"mins": [-512, -512, -16], "maxs": [2048, 512, 0]})" +
 	       sExtra + R"(], "water": [)" + sWater + R"(], "ladders": [)" + sLadders +
-	       R"(], "spawns": [{"origin": [0, 0, 0]}]})";
+	       R"(], "spawns": [{"origin": [0, 0, 0]}, {"origin": [1800, 400, 0]}, {"origin": [1800, -400, 0]}]})";
 }
 
 struct CMoveFixture : ::testing::Test
@@ -51,11 +51,13 @@ TEST_F(CMoveFixture, WalkSpeeds)
 	    {0, 190, 190}, {IN_SPEED, 400, 320}, {IN_WALK, 190, 150}, {0, 1000, 190}, {IN_DUCK, 190, 190.0f / 3}};
 	for (auto& c : cases)
 	{
+		// Up to speed (and ducked) first.
 		server->Teleport(*p, Vector(0, 0, 0));
 		Command(0, c.buttons);
-		server->RunTicks(10);
-		float x0 = p->m_vOrigin.x;
+		server->RunTicks(30);
 		Command(c.fwd, c.buttons);
+		server->RunTicks(30);
+		float x0 = p->m_vOrigin.x;
 		server->RunTicks(67);
 		float dist = p->m_vOrigin.x - x0;
 		EXPECT_NEAR(dist, c.speed * 67 / 66.67f, 1.0f) << c.buttons;
@@ -150,13 +152,16 @@ TEST_F(CMoveFixture, SwimmingAndSinking)
 	               R"({"mins": [200, -512, -384], "maxs": [600, 512, -16]})"));
 	server->Teleport(*p, Vector(400, 0, -200));
 	Command(0);
-	server->RunSeconds(1.0f);
+	server->RunSeconds(0.5f);
 	EXPECT_TRUE(p->m_bInWater);
-	EXPECT_NEAR(p->m_vOrigin.z, -200 - 20, 1.0f); // slow sinking, no free fall
+	float z0 = p->m_vOrigin.z;
+	server->RunSeconds(1.0f);
+	EXPECT_NEAR(p->m_vOrigin.z, z0 - 48, 1.0f); // slow sinking, no free fall
 	Command(0, 0, 0, 0, 190);
 	server->RunSeconds(0.5f);
-	EXPECT_GT(p->m_vOrigin.z, -200.0f);
+	EXPECT_GT(p->m_vOrigin.z, z0 - 48);
 	Command(190, 0, 0, 0, 0);
+	server->RunSeconds(0.5f);
 	float x0 = p->m_vOrigin.x;
 	server->RunSeconds(0.5f);
 	EXPECT_NEAR(p->m_vOrigin.x - x0, 190 * 0.8f * 0.5f, 3.0f);

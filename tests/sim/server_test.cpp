@@ -40,7 +40,9 @@ TEST_F(CServerFixture, CallbackOrder)
 	std::vector<std::string> want = {"Load", "LevelInit flat_room"};
 	for (int i = 5; i <= 8; ++i)
 		want.push_back("OnEdictAllocated " + std::to_string(i));
+	// The spawn delivers player_spawn at once, with the events raised before it.
 	for (const char* w : {"ServerActivate 4", "ClientConnect Alice", "ClientPutInServer Alice", "ClientActive 1",
+	                      "Event player_activate 1", "Event player_team 1", "Event player_spawn 1",
 	                      "NetworkIDValidated Alice STEAM_0:0:1", "LevelShutdown", "Unload"})
 		want.push_back(w);
 	EXPECT_EQ(plugin.m_aLog, want);
@@ -261,12 +263,12 @@ TEST_F(CServerFixture, EventsDeliveredBetweenFramesInOrder)
 {
 	auto s = Make();
 	edict_t* e = s->ConnectHuman("Alice", "STEAM_0:0:1");
-	EXPECT_TRUE(plugin.Filter("Event").empty()); // not before the frame ends
-	s->RunTicks(1);
+	// The spawn hands player_spawn over at once, after what was raised before it.
 	EXPECT_EQ(plugin.Filter("Event"),
 	          (std::vector<std::string>{"Event player_activate 1", "Event player_team 1", "Event player_spawn 1"}));
 	s->ClientCommand(e, "say hello there");
 	s->ServerCommand("sim_hurt Alice 10");
+	EXPECT_EQ(plugin.Filter("Event").size(), 3u); // not before the frame ends
 	s->RunTicks(1);
 	auto ev = plugin.Filter("Event");
 	ASSERT_EQ(ev.size(), 5u);
@@ -288,7 +290,8 @@ TEST_F(CServerFixture, BotsAndPlayerInfo)
 	plugin.m_aLog.clear();
 	edict_t* b = plugin.m_pBots->CreateBot("Bot1");
 	ASSERT_NE(b, nullptr);
-	EXPECT_EQ(plugin.m_aLog, (std::vector<std::string>{"ClientPutInServer Bot1", "ClientActive 2"}));
+	EXPECT_EQ(plugin.m_aLog, (std::vector<std::string>{"ClientPutInServer Bot1", "ClientActive 2", "Event player_activate 2",
+	                                                    "Event player_team 2", "Event player_spawn 2"}));
 	IPlayerInfo* bi = pim->GetPlayerInfo(b);
 	EXPECT_STREQ(bi->GetNetworkIDString(), "BOT");
 	EXPECT_TRUE(bi->IsFakeClient());
@@ -309,9 +312,16 @@ TEST_F(CServerFixture, BotsAndPlayerInfo)
 	CBotCmd cmd;
 	cmd.buttons = IN_DUCK;
 	cmd.viewangles = QAngle(0, 90, 0);
+	// Ducking on the ground takes 0.4 s.
 	c->RunPlayerMove(&cmd);
 	s->RunTicks(1);
 	EXPECT_EQ(bi->GetLastUserCommand().buttons, IN_DUCK);
+	EXPECT_EQ(bi->GetPlayerMaxs().z, 72.0f);
+	for (int i = 0; i < 30; ++i)
+	{
+		c->RunPlayerMove(&cmd);
+		s->RunTicks(1);
+	}
 	EXPECT_EQ(bi->GetPlayerMaxs().z, 36.0f);
 	Vector ear;
 	IServerGameClients* gc =
@@ -340,16 +350,19 @@ TEST_F(CServerFixture, BotMovesOnlyByTheCommandOfTheTick)
 	cmd.forwardmove = 190.0f;
 	cmd.viewangles = QAngle(0, 0, 0);
 	Vector vStart = bi->GetAbsOrigin();
-	for (int i = 0; i < 10; ++i)
+	for (int i = 0; i < 20; ++i)
 	{
 		c->RunPlayerMove(&cmd);
 		s->RunTicks(1);
 	}
 	Vector vMoved = bi->GetAbsOrigin();
-	EXPECT_GT(vMoved.DistTo(vStart), 20.0f);
-	// No command any more: the bot stops where it is instead of replaying the last one.
+	EXPECT_GT(vMoved.DistTo(vStart), 40.0f);
+	// No command any more: the bot slides to a stop (friction) instead of replaying the last one.
+	s->RunTicks(60);
+	Vector vStopped = bi->GetAbsOrigin();
+	EXPECT_LT(vStopped.DistTo(vMoved), 40.0f);
 	s->RunTicks(30);
-	EXPECT_LT(bi->GetAbsOrigin().DistTo(vMoved), 1.0f);
+	EXPECT_EQ(bi->GetAbsOrigin(), vStopped);
 }
 
 TEST_F(CServerFixture, DrawingIsRecordedWithExpiry)

@@ -1,5 +1,6 @@
 #include "game/movement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "world/geometry.h"
@@ -149,6 +150,171 @@ void CMovement::DropToFloor(CPlayer& player)
 	}
 }
 
+float CMovement::SpeedChanges(CPlayer& player, int iButtons, float dt)
+{
+	// Sprinting starts when the sprint button goes down with enough suit power and lasts while it is held
+	// and power is left; walking (not while ducking) stops it.
+	bool bSpeedChanged = ((iButtons ^ player.m_iOldButtons) & IN_SPEED) != 0;
+	bool bWantSprint = (iButtons & IN_SPEED) != 0;
+	if (bSpeedChanged && bWantSprint != player.m_bSprinting)
+		player.m_bSprinting = bWantSprint && player.m_fSuitPower >= CSuitFigures::fSprintMinPower;
+	if (player.m_fSuitPower < 0.01f)
+		player.m_bSprinting = false;
+	bool bWalk = (iButtons & IN_WALK) && !player.m_bSprinting && !(iButtons & IN_DUCK);
+	if (bWalk)
+		player.m_bSprinting = false;
+	// Sprinting drains the suit while the player moves; once it has stopped for a while the suit recharges.
+	if (player.m_bSprinting)
+	{
+		player.m_fSuitIdle = 0.0f;
+		if (std::fabs(player.m_vVelocity.x) > 0.001f || std::fabs(player.m_vVelocity.y) > 0.001f)
+			player.m_fSuitPower = std::max(0.0f, player.m_fSuitPower - CSuitFigures::fSprintDrain * dt);
+		if (player.m_fSuitPower < 0.01f)
+			player.m_fSuitPower = 0.0f;
+	}
+	else
+	{
+		if (player.m_fSuitIdle >= CSuitFigures::fRechargeDelay)
+			player.m_fSuitPower = std::min(CSuitFigures::fMaxPower, player.m_fSuitPower + CSuitFigures::fCharge * dt);
+		player.m_fSuitIdle += dt;
+	}
+	return player.m_bSprinting ? CMoveFigures::fSprintSpeed : bWalk ? CMoveFigures::fWalkSpeed : CMoveFigures::fRunSpeed;
+}
+
+bool CMovement::CanUnduck(CPlayer& player)
+{
+	Vector vTo = player.m_vOrigin;
+	if (!player.m_bOnGround && player.m_bDucked)
+		vTo.z -= CHull::fHeight - CHull::fDuckHeight;
+	return Fits(player, vTo, false);
+}
+
+void CMovement::FinishDuck(CPlayer& player)
+{
+	if (player.m_bDucked)
+		return;
+	player.m_bDucking = false;
+	// In the air the legs are pulled up: the head stays where it was.
+	if (!player.m_bOnGround)
+	{
+		Vector vUp = player.m_vOrigin + Vector(0, 0, CHull::fHeight - CHull::fDuckHeight);
+		if (Fits(player, vUp, true))
+			player.m_vOrigin = vUp;
+	}
+	player.SetDucked(true);
+}
+
+void CMovement::FinishUnduck(CPlayer& player)
+{
+	if (!player.m_bOnGround && player.m_bDucked)
+		player.m_vOrigin.z -= CHull::fHeight - CHull::fDuckHeight;
+	player.SetDucked(false);
+	player.m_bDucking = false;
+	player.m_fDuckTime = 0.0f;
+}
+
+void CMovement::Duck(CPlayer& player, int iButtons)
+{
+	// On the ground ducking takes fTimeToDuck and standing up fTimeToUnduck, during which the hull keeps
+	// its old size; in the air both happen at once.
+	int iChanged = iButtons ^ player.m_iOldButtons;
+	bool bPressed = (iChanged & iButtons & IN_DUCK) != 0, bReleased = (iChanged & player.m_iOldButtons & IN_DUCK) != 0;
+	bool bInAir = !player.m_bOnGround;
+	if (!(iButtons & IN_DUCK) && !player.m_bDucking && !player.m_bDucked)
+		return;
+	if (iButtons & IN_DUCK)
+	{
+		if (bPressed && !player.m_bDucked)
+		{
+			player.m_fDuckTime = 0.0f;
+			player.m_bDucking = true;
+		}
+		if (player.m_bDucking && !player.m_bDucked && (player.m_fDuckTime > CMoveFigures::fTimeToDuck || bInAir))
+			FinishDuck(player);
+		return;
+	}
+	if (bReleased)
+	{
+		if (player.m_bDucked)
+			player.m_fDuckTime = 0.0f;
+		else if (player.m_bDucking)
+			// Let go before fully ducked: standing up takes as long as the part of the duck already done.
+			player.m_fDuckTime = CMoveFigures::fTimeToUnduck * (1.0f - player.m_fDuckTime / CMoveFigures::fTimeToDuck);
+	}
+	if (CanUnduck(player))
+	{
+		if (player.m_fDuckTime > CMoveFigures::fTimeToUnduck || bInAir || !player.m_bDucked)
+			FinishUnduck(player);
+		else
+			player.m_bDucking = true;
+	}
+	else if (player.m_fDuckTime != 0.0f)
+	{
+		// Under something: stay ducked and start again once there is room.
+		player.m_fDuckTime = 0.0f;
+		player.m_bDucking = false;
+		player.SetDucked(true);
+	}
+}
+
+void CMovement::Friction(CPlayer& player, float dt)
+{
+	Vector& v = player.m_vVelocity;
+	float fSpeed = v.Length();
+	if (fSpeed < 0.1f)
+		return;
+	float fControl = fSpeed < CMoveFigures::fStopSpeed ? CMoveFigures::fStopSpeed : fSpeed;
+	float fNew = std::max(0.0f, fSpeed - fControl * CMoveFigures::fFriction * dt);
+	v *= fNew / fSpeed;
+}
+
+void CMovement::Accelerate(CPlayer& player, const Vector& vWishDir, float fWishSpeed, float fCap, float fAccel, float dt)
+{
+	// Speed is added along the wished direction only up to the (capped) wished speed.
+	float fAdd = std::min(fWishSpeed, fCap) - player.m_vVelocity.Dot(vWishDir);
+	if (fAdd <= 0)
+		return;
+	float fStep = std::min(fAdd, fAccel * fWishSpeed * dt);
+	player.m_vVelocity += vWishDir * fStep;
+}
+
+void CMovement::WaterMove(CPlayer& player, const CBotCmd& cmd, int iButtons, float fMax, float dt)
+{
+	Vector fwd, right;
+	AngleVectors(QAngle(cmd.viewangles.x, cmd.viewangles.y, 0), &fwd, &right, nullptr);
+	Vector wish = fwd * cmd.forwardmove + right * cmd.sidemove;
+	if (iButtons & IN_JUMP)
+		wish.z += fMax;
+	else if (cmd.forwardmove == 0 && cmd.sidemove == 0 && cmd.upmove == 0)
+		wish.z -= CMoveFigures::fSinkWish; // drift to the bottom
+	else
+		wish.z += cmd.upmove + std::min(std::max(cmd.forwardmove * fwd.z * 2.0f, 0.0f), fMax);
+	float fWishSpeed = wish.Length();
+	if (fWishSpeed > fMax)
+	{
+		wish *= fMax / fWishSpeed;
+		fWishSpeed = fMax;
+	}
+	fWishSpeed *= CMoveFigures::fSwimFactor;
+	// Water slows every motion as friction does on the ground, without the stop speed.
+	Vector& v = player.m_vVelocity;
+	float fSpeed = v.Length(), fNew = 0.0f;
+	if (fSpeed > 0)
+	{
+		fNew = fSpeed - dt * fSpeed * CMoveFigures::fFriction;
+		if (fNew < 0.1f)
+			fNew = 0.0f;
+		v *= fNew / fSpeed;
+	}
+	if (fWishSpeed >= 0.1f && fWishSpeed > fNew)
+	{
+		float fStep = std::min(fWishSpeed - fNew, CMoveFigures::fAccelerate * fWishSpeed * dt);
+		v += wish * (fStep / wish.Length());
+	}
+	player.m_bOnGround = false;
+	StepMove(player, dt);
+}
+
 float CMovement::Run(CPlayer& player, float dt)
 {
 	float fLanding = 0.0f;
@@ -171,44 +337,40 @@ float CMovement::Run(CPlayer& player, float dt)
 	player.m_bInWater = (m_cTrace.WorldContents(waist) & CONTENTS_WATER) != 0;
 	player.m_bOnLadder = (contents & CONTENTS_LADDER) != 0 && cmd.forwardmove != 0;
 
-	// Jump before the duck so that jump + duck in one command tucks the legs in the air.
-	if (bJumpPressed && player.m_bOnGround && !player.m_bInWater && !player.m_bOnLadder)
+	float fMax = SpeedChanges(player, buttons, dt);
+	player.m_fDuckTime += dt;
+	Duck(player, buttons);
+	// A ducked player on the ground moves at a third of the command.
+	CBotCmd move = cmd;
+	if (player.m_bDucked && player.m_bOnGround)
+	{
+		move.forwardmove *= CMoveFigures::fDuckFactor;
+		move.sidemove *= CMoveFigures::fDuckFactor;
+		move.upmove *= CMoveFigures::fDuckFactor;
+	}
+	// Ducked on the ground ends a sprint.
+	if (player.m_bSprinting && player.m_bDucked && player.m_bOnGround)
+		player.m_bSprinting = false;
+
+	// No jump while standing up from a duck.
+	bool bUnducking = player.m_bDucking && player.m_bDucked;
+	if (bJumpPressed && player.m_bOnGround && !player.m_bInWater && !player.m_bOnLadder && !bUnducking)
 	{
 		player.m_vVelocity.z = CMoveFigures::fJumpSpeed;
 		player.m_bOnGround = false;
 	}
 
-	bool bWantDuck = (buttons & IN_DUCK) != 0;
-	if (bWantDuck && !player.m_bDucked)
-	{
-		if (!player.m_bOnGround && !player.m_bInWater && !player.m_bOnLadder)
-			player.m_vOrigin.z += CHull::fHeight - CHull::fDuckHeight; // legs tucked up
-		player.SetDucked(true);
-	}
-	else if (!bWantDuck && player.m_bDucked)
-	{
-		Vector vLow = player.m_vOrigin - Vector(0, 0, CHull::fHeight - CHull::fDuckHeight);
-		if (!player.m_bOnGround && Fits(player, vLow, false))
-		{
-			player.m_vOrigin = vLow;
-			player.SetDucked(false);
-		}
-		else if (Fits(player, player.m_vOrigin, false))
-			player.SetDucked(false);
-	}
-
-	float fMax = (buttons & IN_SPEED) ? CMoveFigures::fSprintSpeed
-	             : (buttons & IN_WALK) ? CMoveFigures::fWalkSpeed
-	                                   : CMoveFigures::fRunSpeed;
-	if (player.m_bDucked && player.m_bOnGround)
-		fMax *= CMoveFigures::fDuckFactor;
 	Vector fwd, right, up;
 	AngleVectors(QAngle(0, cmd.viewangles.y, 0), &fwd, &right, &up);
-	Vector wish = fwd * cmd.forwardmove + right * cmd.sidemove;
+	Vector wish = fwd * move.forwardmove + right * move.sidemove;
 	wish.z = 0;
 	float fWish = wish.Length();
 	if (fWish > fMax)
+	{
 		wish *= fMax / fWish;
+		fWish = fMax;
+	}
+	Vector vWishDir = fWish > 0 ? wish * (1.0f / fWish) : Vector(0, 0, 0);
 
 	if (player.m_bOnLadder)
 	{
@@ -228,43 +390,30 @@ float CMovement::Run(CPlayer& player, float dt)
 	}
 	else if (player.m_bInWater)
 	{
-		Vector fwd3;
-		AngleVectors(QAngle(cmd.viewangles.x, cmd.viewangles.y, 0), &fwd3);
-		Vector w3 = fwd3 * cmd.forwardmove + right * cmd.sidemove + Vector(0, 0, cmd.upmove);
-		if (buttons & IN_JUMP)
-			w3.z += fMax;
-		float fSwimMax = fMax * CMoveFigures::fSwimFactor;
-		float l = w3.Length();
-		if (l > fSwimMax)
-			w3 *= fSwimMax / l;
-		if (l == 0)
-			w3.z = -CMoveFigures::fSinkSpeed;
-		player.m_vVelocity = w3;
-		player.m_bOnGround = false;
-		StepMove(player, dt);
+		WaterMove(player, move, buttons, fMax, dt);
 		Categorize(player, fLanding);
 		fLanding = 0.0f; // water breaks any fall
 	}
 	else if (player.m_bOnGround)
 	{
-		player.m_vVelocity = Vector(wish.x, wish.y, 0);
-		StepMove(player, dt);
+		player.m_vVelocity.z = 0;
+		Friction(player, dt);
+		Accelerate(player, vWishDir, fWish, fWish, CMoveFigures::fAccelerate, dt);
+		player.m_vVelocity.z = 0;
+		ClampVelocity(player);
+		if (player.m_vVelocity.Length() < 1.0f)
+			player.m_vVelocity.Init();
+		else
+			StepMove(player, dt);
 		Categorize(player, fLanding);
 	}
 	else
 	{
-		Vector vh(player.m_vVelocity.x, player.m_vVelocity.y, 0);
-		if (fWish > 0)
-		{
-			Vector d = wish - vh;
-			float dl = d.Length(), fMaxChange = CMoveFigures::fAirAccel * dt;
-			if (dl > fMaxChange)
-				d *= fMaxChange / dl;
-			vh += d;
-		}
+		Accelerate(player, vWishDir, fWish, CMoveFigures::fAirSpeedCap, CMoveFigures::fAirAccelerate, dt);
+		ClampVelocity(player);
 		float fPreZ = player.m_vVelocity.z - CMoveFigures::fGravity * dt;
 		// Half the gravity before the move and half after, as an exact parabola per tick.
-		player.m_vVelocity = Vector(vh.x, vh.y, player.m_vVelocity.z - CMoveFigures::fGravity * dt * 0.5f);
+		player.m_vVelocity.z -= CMoveFigures::fGravity * dt * 0.5f;
 		Vector o = player.m_vOrigin, v = player.m_vVelocity;
 		SlideMove(player, o, v, dt);
 		player.m_vOrigin = o;
@@ -275,6 +424,12 @@ float CMovement::Run(CPlayer& player, float dt)
 	}
 	player.m_iOldButtons = buttons;
 	return fLanding;
+}
+
+void CMovement::ClampVelocity(CPlayer& player)
+{
+	for (int i = 0; i < 3; ++i)
+		player.m_vVelocity[i] = std::min(std::max(player.m_vVelocity[i], -CMoveFigures::fMaxVelocity), CMoveFigures::fMaxVelocity);
 }
 
 } // namespace sim

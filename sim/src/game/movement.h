@@ -2,26 +2,11 @@
 #pragma once
 
 #include "entities/trace.h"
+#include "game/figures.h"
 #include "game/player.h"
 
 namespace sim
 {
-
-// Movement figures (world units, seconds).
-struct CMoveFigures
-{
-	static constexpr float fRunSpeed = 190.0f;
-	static constexpr float fSprintSpeed = 320.0f;
-	static constexpr float fWalkSpeed = 150.0f;
-	static constexpr float fDuckFactor = 1.0f / 3.0f;
-	static constexpr float fGravity = 600.0f;
-	static constexpr float fJumpSpeed = 160.0f;
-	static constexpr float fStepSize = 18.0f;
-	static constexpr float fLadderSpeed = 200.0f;
-	static constexpr float fSwimFactor = 0.8f;
-	static constexpr float fSinkSpeed = 20.0f;
-	static constexpr float fAirAccel = 300.0f; // units/s^2 of air control
-};
 
 class CMovement
 {
@@ -42,6 +27,17 @@ private:
 	void SlideMove(CPlayer& player, Vector& vOrigin, Vector& vVelocity, float dt);
 	void StepMove(CPlayer& player, float dt);
 	void Categorize(CPlayer& player, float& fLanding);
+	// Sprint state and suit power for this tick; returns the most speed the player may wish.
+	float SpeedChanges(CPlayer& player, int iButtons, float dt);
+	void Duck(CPlayer& player, int iButtons);
+	bool CanUnduck(CPlayer& player);
+	void FinishDuck(CPlayer& player);
+	void FinishUnduck(CPlayer& player);
+	void Friction(CPlayer& player, float dt);
+	// Adds speed along the wished direction, up to the wished speed cut to fCap.
+	void Accelerate(CPlayer& player, const Vector& vWishDir, float fWishSpeed, float fCap, float fAccel, float dt);
+	void WaterMove(CPlayer& player, const CBotCmd& cmd, int iButtons, float fMax, float dt);
+	void ClampVelocity(CPlayer& player);
 
 	CEngineTrace& m_cTrace;
 };

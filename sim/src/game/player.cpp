@@ -21,6 +21,14 @@ void CPlayer::SetDucked(bool bDucked)
 	m_vMaxs = Maxs();
 }
 
+float CPlayer::DistToBox(const Vector& vPoint) const
+{
+	Vector lo = m_vOrigin + Mins(), hi = m_vOrigin + Maxs(), d;
+	for (int i = 0; i < 3; ++i)
+		d[i] = vPoint[i] < lo[i] ? lo[i] - vPoint[i] : vPoint[i] > hi[i] ? vPoint[i] - hi[i] : 0.0f;
+	return d.Length();
+}
+
 const char* CPlayerInfo::GetName() { return m_cPlayer.m_sName.c_str(); }
 int CPlayerInfo::GetUserID() { return m_cPlayer.m_iUserId; }
 const char* CPlayerInfo::GetNetworkIDString() { return m_cPlayer.m_sNetworkId.c_str(); }

@@ -94,6 +94,8 @@ public:
 	}
 	Vector Eye() const { return m_vOrigin + Vector(0, 0, m_bDucked ? CHull::fDuckEye : CHull::fEye); }
 	void SetDucked(bool bDucked);
+	// Distance from the point to the player's box (0 inside it).
+	float DistToBox(const Vector& vPoint) const;
 	bool Owns(const std::string& sWeapon) const { return m_aWeapons.count(sWeapon) != 0; }
 
 	CPlayerInfo m_cInfo;
@@ -116,7 +118,12 @@ public:
 	// Movement state.
 	Vector m_vVelocity;
 	bool m_bOnGround = false;
-	bool m_bDucked = false;
+	bool m_bDucked = false;      // the small hull
+	bool m_bDucking = false;     // between standing and ducked, either way
+	float m_fDuckTime = 0.0f;    // seconds into the current duck or unduck
+	bool m_bSprinting = false;
+	float m_fSuitPower = 100.0f;
+	float m_fSuitIdle = 0.0f;    // seconds since the sprint last stopped
 	bool m_bInWater = false;
 	bool m_bOnLadder = false;
 	int m_iOldButtons = 0;

@@ -104,24 +104,71 @@ void CGameRules::GiveWeapon(CPlayer& p, const std::string& sClass, bool bFull)
 		o.m_iReserve = std::min(w->m_iMaxReserve, o.m_iReserve + 1);
 }
 
+int CGameRules::NextSpawnPoint(int iSpot) const
+{
+	int n = (int)m_cMap.m_aSpawns.size();
+	for (int i = iSpot + 1; i < n; ++i)
+		if (m_cMap.m_aSpawns[i].m_sClassName == "info_player_deathmatch")
+			return i;
+	return -1;
+}
+
+bool CGameRules::IsSpawnPointFree(const CSpawnPoint& sp, const CPlayer& p)
+{
+	for (int i = 1; i <= m_cEdicts.MaxClients(); ++i)
+	{
+		CPlayer* o = PlayerAt(i);
+		if (o && o != &p && o->m_bActive && !o->m_bDead && o->DistToBox(sp.m_vOrigin) <= CSpawnFigures::fFreeRadius)
+			return false;
+	}
+	return true;
+}
+
+const CSpawnPoint* CGameRules::ChooseSpawnPoint(CPlayer& p)
+{
+	// The spots form a ring with one empty place after the last: the search starts a random 1 to 5
+	// places after the spot used last and takes the first free one round the ring.
+	int iSpot = m_iLastSpawn;
+	for (int i = 1 + (int)(m_cRandom() % CSpawnFigures::iMaxSkip); i > 0; --i)
+		iSpot = NextSpawnPoint(iSpot);
+	if (iSpot < 0)
+		iSpot = NextSpawnPoint(iSpot);
+	if (iSpot < 0)
+	{
+		// No deathmatch spot at all: the first spot of any kind.
+		m_iLastSpawn = -1;
+		return m_cMap.m_aSpawns.empty() ? nullptr : &m_cMap.m_aSpawns[0];
+	}
+	int iFirst = iSpot;
+	do
+	{
+		if (iSpot >= 0 && IsSpawnPointFree(m_cMap.m_aSpawns[iSpot], p) && !(m_cMap.m_aSpawns[iSpot].m_vOrigin == Vector(0, 0, 0)))
+		{
+			m_iLastSpawn = iSpot;
+			return &m_cMap.m_aSpawns[iSpot];
+		}
+		iSpot = NextSpawnPoint(iSpot);
+	} while (iSpot != iFirst);
+	// Every spot is taken: whoever stands on the first one tried dies so that the player can spawn there.
+	const CSpawnPoint& sp = m_cMap.m_aSpawns[iSpot];
+	for (int i = 1; i <= m_cEdicts.MaxClients(); ++i)
+	{
+		CPlayer* o = PlayerAt(i);
+		if (o && o != &p && o->m_bActive && !o->m_bDead && o->DistToBox(sp.m_vOrigin) <= CSpawnFigures::fFragRadius)
+			Damage(*o, CSpawnFigures::iFragDamage, nullptr, "world");
+	}
+	m_iLastSpawn = iSpot;
+	return &sp;
+}
+
 void CGameRules::Spawn(CPlayer& p)
 {
-	std::vector<const CSpawnPoint*> aFree;
-	for (const CSpawnPoint& sp : m_cMap.m_aSpawns)
-		if (m_cMovement.Fits(p, sp.m_vOrigin, false))
-			aFree.push_back(&sp);
 	p.SetDucked(false);
-	if (!aFree.empty())
+	p.m_bDucking = false;
+	if (const CSpawnPoint* sp = ChooseSpawnPoint(p))
 	{
-		const CSpawnPoint* sp = aFree[m_cRandom() % aFree.size()];
 		p.m_vOrigin = sp->m_vOrigin;
 		p.m_aAngles = sp->m_aAngles;
-	}
-	else if (!m_cMap.m_aSpawns.empty())
-	{
-		const CSpawnPoint& sp = m_cMap.m_aSpawns[m_cRandom() % m_cMap.m_aSpawns.size()];
-		p.m_vOrigin = sp.m_vOrigin;
-		p.m_aAngles = sp.m_aAngles;
 	}
 	p.m_cCmd.viewangles = p.m_aAngles;
 	p.m_vVelocity.Init();
@@ -131,6 +178,14 @@ void CGameRules::Spawn(CPlayer& p)
 	p.m_iArmor = 0;
 	p.m_iContents = CONTENTS_MONSTER;
 	p.SetEffects(0);
+	p.m_fSuitPower = CSuitFigures::fMaxPower;
+	p.m_bSprinting = false;
+	p.m_fSuitIdle = 0.0f;
+	m_cMovement.DropToFloor(p);
+	// The game announces the spawn to the server's listeners at once, before the player gets its
+	// weapons; what was raised before reaches them first.
+	Raise("player_spawn", {{"userid", std::to_string(p.m_iUserId)}});
+	m_cEvents.Deliver();
 	// A fresh player as in the game: the Combine's melee weapon is the stunstick, everyone else's the
 	// crowbar; the pistol comes with 150 rounds besides its clip, the SMG with 45, and one frag grenade.
 	p.m_aWeapons.clear();
@@ -142,8 +197,6 @@ void CGameRules::Spawn(CPlayer& p)
 	auto cv = p.m_aConVars.find("cl_defaultweapon");
 	p.m_sActiveWeapon = (cv != p.m_aConVars.end() && p.Owns(cv->second)) ? cv->second : "weapon_smg1";
 	p.m_fNextAttack = m_fnTime();
-	m_cMovement.DropToFloor(p);
-	Raise("player_spawn", {{"userid", std::to_string(p.m_iUserId)}});
 }
 
 void CGameRules::Damage(CPlayer& victim, int iAmount, CPlayer* pAttacker, const std::string& sWeapon)
@@ -395,7 +448,8 @@ void CGameRules::TickPlayer(CPlayer& p, float dt)
 			QAngle a;
 			VectorAngles(d, a);
 			p.m_cCmd.viewangles.y = a.y;
-			p.m_cCmd.forwardmove = std::min(190.0f, d.Length() / dt);
+			// Slower near the target, so that friction brings the walker to a stop on it.
+			p.m_cCmd.forwardmove = std::min(CMoveFigures::fRunSpeed, d.Length() * CMoveFigures::fFriction);
 			p.m_cCmd.sidemove = 0;
 		}
 	}

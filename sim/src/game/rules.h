@@ -54,7 +54,8 @@ public:
 	// Content bits a map entity of that class shows to traces by default.
 	static int DefaultContents(const std::string& sClass);
 
-	// Spawns (or respawns) the player at a free spawn point with full health and the start weapons.
+	// Spawns (or respawns) the player at the spawn point the game would choose, with full health; raises
+	// player_spawn and delivers it before the start weapons are given.
 	void Spawn(CPlayer& player);
 	// Damage from an attacker (0 or null: the world). Armour absorbs as in HL2. Raises player_hurt / player_death.
 	void Damage(CPlayer& victim, int iAmount, CPlayer* pAttacker, const std::string& sWeapon);
@@ -78,6 +79,12 @@ public:
 
 private:
 	CPlayer* PlayerAt(int i);
+	// Index of the next deathmatch spawn point after iSpot (-1: before the first), -1 after the last.
+	int NextSpawnPoint(int iSpot) const;
+	// No other live player stands within the free radius of the spot.
+	bool IsSpawnPointFree(const CSpawnPoint& sp, const CPlayer& p);
+	// The game's spawn choice; kills whoever stands on the spot when every spot is taken.
+	const CSpawnPoint* ChooseSpawnPoint(CPlayer& p);
 	void TickPlayer(CPlayer& p, float dt);
 	void Pickups(CPlayer& p);
 	bool TryPickup(CPlayer& p, CBaseEntity& e);
@@ -98,6 +105,7 @@ private:
 	std::function<float()> m_fnTime;
 	std::mt19937 m_cRandom;
 	std::map<std::pair<int, int>, float> m_aNextHurt; // (hurt volume, player) -> when it may hurt again
+	int m_iLastSpawn = -1; // spawn point used last, -1 none
 };
 
 } // namespace sim

@@ -1,0 +1,51 @@
+// The game's figures the simulation plays by, in one place (world units, seconds, hit points).
+#pragma once
+
+namespace sim
+{
+
+// Movement: speeds, acceleration and friction, gravity, jumping, ducking, ladders and water.
+struct CMoveFigures
+{
+	static constexpr float fRunSpeed = 190.0f;    // hl2_normspeed
+	static constexpr float fSprintSpeed = 320.0f; // hl2_sprintspeed
+	static constexpr float fWalkSpeed = 150.0f;   // hl2_walkspeed
+	static constexpr float fDuckFactor = 1.0f / 3.0f; // moves of a ducked player on the ground
+	static constexpr float fGravity = 600.0f;     // sv_gravity
+	static constexpr float fJumpSpeed = 160.0f;
+	static constexpr float fStepSize = 18.0f;
+	static constexpr float fAccelerate = 10.0f;     // sv_accelerate
+	static constexpr float fAirAccelerate = 10.0f;  // sv_airaccelerate
+	static constexpr float fAirSpeedCap = 30.0f;    // most speed a move adds along itself in the air
+	static constexpr float fFriction = 4.0f;        // sv_friction
+	static constexpr float fStopSpeed = 100.0f;     // sv_stopspeed: below it friction acts as at this speed
+	static constexpr float fTimeToDuck = 0.4f;      // on the ground; in the air at once
+	static constexpr float fTimeToUnduck = 0.2f;
+	static constexpr float fLadderSpeed = 200.0f;
+	static constexpr float fLadderUseDistance = 64.0f; // reach of use to mount a ladder
+	static constexpr float fSwimFactor = 0.8f;
+	static constexpr float fSinkWish = 60.0f;       // downward wish of a swimmer without input (0.8 of it kept)
+	static constexpr float fMaxVelocity = 3500.0f;  // sv_maxvelocity
+};
+
+// Suit power, spent by sprinting.
+struct CSuitFigures
+{
+	static constexpr float fMaxPower = 100.0f;
+	static constexpr float fSprintDrain = 25.0f;    // per second while sprinting and moving
+	static constexpr float fCharge = 12.5f;         // per second once recharging
+	static constexpr float fRechargeDelay = 0.5f;   // after the last device stopped
+	static constexpr float fSprintMinPower = 10.0f; // needed to start sprinting
+};
+
+// Spawning: a spot is free without another live player this close; when none is, whoever stands this
+// close to the chosen one is killed with that much damage.
+struct CSpawnFigures
+{
+	static constexpr float fFreeRadius = 128.0f;
+	static constexpr float fFragRadius = 48.0f; // hl2mp_spawn_frag_fallback_radius
+	static constexpr int iFragDamage = 300;
+	static constexpr int iMaxSkip = 5; // the search starts 1 to this many spots after the last one used
+};
+
+} // namespace sim
