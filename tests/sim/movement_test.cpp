@@ -240,3 +240,146 @@ TEST_F(CMoveFixture, ScriptedWalkReachesTarget)
 }
 
 } // namespace
+
+namespace
+{
+
+const float fTick = 1.0f / 66.67f;
+
+float Speed2D(const sim::CPlayer* p) { return p->m_vVelocity.Length2D(); }
+
+// Each figure measured in the simulation against the game's value (5 % or the stated slack).
+struct CFigure
+{
+	const char* m_szName;
+	float m_fGame;
+	float m_fSlack; // absolute; 0: 5 % of the game's value
+};
+
+TEST_F(CMoveFixture, FiguresMatchTheGame)
+{
+	Start(Corridor(""));
+	std::vector<std::pair<CFigure, float>> aMeasured;
+	auto Measure = [&](CFigure f, float fValue) { aMeasured.push_back({f, fValue}); };
+	auto Ticks = [&](std::function<bool()> fnDone, int iMax) {
+		int n = 0;
+		while (!fnDone() && n < iMax)
+		{
+			server->RunTicks(1);
+			++n;
+		}
+		return n * fTick;
+	};
+
+	// Time to full running speed from rest.
+	server->Teleport(*p, Vector(0, 0, 0));
+	Command(190);
+	Measure({"time to running speed (s)", 0.135f, 0}, Ticks([&] { return Speed2D(p) >= 189.9f; }, 200));
+	// Stopping from running speed: time and distance.
+	server->RunTicks(20);
+	float x0 = p->m_vOrigin.x;
+	Command(0);
+	Measure({"time to stop from 190 (s)", 0.42f, 0}, Ticks([&] { return Speed2D(p) == 0.0f; }, 200));
+	Measure({"distance to stop from 190", 33.0f, 0}, p->m_vOrigin.x - x0);
+	// Speed a forward move adds in the air from rest.
+	server->Teleport(*p, Vector(0, 0, 1000));
+	Command(190);
+	server->RunSeconds(1.0f);
+	Measure({"air speed from rest", 30.0f, 0}, Speed2D(p));
+	// Duck and unduck on the ground.
+	server->Teleport(*p, Vector(0, 0, 0));
+	Command(0);
+	server->RunTicks(2);
+	Command(0, IN_DUCK);
+	Measure({"duck time (s)", 0.4f, 0.03f}, Ticks([&] { return p->m_bDucked; }, 200));
+	Command(0);
+	// Both end on the first tick past the time, as in the game.
+	Measure({"unduck time (s)", 0.2f, 0.03f}, Ticks([&] { return !p->m_bDucked; }, 200));
+	// Sprinting lasts 4 s from a full suit; the empty suit refills in 8 s after half a second.
+	server->Teleport(*p, Vector(-500, 0, 0));
+	Command(0);
+	server->RunTicks(2);
+	Command(320, IN_SPEED);
+	server->RunTicks(1);
+	Measure({"sprint time on a full suit (s)", 4.0f, 0}, Ticks([&] { return !p->m_bSprinting; }, 1000));
+	Command(0);
+	Measure({"suit recharge from empty (s)", 8.5f, 0}, Ticks([&] { return p->m_fSuitPower >= 100.0f; }, 1000));
+	// A plain jump.
+	server->Teleport(*p, Vector(0, 0, 0));
+	server->RunTicks(2);
+	Command(0, IN_JUMP);
+	float fPeak = 0;
+	for (int i = 0; i < 60; ++i)
+	{
+		server->RunTicks(1);
+		fPeak = std::max(fPeak, p->m_vOrigin.z);
+	}
+	Measure({"jump height", 21.3f, 0}, fPeak);
+
+	for (const auto& m : aMeasured)
+	{
+		float fSlack = m.first.m_fSlack > 0 ? m.first.m_fSlack : 0.05f * m.first.m_fGame;
+		EXPECT_NEAR(m.second, m.first.m_fGame, fSlack) << m.first.m_szName;
+	}
+}
+
+TEST_F(CMoveFixture, SprintNeedsSuitPowerToStartAndWalkOrDuckEndsIt)
+{
+	Start(Corridor(""));
+	server->Teleport(*p, Vector(-500, 0, 0));
+	Command(0);
+	server->RunTicks(2);
+	// Too little power: the sprint button does not start a sprint.
+	p->m_fSuitPower = 9.0f;
+	Command(320, IN_SPEED);
+	server->RunTicks(30);
+	EXPECT_FALSE(p->m_bSprinting);
+	EXPECT_NEAR(Speed2D(p), 190.0f, 0.5f);
+	// Standing still while sprinting costs nothing.
+	Command(0);
+	server->RunTicks(40);
+	p->m_fSuitPower = 50.0f;
+	Command(0, IN_SPEED);
+	server->RunTicks(30);
+	EXPECT_TRUE(p->m_bSprinting);
+	EXPECT_FLOAT_EQ(50.0f, p->m_fSuitPower);
+	// The walk button does not end a sprint, letting go of the sprint button does; so does ducking on the
+	// ground.
+	Command(320, IN_SPEED | IN_WALK);
+	server->RunTicks(1);
+	EXPECT_TRUE(p->m_bSprinting);
+	Command(320, IN_WALK);
+	server->RunTicks(30);
+	EXPECT_FALSE(p->m_bSprinting);
+	EXPECT_NEAR(Speed2D(p), 150.0f, 0.5f);
+	Command(320, IN_SPEED);
+	server->RunTicks(1);
+	EXPECT_TRUE(p->m_bSprinting);
+	Command(320, IN_SPEED | IN_DUCK);
+	server->RunSeconds(0.5f);
+	EXPECT_FALSE(p->m_bSprinting);
+}
+
+TEST_F(CMoveFixture, NoJumpWhileStandingUpAndDuckInTheAirIsAtOnce)
+{
+	Start(Corridor(""));
+	server->Teleport(*p, Vector(0, 0, 0));
+	Command(0, IN_DUCK);
+	server->RunSeconds(0.5f);
+	ASSERT_TRUE(p->m_bDucked);
+	// Let go of duck and press jump: still standing up, no jump.
+	Command(0, IN_JUMP);
+	server->RunTicks(1);
+	EXPECT_NEAR(p->m_vOrigin.z, 0.0f, 0.01f);
+	// In the air ducking tucks the legs up at once.
+	server->Teleport(*p, Vector(0, 0, 300));
+	Command(0);
+	server->RunTicks(2);
+	Command(0, IN_DUCK);
+	float z = p->m_vOrigin.z;
+	server->RunTicks(1);
+	EXPECT_TRUE(p->m_bDucked);
+	EXPECT_GT(p->m_vOrigin.z, z + 30.0f);
+}
+
+} // namespace

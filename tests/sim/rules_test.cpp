@@ -185,4 +185,97 @@ TEST_F(CRulesFixture, TrailPositionsAreTimed)
 	EXPECT_LE(a->m_aTrailTimes.back(), server->Time());
 }
 
+// Records, at each player_spawn, how many weapons the spawning player held.
+struct CSpawnWatch : IGameEventListener2
+{
+	void FireGameEvent(IGameEvent* e) override
+	{
+		sim::CPlayer* p = m_pServer->PlayerByUserId(e->GetInt("userid"));
+		m_aWeaponsAtSpawn.push_back(p ? (int)p->m_aWeapons.size() : -1);
+	}
+	sim::CServer* m_pServer = nullptr;
+	std::vector<int> m_aWeaponsAtSpawn;
+};
+
+struct CSpawnFixture : ::testing::Test
+{
+	void Start(const std::string& sMap, int iMaxPlayers)
+	{
+		simtest::CFakePlugin::Get().Reset();
+		sim::CServerOptions opt;
+		opt.sMapFile = sMap;
+		opt.sGameDir = simtest::TempDir();
+		opt.iMaxPlayers = iMaxPlayers;
+		server = std::make_unique<sim::CServer>(opt);
+		ASSERT_TRUE(server->Start());
+	}
+	sim::CPlayer* Join(int i)
+	{
+		return server->Player(server->ConnectHuman("P" + std::to_string(i), "STEAM_0:0:" + std::to_string(100 + i)));
+	}
+	std::unique_ptr<sim::CServer> server;
+};
+
+TEST_F(CSpawnFixture, PlayersSpawnApartWhileSpotsAreFreeThenTheSpotsStandingPlayerDies)
+{
+	// Four spots far apart: four players take one each.
+	Start(sim::CServer::MapPath("flat_room"), 6);
+	std::vector<sim::CPlayer*> aPlayers;
+	for (int i = 0; i < 4; ++i)
+		aPlayers.push_back(Join(i));
+	for (size_t i = 0; i < aPlayers.size(); ++i)
+		for (size_t j = i + 1; j < aPlayers.size(); ++j)
+			EXPECT_GT(aPlayers[i]->m_vOrigin.DistTo(aPlayers[j]->m_vOrigin), 128.0f) << i << " " << j;
+	// Every spot is taken: the fifth player spawns on one of them and whoever stood there dies by the world.
+	sim::CPlayer* pFifth = Join(4);
+	int iDead = 0;
+	for (sim::CPlayer* p : aPlayers)
+		if (p->m_bDead)
+		{
+			++iDead;
+			EXPECT_LT(p->m_vOrigin.DistTo(pFifth->m_vOrigin), 1.0f);
+			EXPECT_EQ(-1, p->m_iFrags);
+		}
+	EXPECT_EQ(1, iDead);
+	EXPECT_FALSE(pFifth->m_bDead);
+}
+
+TEST_F(CSpawnFixture, SpawnEventComesBeforeTheStartWeapons)
+{
+	Start(sim::CServer::MapPath("flat_room"), 4);
+	CSpawnWatch watch;
+	watch.m_pServer = server.get();
+	ASSERT_TRUE(server->Events().AddListener(&watch, "player_spawn", true));
+	sim::CPlayer* p = Join(0);
+	ASSERT_NE(nullptr, p);
+	EXPECT_EQ(std::vector<int>{0}, watch.m_aWeaponsAtSpawn); // handled inside the spawn, nothing held yet
+	EXPECT_EQ(5u, p->m_aWeapons.size());
+	server->Events().RemoveListener(&watch);
+}
+
+TEST_F(CSpawnFixture, ManyPlayersOnTheArenaNeverShareASpot)
+{
+	for (int iPlayers : {16, 32})
+	{
+		SCOPED_TRACE(iPlayers);
+		Start(sim::CServer::MapPath("dm_arena"), iPlayers);
+		std::vector<sim::CPlayer*> aPlayers;
+		for (int i = 0; i < iPlayers; ++i)
+			aPlayers.push_back(Join(i));
+		// Then they all die and come back in the same tick, three times.
+		for (int iRound = 0; iRound < 3; ++iRound)
+		{
+			for (sim::CPlayer* p : aPlayers)
+				server->Rules().Kill(*p, nullptr, "world");
+			server->RunSeconds(6.0f);
+		}
+		for (size_t i = 0; i < aPlayers.size(); ++i)
+			for (size_t j = i + 1; j < aPlayers.size(); ++j)
+				if (!aPlayers[i]->m_bDead && !aPlayers[j]->m_bDead)
+				{
+					EXPECT_GE(aPlayers[i]->m_vOrigin.DistTo(aPlayers[j]->m_vOrigin), 32.0f) << i << " " << j;
+				}
+	}
+}
+
 } // namespace
