@@ -127,6 +127,30 @@ void CItems::Update()
     for (int i = 0; i < m_aNewEntities.size(); ++i)
         CheckNewEntity(m_aNewEntities[i]);
     m_aNewEntities.clear();
+    ShowHiddenItems();
+}
+
+void CItems::ShowHiddenItems()
+{
+    // A weapon the game creates again after a pick-up stays hidden until it materialises; an item entered
+    // hidden or carried that now shows on the map can be walked to, and gets its waypoint as if entered now.
+    for (int iType = 0; iType <= EEntityTypeDoor; ++iType)
+    {
+        kest::vector<CEntity>& aItems = m_aItems[iType];
+        for (int i = 0; i < aItems.size(); ++i)
+        {
+            CEntity& cItem = aItems[i];
+            if ((cItem.iFlags & FEntityBox) == 0 || !cItem.IsOnMap())
+                continue;
+            cItem.iFlags &= ~FEntityBox;
+            cItem.vOrigin = cItem.CurrentPosition();
+            cItem.iWaypoint = NearestWaypoint(cItem.vOrigin, fItemWaypointRadius);
+            MarkWaypoints((TEntityType)iType, i);
+            TVX_LOG(ELogLevelDebug, nullptr, "Item shown: %s %d, waypoint %d.",
+                    kest::name_of((TEntityType)iType, aEntityTypeNames, iEntityTypeNamesCount).c_str(), i,
+                    cItem.iWaypoint);
+        }
+    }
 }
 
 void CItems::Freed(const edict_t* pEdict)

@@ -128,7 +128,8 @@ public:
     static void MapUnloaded();
     // While the map is loaded, remembers an edict the engine just allocated (it is examined by Update).
     static void Allocated(edict_t* pEdict);
-    // Enters the entities allocated since the last frame.
+    // Enters the entities allocated since the last frame; gives items entered hidden that show now their
+    // waypoint.
     static void Update();
     // While the map is loaded: a tracked entity leaves its entry with a null edict, reusable.
     static void Freed(const edict_t* pEdict);
@@ -196,6 +197,8 @@ protected:
     static float BoundingRadius(ICollideable* pCollideable);
     // Index for a new entry of the type: a freed entry while the map is loaded, else a new one at the end.
     static int NewEntry(TEntityType iEntityType);
+    // Items entered hidden or carried that show on the map now lose "box" and get their waypoint.
+    static void ShowHiddenItems();
     // An item with a waypoint just got it: a button marks it as its button waypoint, a door looks up its
     // second waypoint and marks the paths between the two.
     static void MarkWaypoints(TEntityType iEntityType, int iIndex);

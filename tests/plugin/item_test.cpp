@@ -291,6 +291,37 @@ TEST_F(ItemTest, FreedWeaponLeavesAReusedEntry)
     EXPECT_FALSE(ConsoleHas("Assert failed"));
 }
 
+// The game makes a picked-up map weapon anew at its place, hidden until it materialises: the new entity
+// takes the freed entry and, once it shows, its waypoint, so that bots go for it again.
+TEST_F(ItemTest, PickedUpWeaponComesBackAsANewEntityAndATargetAgain)
+{
+    const CEntity& cShotgun = Items(EEntityTypeWeapon)[0];
+    ASSERT_EQ(W_Shotgun, cShotgun.iWaypoint);
+    edict_t* pOld = cShotgun.pEdict;
+    Vector vSpot = cShotgun.vOrigin;
+    edict_t* pAlice = Server().ConnectHuman("Alice", "STEAM_0:0:1");
+    ASSERT_NE(nullptr, pAlice);
+    Server().Teleport(*Server().Player(pAlice), vSpot);
+    Server().RunTicks(1);
+    ASSERT_TRUE(Server().Player(pAlice)->Owns("weapon_shotgun"));
+    Server().Teleport(*Server().Player(pAlice), Vector(-600, 800, 0));
+    Server().RunTicks(1);
+    const CEntity& cNew = Items(EEntityTypeWeapon)[0];
+    ASSERT_NE(nullptr, cNew.pEdict);
+    EXPECT_NE(pOld, cNew.pEdict);
+    EXPECT_FALSE(cNew.IsOnMap());
+    EXPECT_EQ(-1, cNew.iWaypoint);
+    kest::vector<CPickedItem> aNone;
+    EXPECT_NE(0, CItems::GetNearestItem(EEntityTypeWeapon, vSpot, aNone, nullptr));
+    // Materialised: on the map, at its waypoint, a target again.
+    Server().RunSeconds(20.5f);
+    EXPECT_TRUE(cNew.IsOnMap());
+    EXPECT_FALSE(cNew.HasFlags(FEntityBox));
+    EXPECT_EQ(W_Shotgun, cNew.iWaypoint);
+    EXPECT_EQ(0, CItems::GetNearestItem(EEntityTypeWeapon, vSpot, aNone, nullptr));
+    EXPECT_FALSE(ConsoleHas("Assert failed"));
+}
+
 TEST_F(ItemTest, FreedItemOfAnyTypeLeavesNoStaleEdict)
 {
     // The healthkit's slot is the lowest free one after it goes, so the weapon spawned next gets the

@@ -58,11 +58,29 @@ TEST_F(CRulesFixture, HealthPickedWhenHurtThenRespawnsAfter30s)
 TEST_F(CRulesFixture, WeaponPickupAndAmmo)
 {
 	CBaseEntity* gun = Item("weapon_shotgun");
+	ASSERT_NE(nullptr, gun);
+	int iOld = gun->Index();
+	std::string sModel = gun->m_sModel;
+	plugin.m_aLog.clear();
 	server->Teleport(*a, Vector(256, 0, 0));
 	server->RunTicks(1);
 	EXPECT_TRUE(a->Owns("weapon_shotgun"));
-	EXPECT_TRUE(gun->IsHidden());
-	EXPECT_FLOAT_EQ(gun->m_fRespawnAt, server->Time() + 20.0f);
+	// The picked weapon is freed after a new one was made at its place, hidden until it materialises.
+	CBaseEntity* fresh = Item("weapon_shotgun");
+	ASSERT_NE(nullptr, fresh);
+	EXPECT_NE(iOld, fresh->Index());
+	EXPECT_EQ(nullptr, server->Edicts().Entity(iOld));
+	EXPECT_EQ((std::vector<std::string>{"OnEdictAllocated " + std::to_string(fresh->Index()), "OnEdictFreed " + std::to_string(iOld)}),
+	          plugin.Filter("OnEdict"));
+	EXPECT_TRUE(fresh->IsHidden());
+	EXPECT_EQ(Vector(256, 0, 0), fresh->m_vOrigin);
+	EXPECT_EQ(sModel, fresh->m_sModel);
+	EXPECT_FLOAT_EQ(fresh->m_fRespawnAt, server->Time() + 20.0f);
+	server->Teleport(*a, Vector(0, 0, 0));
+	server->RunSeconds(19.9f);
+	EXPECT_TRUE(fresh->IsHidden());
+	server->RunSeconds(0.2f);
+	EXPECT_FALSE(fresh->IsHidden());
 	a->m_aWeapons["weapon_smg1"].m_iReserve = 0;
 	server->Teleport(*a, Vector(-256, 0, 0));
 	server->RunTicks(1);

@@ -47,6 +47,9 @@ public:
 	void SetKeyValue(const std::string& sKey, const std::string& sValue);
 	std::string KeyValue(const std::string& sKey) const;
 
+	// The map's own key values (not "effects", "health" or "model", which are fields).
+	const std::map<std::string, std::string>& KeyValues() const { return m_aKeyValues; }
+
 	void SetEffects(int iEffects);
 	int Effects() const { return m_iEffects; }
 	bool IsHidden() const { return (m_iEffects & EF_NODRAW) != 0; }

@@ -336,12 +336,47 @@ void CGameRules::Pickups(CPlayer& p)
 			continue;
 		if (!TryPickup(p, *e))
 			continue;
-		e->SetEffects(e->Effects() | EF_NODRAW);
 		float fDelay = e->m_fRespawnTime >= 0 ? e->m_fRespawnTime
 		               : StartsWith(e->m_sClassName, "weapon_") ? m_fWeaponRespawn
 		                                                        : m_fItemRespawn;
+		if (StartsWith(e->m_sClassName, "weapon_"))
+		{
+			RespawnWeapon(*e, fDelay);
+			continue;
+		}
+		e->SetEffects(e->Effects() | EF_NODRAW);
 		e->m_fRespawnAt = m_fnTime() + fDelay;
 	}
+}
+
+void CGameRules::RespawnWeapon(CBaseEntity& weapon, float fDelay)
+{
+	// The game leaves the picked weapon to its new owner and creates a new one at the respawn spot,
+	// hidden until it materialises. A carried weapon has no entity here, so the picked one is freed, after
+	// the new one was made. Map weapons never move here: the respawn spot is where it lay.
+	auto e = std::make_unique<CBaseEntity>(weapon.m_sClassName);
+	e->m_vOrigin = weapon.m_vOrigin;
+	e->m_aAngles = weapon.m_aAngles;
+	e->m_vMins = weapon.m_vMins;
+	e->m_vMaxs = weapon.m_vMaxs;
+	e->m_sModel = weapon.m_sModel;
+	e->m_iModelIndex = weapon.m_iModelIndex;
+	e->m_iContents = weapon.m_iContents;
+	e->m_iHealth = weapon.m_iHealth;
+	e->m_fRespawnTime = weapon.m_fRespawnTime;
+	for (const auto& kv : weapon.KeyValues())
+		e->SetKeyValue(kv.first, kv.second);
+	e->SetEffects(EF_NODRAW);
+	e->m_fRespawnAt = m_fnTime() + fDelay;
+	float fRespawnAt = e->m_fRespawnAt;
+	if (m_cEdicts.Add(std::move(e)) < 0)
+	{
+		// No room for another entity: the picked one comes back itself.
+		weapon.SetEffects(weapon.Effects() | EF_NODRAW);
+		weapon.m_fRespawnAt = fRespawnAt;
+		return;
+	}
+	m_cEdicts.Remove(weapon.Index());
 }
 
 bool CGameRules::Reload(CPlayer& p)

@@ -88,6 +88,8 @@ private:
 	void TickPlayer(CPlayer& p, float dt);
 	void Pickups(CPlayer& p);
 	bool TryPickup(CPlayer& p, CBaseEntity& e);
+	// A picked-up map weapon: a new one, hidden for fDelay seconds, takes its place.
+	void RespawnWeapon(CBaseEntity& weapon, float fDelay);
 	void Fire(CPlayer& p);
 	// Fills the active weapon's clip from its reserve; false when there is nothing to do or it is busy.
 	bool Reload(CPlayer& p);
