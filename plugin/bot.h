@@ -331,6 +331,7 @@ public:
 
     // Movement style from the path flags.
     bool m_bLadder = false;
+    bool m_bLadderMount = false; // on a ladder path that began here: use still to be pressed
     bool m_bStop = false;
     bool m_bCrouch = false;
     bool m_bSprint = false;

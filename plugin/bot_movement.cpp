@@ -1,5 +1,6 @@
 // Route following of a bot: the route search spread over frames, waypoint and path actions, the movement
 // command towards the next waypoint, stuck detection and recovery, and obstacle handling.
+#include <cmath>
 #include <cstdlib>
 
 #include "bot.h"
@@ -13,6 +14,8 @@ namespace
 const float fTouchHorizontalSqr = (CMod::iPlayerWidth / 4.0f) * (CMod::iPlayerWidth / 4.0f);
 const float fTouchHeightSqr = (float)CMod::iPlayerJumpHeight * CMod::iPlayerJumpHeight;
 const float fTouchLadderHeightSqr = 4.0f;
+// A bot presses use to mount a ladder once its view is this near (degrees) the way along the ladder path.
+const float fLadderMountYaw = 45.0f;
 // Distance to cover in a stuck-check window, the window and the pause after a detection.
 const float fStuckDistance = CMod::fPlayerStuckSpeed / 2.0f;
 const float fStuckDistanceSqr = fStuckDistance * fStuckDistance;
@@ -107,7 +110,16 @@ void CBot::PerformMove(int iPrevCurrentWaypoint, const Vector& vPrevHead)
     UseMachine();
 
     if (m_bLadder)
+    {
         m_cCmd.buttons |= FButtonForward;
+        // The game's ladders are mounted with use, facing them: pressed once, when the bot faces its way up
+        // (or down) the ladder.
+        if (m_bLadderMount && std::fabs(NormalizeAngle(YawOf(m_vDestination - m_vHead) - m_cCmd.viewangles.y)) < fLadderMountYaw)
+        {
+            m_cCmd.buttons |= FButtonUse;
+            m_bLadderMount = false;
+        }
+    }
 
     float fNow = Now();
     if (m_bJump && fNow >= m_fStartActionTime)
@@ -316,7 +328,10 @@ void CBot::ApplyPathFlags()
         CWaypoints::IsValid(m_iCurrentWaypoint) ? CWaypoints::GetPath(m_iCurrentWaypoint, m_iNextWaypoint) : nullptr;
     TVX_ASSERT_EXIT(pCurrentPath, return);
     TPathFlags iFlags = pCurrentPath->iFlags;
+    bool bWasLadder = m_bLadder;
     m_bLadder = (iFlags & FPathLadder) != 0;
+    // A ladder path that starts here begins with mounting the ladder; one that follows another climbs on.
+    m_bLadderMount = m_bLadder && !bWasLadder;
     if (iFlags & FPathStop)
         m_bStop = true;
     if (iFlags & FPathSprint)

@@ -132,18 +132,94 @@ TEST_F(CMoveFixture, CrouchUnderVent)
 	EXPECT_TRUE(p->m_bDucked);
 }
 
-TEST_F(CMoveFixture, LadderClimb)
+// Wall from x 100 up to 200, a ladder box in front of it: a useable ladder up the wall.
+std::string LadderCorridor()
 {
-	// Wall from x 100 up to 200, ladder volume in front of it.
-	Start(Corridor(R"(, {"mins": [100, -512, 0], "maxs": [2048, 512, 200]})", "",
-	               R"({"mins": [80, -32, 0], "maxs": [100, 32, 210]})"));
-	server->Teleport(*p, Vector(60, 0, 0));
-	Command(190);
+	return Corridor(R"(, {"mins": [100, -512, 0], "maxs": [2048, 512, 200]})", "",
+	                R"({"mins": [80, -32, 0], "maxs": [100, 32, 210]})");
+}
+
+TEST_F(CMoveFixture, LadderMountedWithUseClimbedAndLeftAtTheTop)
+{
+	Start(LadderCorridor());
+	ASSERT_EQ(1u, server->Rules().m_cMovement.Ladders().size());
+	const sim::CLadder& l = server->Rules().m_cMovement.Ladders()[0];
+	EXPECT_NEAR(l.m_vBottom.x, 84.0f, 1.0f); // against the wall, where a player fits
+	EXPECT_FALSE(l.m_aDismounts.empty());
+	// Walking into it does not climb it without facing along it... 
+	server->Teleport(*p, Vector(40, -60, 0));
+	Command(190, IN_FORWARD, 90);
+	server->RunSeconds(1.0f);
+	EXPECT_LT(p->m_iLadder, 0);
+	EXPECT_LT(p->m_vOrigin.z, 1.0f);
+	// ...use near it, facing it, mounts it.
+	server->Teleport(*p, Vector(40, 0, 0));
+	Command(0);
+	server->RunTicks(2);
+	Command(0, IN_USE);
 	server->RunSeconds(0.5f);
-	EXPECT_GT(p->m_vOrigin.z, 20.0f); // climbing
+	EXPECT_EQ(0, p->m_iLadder);
+	EXPECT_NEAR(p->m_vOrigin.x, l.m_vBottom.x, 0.5f);
+	// A mounted player without movement buttons holds still.
+	Command(0);
+	float z0 = p->m_vOrigin.z;
+	server->RunSeconds(1.0f);
+	EXPECT_FLOAT_EQ(z0, p->m_vOrigin.z);
+	EXPECT_EQ(0, p->m_iLadder);
+	// Forward climbs at the ladder speed, up when looking level or up, down when looking down.
+	Command(190, IN_FORWARD);
+	server->RunSeconds(0.5f);
+	EXPECT_NEAR(p->m_vOrigin.z - z0, 200.0f * 0.5f, 6.0f);
+	Command(190, IN_FORWARD, 0, 60);
+	server->RunSeconds(0.25f);
+	EXPECT_NEAR(p->m_vOrigin.z - z0, 200.0f * 0.25f, 6.0f);
+	// Up to the top, where moving on steps off onto the ledge.
+	Command(190, IN_FORWARD);
 	server->RunSeconds(2.0f);
-	EXPECT_NEAR(p->m_vOrigin.z, 200.0f, 0.01f); // on top of the wall
+	EXPECT_LT(p->m_iLadder, 0);
+	EXPECT_NEAR(p->m_vOrigin.z, 200.0f, 0.5f);
 	EXPECT_GT(p->m_vOrigin.x, 100.0f);
+	EXPECT_TRUE(p->m_bOnGround);
+}
+
+TEST_F(CMoveFixture, LadderLeftWithUseOrJumpAndMapLaddersAsEntities)
+{
+	// A ladder given as the game's entities: its two ends and a dismount spot on the ledge.
+	Start(R"({"name": "ladder_entities", "solids": [{"mins": [-512, -512, -16], "maxs": [2048, 512, 0]},
+	  {"mins": [100, -512, 0], "maxs": [2048, 512, 200]}],
+	  "spawns": [{"origin": [0, 0, 0]}, {"origin": [-400, 400, 0]}],
+	  "entities": [
+	  {"class": "func_useableladder", "origin": [0, 0, 0], "keys": {"point0": "84 0 200", "point1": "84 0 0"}},
+	  {"class": "info_ladder_dismount", "origin": [120, 0, 200]},
+	  {"class": "info_ladder_dismount", "origin": [120, 0, 900]}]})");
+	ASSERT_EQ(1u, server->Rules().m_cMovement.Ladders().size());
+	const sim::CLadder& l = server->Rules().m_cMovement.Ladders()[0];
+	EXPECT_EQ(Vector(84, 0, 0), l.m_vBottom);
+	EXPECT_EQ(Vector(84, 0, 200), l.m_vTop);
+	EXPECT_EQ((std::vector<Vector>{Vector(120, 0, 200)}), l.m_aDismounts); // the far one is not its own
+	server->Teleport(*p, Vector(40, 0, 0));
+	Command(0, IN_USE);
+	server->RunSeconds(0.5f);
+	ASSERT_EQ(0, p->m_iLadder);
+	Command(190, IN_FORWARD);
+	server->RunSeconds(0.4f);
+	// Use halfway up lets go and the player falls back.
+	Command(0, IN_USE);
+	server->RunTicks(1);
+	EXPECT_LT(p->m_iLadder, 0);
+	Command(0);
+	server->RunSeconds(1.5f);
+	EXPECT_NEAR(p->m_vOrigin.z, 0.0f, 0.5f);
+	// Jump lets go too.
+	server->Teleport(*p, Vector(40, 0, 0));
+	Command(0, IN_USE);
+	server->RunSeconds(0.5f);
+	ASSERT_EQ(0, p->m_iLadder);
+	Command(0, IN_JUMP, 180);
+	server->RunTicks(1);
+	EXPECT_LT(p->m_iLadder, 0);
+	server->RunSeconds(1.0f);
+	EXPECT_LT(p->m_vOrigin.x, 60.0f);
 }
 
 TEST_F(CMoveFixture, SwimmingAndSinking)

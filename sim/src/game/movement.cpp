@@ -331,15 +331,27 @@ float CMovement::Run(CPlayer& player, float dt)
 	int buttons = cmd.buttons;
 	bool bJumpPressed = (buttons & IN_JUMP) && !(player.m_iOldButtons & IN_JUMP);
 
-	Vector lo = player.m_vOrigin + player.Mins() - Vector(1, 1, 0), hi = player.m_vOrigin + player.Maxs() + Vector(1, 1, 0);
-	int contents = m_cTrace.WorldContentsInBox(lo, hi);
 	Vector waist = player.m_vOrigin + Vector(0, 0, player.m_bDucked ? 18.0f : 36.0f);
 	player.m_bInWater = (m_cTrace.WorldContents(waist) & CONTENTS_WATER) != 0;
-	player.m_bOnLadder = (contents & CONTENTS_LADDER) != 0 && cmd.forwardmove != 0;
 
 	float fMax = SpeedChanges(player, buttons, dt);
 	player.m_fDuckTime += dt;
 	Duck(player, buttons);
+	// Onto or off a ladder, or on it: the ladder rules move the player.
+	bool bLadderDone = false;
+	if (player.m_bForcedMove)
+	{
+		ContinueForcedMove(player, dt);
+		bLadderDone = true;
+	}
+	else
+		bLadderDone = LadderMove(player, buttons, fMax, dt);
+	player.m_bOnLadder = player.m_iLadder >= 0;
+	if (bLadderDone)
+	{
+		player.m_iOldButtons = buttons;
+		return 0.0f;
+	}
 	// A ducked player on the ground moves at a third of the command.
 	CBotCmd move = cmd;
 	if (player.m_bDucked && player.m_bOnGround)
@@ -372,23 +384,7 @@ float CMovement::Run(CPlayer& player, float dt)
 	}
 	Vector vWishDir = fWish > 0 ? wish * (1.0f / fWish) : Vector(0, 0, 0);
 
-	if (player.m_bOnLadder)
-	{
-		bool bDown = cmd.viewangles.x > 45.0f && cmd.viewangles.x < 180.0f;
-		float fclimb = cmd.forwardmove > 0 ? CMoveFigures::fLadderSpeed : -CMoveFigures::fLadderSpeed;
-		if (bDown)
-			fclimb = -fclimb;
-		player.m_vVelocity = Vector(wish.x, wish.y, fclimb);
-		Vector o = player.m_vOrigin, v = player.m_vVelocity;
-		SlideMove(player, o, v, dt);
-		player.m_vOrigin = o;
-		// Keep the horizontal part so that leaving the top carries the player onto the ledge.
-		player.m_vVelocity = Vector(v.x, v.y, 0);
-		player.m_bOnGround = false;
-		trace_t tr = Hull(player, player.m_vOrigin, player.m_vOrigin - Vector(0, 0, 2));
-		player.m_bOnGround = !tr.startsolid && tr.fraction < 1.0f && tr.plane.normal.z >= 0.7f;
-	}
-	else if (player.m_bInWater)
+	if (player.m_bInWater)
 	{
 		WaterMove(player, move, buttons, fMax, dt);
 		Categorize(player, fLanding);

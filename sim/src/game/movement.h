@@ -3,6 +3,7 @@
 
 #include "entities/trace.h"
 #include "game/figures.h"
+#include "game/ladder.h"
 #include "game/player.h"
 
 namespace sim
@@ -21,6 +22,12 @@ public:
 	void DropToFloor(CPlayer& player);
 	// Sets the ground flag from the floor within 2 units below (and stands on it).
 	void CheckGround(CPlayer& player);
+	// True when a standing (or ducked) hull fits there, players aside.
+	bool HullFits(const Vector& vOrigin, bool bDucked = false);
+	// Where a standing hull dropped from vFrom lands within fDepth, on walkable ground.
+	bool FloorBelow(const Vector& vFrom, float fDepth, Vector& vFloor);
+	void SetLadders(std::vector<CLadder> aLadders) { m_aLadders = std::move(aLadders); }
+	const std::vector<CLadder>& Ladders() const { return m_aLadders; }
 
 private:
 	trace_t Hull(CPlayer& player, const Vector& from, const Vector& to);
@@ -38,8 +45,17 @@ private:
 	void Accelerate(CPlayer& player, const Vector& vWishDir, float fWishSpeed, float fCap, float fAccel, float dt);
 	void WaterMove(CPlayer& player, const CBotCmd& cmd, int iButtons, float fMax, float dt);
 	void ClampVelocity(CPlayer& player);
+	// Mounting, climbing and leaving ladders; true when it moved the player this tick.
+	bool LadderMove(CPlayer& player, int iButtons, float fMax, float dt);
+	// The nearest ladder whose axis is within fMaxDist and not walled off, with the nearest axis point.
+	int FindLadder(CPlayer& player, float fMaxDist, Vector& vOnAxis);
+	bool StartForcedMove(CPlayer& player, const Vector& vGoal, float fSpeed, int iMountLadder);
+	void ContinueForcedMove(CPlayer& player, float dt);
+	bool LeaveLadderViaDismount(CPlayer& player, const Vector& vForward, float fSpeed, bool bUseAlternate);
+	void LetGoOfLadder(CPlayer& player, const Vector& vVelocity);
 
 	CEngineTrace& m_cTrace;
+	std::vector<CLadder> m_aLadders;
 };
 
 } // namespace sim

@@ -21,6 +21,15 @@ void CPlayer::SetDucked(bool bDucked)
 	m_vMaxs = Maxs();
 }
 
+void CPlayer::LeaveLadder()
+{
+	if (m_bForcedMove && !m_bDead)
+		m_iContents = CONTENTS_MONSTER;
+	m_bForcedMove = false;
+	m_iLadder = m_iForceLadder = -1;
+	m_bOnLadder = false;
+}
+
 float CPlayer::DistToBox(const Vector& vPoint) const
 {
 	Vector lo = m_vOrigin + Mins(), hi = m_vOrigin + Maxs(), d;
@@ -56,12 +65,14 @@ CBotCmd CPlayerInfo::GetLastUserCommand() { return m_cPlayer.m_cCmd; }
 
 void CBotControl::SetAbsOrigin(Vector& vec)
 {
+	m_cPlayer.LeaveLadder();
 	m_cPlayer.m_vOrigin = vec;
 	m_cPlayer.m_vVelocity.Init();
 }
 void CBotControl::SetAbsAngles(QAngle& ang) { m_cPlayer.m_aAngles = ang; }
 void CBotControl::SetLocalOrigin(const Vector& origin)
 {
+	m_cPlayer.LeaveLadder();
 	m_cPlayer.m_vOrigin = origin;
 	m_cPlayer.m_vVelocity.Init();
 }

@@ -94,6 +94,8 @@ public:
 	}
 	Vector Eye() const { return m_vOrigin + Vector(0, 0, m_bDucked ? CHull::fDuckEye : CHull::fEye); }
 	void SetDucked(bool bDucked);
+	// Off any ladder and out of any forced move (teleported, spawned, dead).
+	void LeaveLadder();
 	// Distance from the point to the player's box (0 inside it).
 	float DistToBox(const Vector& vPoint) const;
 	bool Owns(const std::string& sWeapon) const { return m_aWeapons.count(sWeapon) != 0; }
@@ -125,7 +127,15 @@ public:
 	float m_fSuitPower = 100.0f;
 	float m_fSuitIdle = 0.0f;    // seconds since the sprint last stopped
 	bool m_bInWater = false;
-	bool m_bOnLadder = false;
+	bool m_bOnLadder = false;    // climbing, or being moved onto a ladder
+	int m_iLadder = -1;          // the ladder climbed (or mounted by the forced move), -1 none
+	// A forced move (onto a ladder or off it to a dismount spot): straight from start to goal.
+	bool m_bForcedMove = false;
+	Vector m_vForceStart;
+	Vector m_vForceGoal;
+	float m_fForceElapsed = 0.0f;
+	float m_fForceDuration = 0.0f;
+	int m_iForceLadder = -1;     // climbed at the end of the move, -1: walking again
 	int m_iOldButtons = 0;
 	CBotCmd m_cCmd;           // last command received (a human's is applied every tick)
 	bool m_bHasCmd = false;   // a command was received

@@ -163,6 +163,7 @@ const CSpawnPoint* CGameRules::ChooseSpawnPoint(CPlayer& p)
 
 void CGameRules::Spawn(CPlayer& p)
 {
+	p.LeaveLadder();
 	p.SetDucked(false);
 	p.m_bDucking = false;
 	if (const CSpawnPoint* sp = ChooseSpawnPoint(p))
@@ -226,6 +227,7 @@ void CGameRules::Kill(CPlayer& victim, CPlayer* pAttacker, const std::string& sW
 	if (victim.m_bDead)
 		return;
 	victim.m_iHealth = 0;
+	victim.LeaveLadder();
 	victim.m_bDead = true;
 	victim.m_iDeaths++;
 	victim.m_iContents = 0;

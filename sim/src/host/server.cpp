@@ -462,6 +462,7 @@ bool CServer::Start()
 	if (m_pPlugin)
 		m_pPlugin->LevelInit(m_cMap.m_sName.c_str());
 	SpawnMapEntities();
+	m_pRules->m_cMovement.SetLadders(BuildLadders(m_cMap, m_cEdicts, m_pRules->m_cMovement));
 	if (m_pPlugin)
 		m_pPlugin->ServerActivate(m_cEdicts.Base(), m_cEdicts.Count(), m_cEdicts.MaxClients());
 	m_bLevelRunning = true;
@@ -840,6 +841,7 @@ CPlayer* CServer::PlayerByUserId(int iUserId)
 
 void CServer::Teleport(CPlayer& p, const Vector& v)
 {
+	p.LeaveLadder();
 	p.m_vOrigin = v;
 	p.m_vVelocity.Init();
 	p.m_bWalking = false;
