@@ -391,6 +391,13 @@ TEST_F(CMoveFixture, FiguresMatchTheGame)
 		fPeak = std::max(fPeak, p->m_vOrigin.z);
 	}
 	Measure({"jump height", 21.3f, 0}, fPeak);
+	// Landing from 400 units: (speed - 526.5) * 100 / (922.5 - 526.5) damage, speed = sqrt(2 * 600 * 400).
+	server->Teleport(*p, Vector(0, 0, 400));
+	Command(0);
+	int iHealth = p->m_iHealth;
+	server->RunSeconds(2.0f);
+	Measure({"damage of a 400 unit fall", (std::sqrt(2.0f * 600 * 400) - 526.5f) * 100 / (922.5f - 526.5f), 0},
+	        (float)(iHealth - p->m_iHealth));
 
 	for (const auto& m : aMeasured)
 	{

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "fake_plugin.h"
 
 namespace
@@ -159,6 +161,47 @@ TEST_F(CRulesFixture, ShootingHitsThePlayerInView)
 	server->RunSeconds(0.7f);
 	EXPECT_TRUE(b->m_bDead);
 	EXPECT_EQ(a->m_iFrags, 1);
+}
+
+// Damage of one shot (weapon scripts) and shots in a second of held fire, measured on a target in view.
+TEST_F(CRulesFixture, WeaponDamageAndFireRateMatchTheGame)
+{
+	struct
+	{
+		const char* szWeapon;
+		int iShotDamage; // the script's damage, times the pellets
+		float fDelay;    // seconds between shots
+	} aCases[] = {{"weapon_pistol", 8, 0.1f}, {"weapon_smg1", 5, 0.075f}, {"weapon_ar2", 11, 0.1f},
+	              {"weapon_357", 75, 0.75f}, {"weapon_shotgun", 9 * 7, 0.7f}};
+	for (const auto& c : aCases)
+	{
+		SCOPED_TRACE(c.szWeapon);
+		server->Teleport(*a, Vector(0, 0, 0));
+		server->Teleport(*b, Vector(300, 0, 0));
+		CBotCmd cmd;
+		cmd.viewangles = QAngle(0, 0, 0);
+		server->SetCommand(*a, cmd);
+		server->RunTicks(70); // any earlier shot's delay is over
+		a->m_aWeapons[c.szWeapon].m_iClip = 100;
+		a->m_sActiveWeapon = c.szWeapon;
+		b->m_iHealth = 1000;
+		b->m_iArmor = 0;
+		cmd.buttons = IN_ATTACK;
+		server->SetCommand(*a, cmd);
+		server->RunTicks(1);
+		EXPECT_EQ(1000 - c.iShotDamage, b->m_iHealth);
+		int iShots = 1;
+		for (int i = 1; i < 67; ++i) // one second of fire
+		{
+			int iBefore = b->m_iHealth;
+			server->RunTicks(1);
+			iShots += b->m_iHealth < iBefore;
+		}
+		float fTicksPerShot = std::ceil(c.fDelay * 66.67f - 0.001f);
+		EXPECT_NEAR(iShots, std::ceil(67 / fTicksPerShot), 1.0f);
+		cmd.buttons = 0;
+		server->SetCommand(*a, cmd);
+	}
 }
 
 } // namespace

@@ -425,7 +425,10 @@ void CGameRules::Fire(CPlayer& p)
 			return;
 		o.m_iReserve--;
 	}
-	p.m_fNextAttack = now + w->m_fDelay;
+	// Held fire keeps the weapon's rate exactly: the next shot is due one delay after the last one was,
+	// not after the tick that fired it.
+	bool bHeld = now - p.m_fNextAttack < m_fTickInterval;
+	p.m_fNextAttack = (bHeld ? p.m_fNextAttack : now) + w->m_fDelay;
 	Vector fwd;
 	AngleVectors(p.m_aAngles, &fwd);
 	Vector start = p.Eye(), end = start + fwd * w->m_fRange;
@@ -565,6 +568,7 @@ void CGameRules::TickEntities()
 
 void CGameRules::Tick(float dt)
 {
+	m_fTickInterval = dt;
 	for (int i = 1; i <= m_cEdicts.MaxClients(); ++i)
 	{
 		CPlayer* p = PlayerAt(i);

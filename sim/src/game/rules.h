@@ -108,6 +108,7 @@ private:
 	std::mt19937 m_cRandom;
 	std::map<std::pair<int, int>, float> m_aNextHurt; // (hurt volume, player) -> when it may hurt again
 	int m_iLastSpawn = -1; // spawn point used last, -1 none
+	float m_fTickInterval = 0.0f;
 };
 
 } // namespace sim
