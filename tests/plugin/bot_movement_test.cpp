@@ -384,76 +384,57 @@ TEST_F(BotMovementTest, FlashlightImpulseOncePerChange)
     EXPECT_EQ(1, iImpulses);
 }
 
-TEST_F(BotMovementTest, ClimbsLadderPathPressingForward)
+// A ladder path is climbed with forward held, after use pressed once at its foot before the bot is on the
+// ladder (use on it would let go). The foot waypoint in line with the ladder, and aside it, where walking
+// from it to the top does not run into the ladder along its axis.
+TEST_F(BotMovementTest, ClimbsLadderPathWithUseAtItsFootAndForward)
 {
-    StartMap(TestMap("bot_ladder"));
-    int w0 = AddWaypoint(-100, 0, 0);
-    int w1 = AddWaypoint(60, 0, 0);
-    // On the ledge, above the top of the ladder.
-    int w2 = AddWaypoint(140, 0, 160);
-    Connect(w0, w1);
-    Connect(w1, w2, FPathLadder);
-
-    CBot* pBot = TestBot(w0, w2);
-    ASSERT_NE(nullptr, pBot);
-    edict_t* pEdict = pBot->GetEdict();
-    int iSlot = pBot->GetIndex();
-    bool bForwardOnLadder = true, bClimbed = false;
-    Vector vLast;
-    for (int i = 0; i < 67 * 15 && InRegistry(pBot, iSlot); ++i)
+    struct
     {
-        Server().RunTicks(1);
-        if (!InRegistry(pBot, iSlot))
-            break;
-        sim::CPlayer* p = Server().Player(pEdict);
-        vLast = p->m_vOrigin;
-        if (pBot->m_bLadder)
-            bForwardOnLadder = bForwardOnLadder && (pBot->GetCommand().buttons & CBot::FButtonForward) != 0;
-        bClimbed = bClimbed || p->m_bOnLadder;
-    }
-    EXPECT_TRUE(bClimbed);
-    EXPECT_TRUE(bForwardOnLadder);
-    EXPECT_NEAR(160.0f, vLast.z, 1.0f);
-    EXPECT_LT(Distance2D(vLast, Vector(140, 0, 0)), 12.0f);
-    EXPECT_TRUE(ConsoleHas("reached destination waypoint 2."));
-    EXPECT_FALSE(ConsoleHas("Assert failed"));
-}
-
-// The foot waypoint stands aside the ladder: walking from it to the top does not run into the ladder
-// along its axis, so the bot mounts it with use, once, before it is on it.
-TEST_F(BotMovementTest, MountsALadderWithUseAtTheFootOfItsPath)
-{
-    StartMap(TestMap("bot_ladder"));
-    int w0 = AddWaypoint(-100, 40, 0);
-    int w1 = AddWaypoint(50, 40, 0);
-    int w2 = AddWaypoint(140, 0, 160);
-    Connect(w0, w1);
-    Connect(w1, w2, FPathLadder);
-
-    CBot* pBot = TestBot(w0, w2);
-    ASSERT_NE(nullptr, pBot);
-    edict_t* pEdict = pBot->GetEdict();
-    int iSlot = pBot->GetIndex();
-    int iUsesOffLadder = 0, iUsesOnLadder = 0;
-    bool bClimbed = false;
-    Vector vLast;
-    for (int i = 0; i < 67 * 15 && InRegistry(pBot, iSlot); ++i)
+        const char* szWhere;
+        float fFootY;
+    } aCases[] = {{"in line", 0.0f}, {"aside", 40.0f}};
+    for (const auto& c : aCases)
     {
-        bool bOnLadder = Server().Player(pEdict)->m_iLadder >= 0; // when the tick's command comes
-        Server().RunTicks(1);
-        if (!InRegistry(pBot, iSlot))
-            break;
-        sim::CPlayer* p = Server().Player(pEdict);
-        vLast = p->m_vOrigin;
-        if (pBot->GetCommand().buttons & CBot::FButtonUse)
-            ++(bOnLadder ? iUsesOnLadder : iUsesOffLadder);
-        bClimbed = bClimbed || p->m_iLadder >= 0;
+        SCOPED_TRACE(c.szWhere);
+        StartMap(TestMap("bot_ladder"));
+        int w0 = AddWaypoint(-100, c.fFootY, 0);
+        int w1 = AddWaypoint(c.fFootY == 0.0f ? 60 : 50, c.fFootY, 0);
+        // On the ledge, above the top of the ladder.
+        int w2 = AddWaypoint(140, 0, 160);
+        Connect(w0, w1);
+        Connect(w1, w2, FPathLadder);
+
+        CBot* pBot = TestBot(w0, w2);
+        ASSERT_NE(nullptr, pBot);
+        edict_t* pEdict = pBot->GetEdict();
+        int iSlot = pBot->GetIndex();
+        bool bForwardOnLadder = true, bClimbed = false;
+        int iUsesOffLadder = 0, iUsesOnLadder = 0;
+        Vector vLast;
+        for (int i = 0; i < 67 * 15 && InRegistry(pBot, iSlot); ++i)
+        {
+            bool bOnLadder = Server().Player(pEdict)->m_iLadder >= 0; // when the tick's command comes
+            Server().RunTicks(1);
+            if (!InRegistry(pBot, iSlot))
+                break;
+            sim::CPlayer* p = Server().Player(pEdict);
+            vLast = p->m_vOrigin;
+            if (pBot->m_bLadder)
+                bForwardOnLadder = bForwardOnLadder && (pBot->GetCommand().buttons & CBot::FButtonForward) != 0;
+            if (pBot->GetCommand().buttons & CBot::FButtonUse)
+                ++(bOnLadder ? iUsesOnLadder : iUsesOffLadder);
+            bClimbed = bClimbed || p->m_iLadder >= 0;
+        }
+        EXPECT_TRUE(bClimbed);
+        EXPECT_TRUE(bForwardOnLadder);
+        EXPECT_EQ(1, iUsesOffLadder);
+        EXPECT_EQ(0, iUsesOnLadder);
+        EXPECT_NEAR(160.0f, vLast.z, 1.0f);
+        EXPECT_LT(Distance2D(vLast, Vector(140, 0, 0)), 12.0f);
+        EXPECT_TRUE(ConsoleHas("reached destination waypoint 2."));
+        EXPECT_FALSE(ConsoleHas("Assert failed"));
     }
-    EXPECT_EQ(1, iUsesOffLadder);
-    EXPECT_EQ(0, iUsesOnLadder);
-    EXPECT_TRUE(bClimbed);
-    EXPECT_NEAR(160.0f, vLast.z, 1.0f);
-    EXPECT_TRUE(ConsoleHas("reached destination waypoint 2."));
 }
 
 TEST_F(BotMovementTest, HealthMachineIsUsedUntilItGivesNothingMore)

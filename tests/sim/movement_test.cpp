@@ -40,6 +40,18 @@ struct CMoveFixture : ::testing::Test
 		c.viewangles = QAngle(pitch, yaw, 0);
 		server->SetCommand(*p, c);
 	}
+	// Highest feet position of a jump from where the player stands.
+	float JumpPeak()
+	{
+		Command(0, IN_JUMP);
+		float fPeak = 0;
+		for (int i = 0; i < 60; ++i)
+		{
+			server->RunTicks(1);
+			fPeak = std::max(fPeak, p->m_vOrigin.z);
+		}
+		return fPeak;
+	}
 	std::unique_ptr<sim::CServer> server;
 	sim::CPlayer* p = nullptr;
 };
@@ -87,14 +99,7 @@ TEST_F(CMoveFixture, JumpHeightAndCrouchJump)
 	// A plain jump peaks at about 21 units.
 	server->Teleport(*p, Vector(-200, 0, 0));
 	server->RunTicks(5);
-	Command(0, IN_JUMP);
-	float peak = 0;
-	for (int i = 0; i < 60; ++i)
-	{
-		server->RunTicks(1);
-		peak = std::max(peak, p->m_vOrigin.z);
-	}
-	EXPECT_NEAR(peak, 21.3f, 0.5f);
+	EXPECT_NEAR(JumpPeak(), 21.3f, 0.5f);
 	// Walking and jumping does not clear 56 units...
 	server->Teleport(*p, Vector(50, 0, 0));
 	Command(0);
@@ -383,14 +388,7 @@ TEST_F(CMoveFixture, FiguresMatchTheGame)
 	// A plain jump.
 	server->Teleport(*p, Vector(0, 0, 0));
 	server->RunTicks(2);
-	Command(0, IN_JUMP);
-	float fPeak = 0;
-	for (int i = 0; i < 60; ++i)
-	{
-		server->RunTicks(1);
-		fPeak = std::max(fPeak, p->m_vOrigin.z);
-	}
-	Measure({"jump height", 21.3f, 0}, fPeak);
+	Measure({"jump height", 21.3f, 0}, JumpPeak());
 	// Landing from 400 units: (speed - 526.5) * 100 / (922.5 - 526.5) damage, speed = sqrt(2 * 600 * 400).
 	server->Teleport(*p, Vector(0, 0, 400));
 	Command(0);
