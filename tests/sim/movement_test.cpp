@@ -196,7 +196,13 @@ TEST_F(CMoveFixture, LadderLeftWithUseOrJumpAndMapLaddersAsEntities)
 	  "entities": [
 	  {"class": "func_useableladder", "origin": [0, 0, 0], "keys": {"point0": "84 0 200", "point1": "84 0 0"}},
 	  {"class": "info_ladder_dismount", "origin": [120, 0, 200]},
-	  {"class": "info_ladder_dismount", "origin": [120, 0, 900]}]})");
+	  {"class": "info_ladder_dismount", "origin": [120, 0, 900]},
+	  {"class": "func_useableladder", "origin": [0, 0, 0], "keys": {"point0": "84 0 200"}}],
+	  "ladders": [{"mins": [300, -32, 0], "maxs": [320, 32, 100]}]})");
+	// A ladder box inside the wall and an entity ladder without its lower end are no ladders, and said so.
+	EXPECT_NE(std::string::npos, server->ConsoleText().find("Map ladder_entities: ladders 0: no line in or beside "
+	                                                        "the box where a player fits all the way up; not a ladder."));
+	EXPECT_NE(std::string::npos, server->ConsoleText().find("must be three numbers each; not a ladder."));
 	ASSERT_EQ(1u, server->Rules().m_cMovement.Ladders().size());
 	const sim::CLadder& l = server->Rules().m_cMovement.Ladders()[0];
 	EXPECT_EQ(Vector(84, 0, 0), l.m_vBottom);

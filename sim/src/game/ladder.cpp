@@ -104,7 +104,8 @@ Vector ClosestOnSegment(const Vector& vPoint, const Vector& vA, const Vector& vB
 	return vA + d * t;
 }
 
-std::vector<CLadder> BuildLadders(const CMap& map, CEdicts& edicts, CMovement& movement)
+std::vector<CLadder> BuildLadders(const CMap& map, CEdicts& edicts, CMovement& movement,
+                                  std::vector<std::string>& aProblems)
 {
 	std::vector<CLadder> aLadders;
 	std::vector<Vector> aDismountSpots;
@@ -116,9 +117,14 @@ std::vector<CLadder> BuildLadders(const CMap& map, CEdicts& edicts, CMovement& m
 	{
 		CBaseEntity* e = edicts.Entity(i);
 		CLadder l;
-		if (!e || e->m_sClassName != "func_useableladder" || !ParseVector(e->KeyValue("point0"), l.m_vTop) ||
-		    !ParseVector(e->KeyValue("point1"), l.m_vBottom))
+		if (!e || e->m_sClassName != "func_useableladder")
 			continue;
+		if (!ParseVector(e->KeyValue("point0"), l.m_vTop) || !ParseVector(e->KeyValue("point1"), l.m_vBottom))
+		{
+			aProblems.push_back("func_useableladder " + std::to_string(i) +
+			                    ": \"point0\" and \"point1\" must be three numbers each; not a ladder.");
+			continue;
+		}
 		l.m_vTop += e->m_vOrigin;
 		l.m_vBottom += e->m_vOrigin;
 		if (l.m_vBottom.z > l.m_vTop.z)
@@ -138,11 +144,19 @@ std::vector<CLadder> BuildLadders(const CMap& map, CEdicts& edicts, CMovement& m
 				}
 		aLadders.push_back(l);
 	}
+	int iBox = 0;
 	for (const CWorldBox& box : map.m_aBoxes)
 	{
 		CLadder l;
-		if (!(box.m_iContents & CONTENTS_LADDER) || !BoxAxis(box, movement, l.m_vBottom, l.m_vTop))
+		if (!(box.m_iContents & CONTENTS_LADDER))
 			continue;
+		if (!BoxAxis(box, movement, l.m_vBottom, l.m_vTop))
+		{
+			aProblems.push_back("ladders " + std::to_string(iBox++) +
+			                    ": no line in or beside the box where a player fits all the way up; not a ladder.");
+			continue;
+		}
+		++iBox;
 		BoxDismounts(l.m_vBottom, movement, l.m_aDismounts);
 		BoxDismounts(l.m_vTop, movement, l.m_aDismounts);
 		aLadders.push_back(l);

@@ -462,7 +462,10 @@ bool CServer::Start()
 	if (m_pPlugin)
 		m_pPlugin->LevelInit(m_cMap.m_sName.c_str());
 	SpawnMapEntities();
-	m_pRules->m_cMovement.SetLadders(BuildLadders(m_cMap, m_cEdicts, m_pRules->m_cMovement));
+	std::vector<std::string> aLadderProblems;
+	m_pRules->m_cMovement.SetLadders(BuildLadders(m_cMap, m_cEdicts, m_pRules->m_cMovement, aLadderProblems));
+	for (const std::string& sProblem : aLadderProblems)
+		Out("Map " + m_cMap.m_sName + ": " + sProblem + "\n");
 	if (m_pPlugin)
 		m_pPlugin->ServerActivate(m_cEdicts.Base(), m_cEdicts.Count(), m_cEdicts.MaxClients());
 	m_bLevelRunning = true;
