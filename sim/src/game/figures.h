@@ -21,11 +21,35 @@ struct CMoveFigures
 	static constexpr float fStopSpeed = 100.0f;     // sv_stopspeed: below it friction acts as at this speed
 	static constexpr float fTimeToDuck = 0.4f;      // on the ground; in the air at once
 	static constexpr float fTimeToUnduck = 0.2f;
-	static constexpr float fLadderSpeed = 200.0f;
-	static constexpr float fLadderUseDistance = 64.0f; // reach of use to mount a ladder
 	static constexpr float fSwimFactor = 0.8f;
 	static constexpr float fSinkWish = 60.0f;       // downward wish of a swimmer without input (0.8 of it kept)
 	static constexpr float fMaxVelocity = 3500.0f;  // sv_maxvelocity
+};
+
+// Useable ladders.
+struct CLadderFigures
+{
+	static constexpr float fClimbSpeed = 200.0f;      // along the axis, up or down
+	static constexpr float fUseDistance = 64.0f;      // use mounts a ladder whose axis is this near
+	static constexpr float fAutoMountDistance = 32.0f; // walking towards the axis this near mounts it
+	static constexpr float fAutoMountAngle = 15.0f;   // within this many degrees of facing it
+	static constexpr float fAlongAxisDot = 0.4f;      // or looking along the axis this much
+	static constexpr float fNearEnd = 16.0f;          // this near an end a climber may step off there
+	static constexpr float fOffAxis = 6.0f;           // a climber farther from the axis lets go
+	static constexpr float fDismountRadius = 100.0f;  // dismount spots within reach (and of an entity ladder)
+	static constexpr float fDismountRecheck = 40.0f;  // an entity ladder's axis is sampled this often for them
+	static constexpr float fUseDismountSpeed = 100.0f; // letting go with use pushes off at this speed, 50 up
+};
+
+// Deathmatch rules: item and weapon respawn, the respawn of the dead, fall damage.
+struct CRulesFigures
+{
+	static constexpr float fItemRespawn = 30.0f;     // sv_hl2mp_item_respawn_time
+	static constexpr float fWeaponRespawn = 20.0f;   // sv_hl2mp_weapon_respawn_time
+	static constexpr float fRespawnDelay = 1.0f;     // a dead player may respawn by pressing a button after this
+	static constexpr float fForceRespawn = 5.0f;     // and is respawned anyway after this
+	static constexpr float fSafeFallSpeed = 526.5f;  // landing faster hurts
+	static constexpr float fFatalFallSpeed = 922.5f; // landing this fast takes 100
 };
 
 // Suit power, spent by sprinting.

@@ -13,12 +13,6 @@ namespace sim
 
 namespace
 {
-const float fDismountRadius = 100.0f;  // dismount spots of an entity ladder: this near its axis
-const float fDismountRecheck = 40.0f;  // sampled every this many units up the axis
-const float fNearEnd = 16.0f;          // a climber this near an end may step off there
-const float fOffAxis = 6.0f;           // a climber farther from the axis lets go
-const float fUseDismountSpeed = 100.0f; // letting go with use pushes off at this speed, and 50 up
-
 class CSkipOne : public CTraceFilter
 {
 public:
@@ -29,7 +23,7 @@ public:
 
 Vector PushOff(const Vector& vForward)
 {
-	Vector v = vForward * fUseDismountSpeed;
+	Vector v = vForward * CLadderFigures::fUseDismountSpeed;
 	v.z = 50.0f;
 	return v;
 }
@@ -133,11 +127,11 @@ std::vector<CLadder> BuildLadders(const CMap& map, CEdicts& edicts, CMovement& m
 		Vector vUp = l.m_vTop - l.m_vBottom;
 		float fLength = vUp.Length();
 		std::vector<Vector> aProbes = {l.m_vTop, l.m_vBottom};
-		for (float s = fDismountRecheck; fLength > 0 && s < fLength; s += fDismountRecheck)
+		for (float s = CLadderFigures::fDismountRecheck; fLength > 0 && s < fLength; s += CLadderFigures::fDismountRecheck)
 			aProbes.push_back(l.m_vBottom + vUp * (s / fLength));
 		for (const Vector& spot : aDismountSpots)
 			for (const Vector& probe : aProbes)
-				if (spot.DistTo(probe) <= fDismountRadius)
+				if (spot.DistTo(probe) <= CLadderFigures::fDismountRadius)
 				{
 					l.m_aDismounts.push_back(spot);
 					break;
@@ -264,7 +258,7 @@ bool CMovement::LeaveLadderViaDismount(CPlayer& player, const Vector& vForward, 
 	bool bFound = false, bFoundAlternate = false;
 	for (const Vector& spot : l.m_aDismounts)
 	{
-		if (spot.DistTo(player.m_vOrigin) > fDismountRadius)
+		if (spot.DistTo(player.m_vOrigin) > CLadderFigures::fDismountRadius)
 			continue;
 		Vector org = spot + Vector(0, 0, 1);
 		if (!Fits(player, org, player.m_bDucked))
@@ -315,7 +309,7 @@ bool CMovement::LadderMove(CPlayer& player, int iButtons, float fMax, float dt)
 	{
 		player.m_iLadder = -1;
 		Vector vOnAxis;
-		int iLadder = FindLadder(player, CMoveFigures::fLadderUseDistance, vOnAxis);
+		int iLadder = FindLadder(player, CLadderFigures::fUseDistance, vOnAxis);
 		if (iLadder < 0)
 			return false;
 		const CLadder& l = m_aLadders[iLadder];
@@ -333,19 +327,20 @@ bool CMovement::LadderMove(CPlayer& player, int iButtons, float fMax, float dt)
 				vFlatTo.NormalizeInPlace();
 				float fFacing = vFlatFwd.Dot(vFlatTo);
 				float fAngle = std::acos(std::min(1.0f, std::max(-1.0f, fFacing))) * 180.0f / 3.14159265f;
-				bool bAlongAxis = std::fabs(vAxis.Dot(vForward)) > 0.4f;
+				bool bAlongAxis = std::fabs(vAxis.Dot(vForward)) > CLadderFigures::fAlongAxisDot;
 				bool bStrafing = std::fabs(cmd.sidemove) >= 1.0f;
 				if (cmd.forwardmove > 0.0f && ((fFacing > 0 && !bStrafing) || bAlongAxis) &&
-				    (fAngle < 15.0f || (fDist != 0 && fDist < 4.0f)) && fDist != 0 && fDist < 32.0f)
+				    (fAngle < CLadderFigures::fAutoMountAngle || (fDist != 0 && fDist < 4.0f)) && fDist != 0 &&
+				    fDist < CLadderFigures::fAutoMountDistance)
 					return StartForcedMove(player, vOnAxis, fMax, iLadder);
 			}
 			if (cmd.forwardmove > 0.0f)
 			{
 				float d1 = (l.m_vTop - player.m_vOrigin).LengthSqr(), d2 = (l.m_vBottom - player.m_vOrigin).LengthSqr();
-				if (d1 <= fNearEnd * fNearEnd || d2 <= fNearEnd * fNearEnd)
+				if (d1 <= CLadderFigures::fNearEnd * CLadderFigures::fNearEnd || d2 <= CLadderFigures::fNearEnd * CLadderFigures::fNearEnd)
 				{
-					Vector vIn = d1 < fNearEnd * fNearEnd ? -vAxis : vAxis;
-					if (vIn.Dot(vForward) > 0.4f)
+					Vector vIn = d1 < CLadderFigures::fNearEnd * CLadderFigures::fNearEnd ? -vAxis : vAxis;
+					if (vIn.Dot(vForward) > CLadderFigures::fAlongAxisDot)
 						return StartForcedMove(player, vOnAxis, fMax, iLadder);
 				}
 			}
@@ -368,7 +363,7 @@ bool CMovement::LadderMove(CPlayer& player, int iButtons, float fMax, float dt)
 	{
 		// Jumping off: away along the view (back when moving backwards), a little up when looking up.
 		Vector vJump = cmd.forwardmove < 0.0f ? -vForward : vForward;
-		vJump *= CMoveFigures::fLadderSpeed;
+		vJump *= CLadderFigures::fClimbSpeed;
 		if (vForward.z >= 0.0f)
 			vJump.z += 50.0f;
 		LetGoOfLadder(player, vJump);
@@ -385,7 +380,7 @@ bool CMovement::LadderMove(CPlayer& player, int iButtons, float fMax, float dt)
 	{
 		Vector vWish = (vForward * fFwd + vRight * fSide).Normalized();
 		Vector vOnAxis = ClosestOnSegment(player.m_vOrigin, l.m_vBottom, l.m_vTop, nullptr, false);
-		if ((vOnAxis - player.m_vOrigin).LengthSqr() > fOffAxis * fOffAxis)
+		if ((vOnAxis - player.m_vOrigin).LengthSqr() > CLadderFigures::fOffAxis * CLadderFigures::fOffAxis)
 		{
 			LetGoOfLadder(player, player.m_vVelocity);
 			return false;
@@ -394,7 +389,7 @@ bool CMovement::LadderMove(CPlayer& player, int iButtons, float fMax, float dt)
 		float fFactor = 1.0f;
 		if (vWish.z >= 0 ? vUp.Dot(vWish) < -fChangeover : -vUp.Dot(vWish) > fChangeover)
 			fFactor = -1.0f;
-		player.m_vVelocity = vUp * (CMoveFigures::fLadderSpeed * fFactor);
+		player.m_vVelocity = vUp * (CLadderFigures::fClimbSpeed * fFactor);
 	}
 	else
 		player.m_vVelocity.Init();
@@ -414,8 +409,8 @@ bool CMovement::LadderMove(CPlayer& player, int iButtons, float fMax, float dt)
 	float fTolerance = fLength > 0 ? 1.0f / fLength : 0.0f;
 	bool bWouldLeave = fNewT < -fTolerance ? fNewT < fOldT : fNewT > 1.0f + fTolerance ? fNewT > fOldT : false;
 	float fEndDistSqr = std::min((l.m_vTop - player.m_vOrigin).LengthSqr(), (l.m_vBottom - player.m_vOrigin).LengthSqr());
-	bool bNearEnd = fEndDistSqr < fNearEnd * fNearEnd;
-	float fTick = CMoveFigures::fLadderSpeed * dt;
+	bool bNearEnd = fEndDistSqr < CLadderFigures::fNearEnd * CLadderFigures::fNearEnd;
+	float fTick = CLadderFigures::fClimbSpeed * dt;
 	// At an end, moving but not along the ladder steps off it.
 	bool bAutoDismount = fEndDistSqr < fTick * fTick && bPressingMove && !bAlongLadder;
 	auto Revert = [&] {

@@ -56,9 +56,9 @@ const CWeaponFigures* CGameRules::Weapon(const std::string& sClass)
 float CGameRules::DefaultRespawn(const std::string& sClass)
 {
 	if (StartsWith(sClass, "weapon_"))
-		return 20.0f;
+		return CRulesFigures::fWeaponRespawn;
 	if (StartsWith(sClass, "item_"))
-		return 30.0f;
+		return CRulesFigures::fItemRespawn;
 	return -1.0f;
 }
 
@@ -494,8 +494,11 @@ void CGameRules::TickPlayer(CPlayer& p, float dt)
 		}
 	}
 	float fLanding = m_cMovement.Run(p, dt);
-	if (fLanding > 526.5f)
-		Damage(p, (int)((fLanding - 526.5f) * 100.0f / (922.5f - 526.5f)), nullptr, "world");
+	if (fLanding > CRulesFigures::fSafeFallSpeed)
+		Damage(p,
+		       (int)((fLanding - CRulesFigures::fSafeFallSpeed) * 100.0f /
+		             (CRulesFigures::fFatalFallSpeed - CRulesFigures::fSafeFallSpeed)),
+		       nullptr, "world");
 	if (p.m_bDead)
 		return;
 	if (p.m_cCmd.buttons & IN_ATTACK)

@@ -70,10 +70,10 @@ public:
 
 	CMovement m_cMovement;
 	std::vector<CKillRecord> m_aKills; // oldest first
-	float m_fItemRespawn = 30.0f;
-	float m_fWeaponRespawn = 20.0f;
-	float m_fRespawnDelay = 1.0f;  // a dead player may respawn by pressing a button after this
-	float m_fForceRespawn = 5.0f;  // and is respawned anyway after this
+	float m_fItemRespawn = CRulesFigures::fItemRespawn;
+	float m_fWeaponRespawn = CRulesFigures::fWeaponRespawn;
+	float m_fRespawnDelay = CRulesFigures::fRespawnDelay;
+	float m_fForceRespawn = CRulesFigures::fForceRespawn;
 	static constexpr int iTeamCombine = 2;
 	static constexpr float fReloadTime = 1.5f;
 
