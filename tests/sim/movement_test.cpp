@@ -470,3 +470,18 @@ TEST_F(CMoveFixture, NoJumpWhileStandingUpAndDuckInTheAirIsAtOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(CMoveFixture, LaddersOfAnyHeightLoadAtOnce)
+{
+	// A box and an entity ladder reaching to the float range: sampled at a bounded number of heights.
+	Start(R"({"name": "tall_ladders", "solids": [{"mins": [-512, -512, -16], "maxs": [512, 512, 0]}],
+	  "ladders": [{"mins": [100, -16, 0], "maxs": [120, 16, 1e30]}],
+	  "spawns": [{"origin": [0, 0, 0]}, {"origin": [-400, 400, 0]}],
+	  "entities": [{"class": "func_useableladder", "origin": [0, 0, 0], "keys": {"point0": "-100 0 3e38", "point1": "-100 0 0"}}]})");
+	EXPECT_EQ(2u, server->Rules().m_cMovement.Ladders().size());
+}
+
+} // namespace

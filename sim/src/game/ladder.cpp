@@ -13,6 +13,8 @@ namespace sim
 
 namespace
 {
+const int iMaxSamples = 256; // heights tried up a ladder, however tall its box or axis
+
 class CSkipOne : public CTraceFilter
 {
 public:
@@ -40,9 +42,11 @@ bool BoxAxis(const CWorldBox& box, CMovement& movement, Vector& vBottom, Vector&
 {
 	Vector c = (box.m_vMins + box.m_vMaxs) * 0.5f;
 	float zb = box.m_vMins.z, zt = box.m_vMaxs.z;
+	// Sampled every step, or at iMaxSamples heights on a very tall box.
+	int iSamples = (int)std::min((double)iMaxSamples, std::ceil((double)(zt - zb) / CMoveFigures::fStepSize));
 	auto FitsUp = [&](float x, float y) {
-		for (float z = zb; z < zt; z += CMoveFigures::fStepSize)
-			if (!movement.HullFits(Vector(x, y, z)))
+		for (int i = 0; i < iSamples; ++i)
+			if (!movement.HullFits(Vector(x, y, zb + (zt - zb) * i / iSamples)))
 				return false;
 		return movement.HullFits(Vector(x, y, zt));
 	};
@@ -127,8 +131,9 @@ std::vector<CLadder> BuildLadders(const CMap& map, CEdicts& edicts, CMovement& m
 		Vector vUp = l.m_vTop - l.m_vBottom;
 		float fLength = vUp.Length();
 		std::vector<Vector> aProbes = {l.m_vTop, l.m_vBottom};
-		for (float s = CLadderFigures::fDismountRecheck; fLength > 0 && s < fLength; s += CLadderFigures::fDismountRecheck)
-			aProbes.push_back(l.m_vBottom + vUp * (s / fLength));
+		int iProbes = (int)std::min((double)iMaxSamples, std::floor((double)fLength / CLadderFigures::fDismountRecheck));
+		for (int k = 1; k <= iProbes; ++k)
+			aProbes.push_back(l.m_vBottom + vUp * ((float)k / (iProbes + 1)));
 		for (const Vector& spot : aDismountSpots)
 			for (const Vector& probe : aProbes)
 				if (spot.DistTo(probe) <= CLadderFigures::fDismountRadius)
