@@ -485,3 +485,36 @@ TEST_F(CMoveFixture, LaddersOfAnyHeightLoadAtOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(CMoveFixture, EyeGoesDownAndUpSmoothlyWhileDucking)
+{
+	Start(Corridor(""));
+	server->Teleport(*p, Vector(0, 0, 0));
+	Command(0, IN_DUCK);
+	server->RunTicks(14); // about half of the duck: half way down, still the standing hull
+	float fHalf = p->Eye().z - p->m_vOrigin.z;
+	EXPECT_GT(fHalf, 40.0f);
+	EXPECT_LT(fHalf, 52.0f);
+	EXPECT_FALSE(p->m_bDucked);
+	// Let go: back up along the part already done.
+	Command(0);
+	server->RunTicks(2);
+	EXPECT_GT(p->Eye().z - p->m_vOrigin.z, fHalf);
+	server->RunTicks(10);
+	EXPECT_FLOAT_EQ(64.0f, p->Eye().z - p->m_vOrigin.z);
+	// Fully ducked the eye is at 28; standing up it rises during 0.2 s.
+	Command(0, IN_DUCK);
+	server->RunSeconds(0.5f);
+	EXPECT_FLOAT_EQ(28.0f, p->Eye().z - p->m_vOrigin.z);
+	Command(0);
+	server->RunTicks(7);
+	float fUp = p->Eye().z - p->m_vOrigin.z;
+	EXPECT_GT(fUp, 28.0f);
+	EXPECT_LT(fUp, 64.0f);
+	EXPECT_TRUE(p->m_bDucked);
+}
+
+} // namespace

@@ -213,6 +213,14 @@ void CMovement::FinishUnduck(CPlayer& player)
 	player.m_fDuckTime = 0.0f;
 }
 
+void CMovement::SetDuckEye(CPlayer& player, float fFraction)
+{
+	// The eye goes down (and up) along a smooth curve of the time, as the game's view offset does.
+	float f = std::min(1.0f, std::max(0.0f, fFraction));
+	f = f * f * (3.0f - 2.0f * f);
+	player.m_fEyeHeight = CHull::fEye + (CHull::fDuckEye - CHull::fEye) * f;
+}
+
 void CMovement::Duck(CPlayer& player, int iButtons)
 {
 	// On the ground ducking takes fTimeToDuck and standing up fTimeToUnduck, during which the hull keeps
@@ -229,8 +237,16 @@ void CMovement::Duck(CPlayer& player, int iButtons)
 			player.m_fDuckTime = 0.0f;
 			player.m_bDucking = true;
 		}
+		else if (bPressed)
+		{
+			// Ducked and standing up: down again.
+			player.m_bDucking = false;
+			player.SetDucked(true);
+		}
 		if (player.m_bDucking && !player.m_bDucked && (player.m_fDuckTime > CMoveFigures::fTimeToDuck || bInAir))
 			FinishDuck(player);
+		else if (player.m_bDucking && !player.m_bDucked)
+			SetDuckEye(player, player.m_fDuckTime / CMoveFigures::fTimeToDuck);
 		return;
 	}
 	if (bReleased)
@@ -243,10 +259,13 @@ void CMovement::Duck(CPlayer& player, int iButtons)
 	}
 	if (CanUnduck(player))
 	{
-		if (player.m_fDuckTime > CMoveFigures::fTimeToUnduck || bInAir || !player.m_bDucked)
+		if (player.m_fDuckTime > CMoveFigures::fTimeToUnduck || bInAir)
 			FinishUnduck(player);
 		else
+		{
 			player.m_bDucking = true;
+			SetDuckEye(player, 1.0f - player.m_fDuckTime / CMoveFigures::fTimeToUnduck);
+		}
 	}
 	else if (player.m_fDuckTime != 0.0f)
 	{

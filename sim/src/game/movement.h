@@ -37,6 +37,8 @@ private:
 	// Sprint state and suit power for this tick; returns the most speed the player may wish.
 	float SpeedChanges(CPlayer& player, int iButtons, float dt);
 	void Duck(CPlayer& player, int iButtons);
+	// Eye height at that fraction of the way from standing (0) to ducked (1).
+	void SetDuckEye(CPlayer& player, float fFraction);
 	bool CanUnduck(CPlayer& player);
 	void FinishDuck(CPlayer& player);
 	void FinishUnduck(CPlayer& player);

@@ -17,6 +17,7 @@ CPlayer::CPlayer(const std::string& sName, const std::string& sNetworkId, int iU
 void CPlayer::SetDucked(bool bDucked)
 {
 	m_bDucked = bDucked;
+	m_fEyeHeight = bDucked ? CHull::fDuckEye : CHull::fEye;
 	m_vMins = Mins();
 	m_vMaxs = Maxs();
 }

@@ -92,7 +92,7 @@ public:
 	{
 		return Vector(CHull::fHalfWidth, CHull::fHalfWidth, m_bDucked ? CHull::fDuckHeight : CHull::fHeight);
 	}
-	Vector Eye() const { return m_vOrigin + Vector(0, 0, m_bDucked ? CHull::fDuckEye : CHull::fEye); }
+	Vector Eye() const { return m_vOrigin + Vector(0, 0, m_fEyeHeight); }
 	void SetDucked(bool bDucked);
 	// Off any ladder and out of any forced move (teleported, spawned, dead).
 	void LeaveLadder();
@@ -123,6 +123,7 @@ public:
 	bool m_bDucked = false;      // the small hull
 	bool m_bDucking = false;     // between standing and ducked, either way
 	float m_fDuckTime = 0.0f;    // seconds into the current duck or unduck
+	float m_fEyeHeight = CHull::fEye; // above the feet; between the two heights while ducking
 	bool m_bSprinting = false;
 	float m_fSuitPower = 100.0f;
 	float m_fSuitIdle = 0.0f;    // seconds since the sprint last stopped
