@@ -518,3 +518,31 @@ TEST_F(CMoveFixture, EyeGoesDownAndUpSmoothlyWhileDucking)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(CMoveFixture, SwimmerAtALedgeJumpsOutOfTheWater)
+{
+	// A pit 128 deep with water up to 8 below its rim; the floor around it at 0.
+	Start(R"({"name": "pit", "solids": [
+	  {"mins": [-512, -512, -144], "maxs": [200, 512, 0]}, {"mins": [600, -512, -144], "maxs": [1024, 512, 0]},
+	  {"mins": [200, -512, -144], "maxs": [600, 512, -128]},
+	  {"mins": [200, -512, -128], "maxs": [600, -300, 0]}, {"mins": [200, 300, -128], "maxs": [600, 512, 0]}],
+	  "water": [{"mins": [200, -300, -128], "maxs": [600, 300, -8]}],
+	  "spawns": [{"origin": [-300, 0, 0]}, {"origin": [-300, 300, 0]}]})");
+	// From the bottom: swimming forward and up towards the east rim, out onto the floor beyond it.
+	server->Teleport(*p, Vector(500, 0, -128));
+	Command(190, 0, 0, -30);
+	server->RunSeconds(4.0f);
+	EXPECT_FALSE(p->m_bInWater);
+	EXPECT_NEAR(p->m_vOrigin.z, 0.0f, 0.5f);
+	EXPECT_GT(p->m_vOrigin.x, 600.0f);
+	// Without a move towards a ledge the swimmer stays in.
+	server->Teleport(*p, Vector(400, 0, -60));
+	Command(0);
+	server->RunSeconds(2.0f);
+	EXPECT_TRUE(p->m_bInWater);
+}
+
+} // namespace

@@ -24,6 +24,12 @@ struct CMoveFigures
 	static constexpr float fSwimFactor = 0.8f;
 	static constexpr float fSinkWish = 60.0f;       // downward wish of a swimmer without input (0.8 of it kept)
 	static constexpr float fMaxVelocity = 3500.0f;  // sv_maxvelocity
+	// Swimming against a ledge at the surface with room above it pops the player out of the water.
+	static constexpr float fWaterJumpSpeed = 256.0f;   // upwards
+	static constexpr float fWaterJumpPush = 50.0f;     // towards the ledge
+	static constexpr float fWaterJumpTime = 2.0f;      // at most, while the feet are in the water
+	static constexpr float fWaterJumpReach = 24.0f;    // the ledge this near ahead
+	static constexpr float fWaterJumpHeight = 8.0f;    // and open this far above the eye
 };
 
 // Useable ladders.

@@ -334,6 +334,60 @@ void CMovement::WaterMove(CPlayer& player, const CBotCmd& cmd, int iButtons, flo
 	StepMove(player, dt);
 }
 
+bool CMovement::CheckWaterJump(CPlayer& player, const CBotCmd& cmd)
+{
+	if (player.m_vVelocity.z < -180.0f) // just jumped in
+		return false;
+	Vector fwd;
+	AngleVectors(QAngle(cmd.viewangles.x, cmd.viewangles.y, 0), &fwd);
+	Vector vFlatFwd(fwd.x, fwd.y, 0), vFlatVel(player.m_vVelocity.x, player.m_vVelocity.y, 0);
+	vFlatFwd.NormalizeInPlace();
+	if (vFlatVel.LengthSqr() > 0 && vFlatVel.Dot(vFlatFwd) < 0) // backing into the water
+		return false;
+	// Something solid ahead at the waist, open at the eye, and ground to stand on beyond it.
+	Vector vStart = player.m_vOrigin + (player.Mins() + player.Maxs()) * 0.5f;
+	trace_t tr = Hull(player, vStart, vStart + vFlatFwd * CMoveFigures::fWaterJumpReach);
+	if (tr.fraction >= 1.0f)
+		return false;
+	Vector vPush = tr.plane.normal * -CMoveFigures::fWaterJumpPush;
+	vStart.z = player.Eye().z + CMoveFigures::fWaterJumpHeight;
+	Vector vEnd = vStart + vFlatFwd * CMoveFigures::fWaterJumpReach;
+	tr = Hull(player, vStart, vEnd);
+	if (tr.fraction < 1.0f)
+		return false;
+	tr = Hull(player, vEnd, vEnd - Vector(0, 0, 1024));
+	if (tr.fraction >= 1.0f || tr.plane.normal.z < 0.7f)
+		return false;
+	player.m_vVelocity.z = CMoveFigures::fWaterJumpSpeed;
+	player.m_vWaterJumpVelocity = vPush;
+	player.m_fWaterJump = CMoveFigures::fWaterJumpTime;
+	return true;
+}
+
+void CMovement::WaterJump(CPlayer& player, float dt, float& fLanding)
+{
+	// Up out of the water with the push towards the ledge; gravity once out of it. Over when the feet
+	// are out, the time is up or the player falls back.
+	player.m_fWaterJump -= dt;
+	bool bFeetInWater = (m_cTrace.WorldContents(player.m_vOrigin + Vector(0, 0, 1)) & CONTENTS_WATER) != 0;
+	if (player.m_fWaterJump <= 0.0f || !bFeetInWater)
+		player.m_fWaterJump = 0.0f;
+	player.m_vVelocity.x = player.m_vWaterJumpVelocity.x;
+	player.m_vVelocity.y = player.m_vWaterJumpVelocity.y;
+	float fGravity = player.m_bInWater ? 0.0f : CMoveFigures::fGravity * dt * 0.5f;
+	player.m_vVelocity.z -= fGravity;
+	Vector o = player.m_vOrigin, v = player.m_vVelocity;
+	SlideMove(player, o, v, dt);
+	player.m_vOrigin = o;
+	player.m_vVelocity = v;
+	player.m_vVelocity.z -= fGravity;
+	player.m_bOnGround = false;
+	Categorize(player, fLanding);
+	fLanding = 0.0f;
+	if (player.m_bInWater && player.m_vVelocity.z < 0)
+		player.m_fWaterJump = 0.0f;
+}
+
 float CMovement::Run(CPlayer& player, float dt)
 {
 	float fLanding = 0.0f;
@@ -403,8 +457,16 @@ float CMovement::Run(CPlayer& player, float dt)
 	}
 	Vector vWishDir = fWish > 0 ? wish * (1.0f / fWish) : Vector(0, 0, 0);
 
-	if (player.m_bInWater)
+	if (player.m_fWaterJump > 0.0f)
+		WaterJump(player, dt, fLanding);
+	else if (player.m_bInWater)
 	{
+		bool bEyesInWater = (m_cTrace.WorldContents(player.Eye()) & CONTENTS_WATER) != 0;
+		if (!bEyesInWater && CheckWaterJump(player, cmd))
+		{
+			player.m_iOldButtons = buttons | IN_JUMP;
+			return 0.0f;
+		}
 		WaterMove(player, move, buttons, fMax, dt);
 		Categorize(player, fLanding);
 		fLanding = 0.0f; // water breaks any fall

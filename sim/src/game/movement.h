@@ -46,6 +46,9 @@ private:
 	// Adds speed along the wished direction, up to the wished speed cut to fCap.
 	void Accelerate(CPlayer& player, const Vector& vWishDir, float fWishSpeed, float fCap, float fAccel, float dt);
 	void WaterMove(CPlayer& player, const CBotCmd& cmd, int iButtons, float fMax, float dt);
+	// Starts a jump out of the water against a ledge ahead with room above; true when it did.
+	bool CheckWaterJump(CPlayer& player, const CBotCmd& cmd);
+	void WaterJump(CPlayer& player, float dt, float& fLanding);
 	void ClampVelocity(CPlayer& player);
 	// Mounting, climbing and leaving ladders; true when it moved the player this tick.
 	bool LadderMove(CPlayer& player, int iButtons, float fMax, float dt);

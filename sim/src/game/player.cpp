@@ -24,6 +24,7 @@ void CPlayer::SetDucked(bool bDucked)
 
 void CPlayer::LeaveLadder()
 {
+	m_fWaterJump = 0.0f;
 	if (m_bForcedMove && !m_bDead)
 		m_iContents = CONTENTS_MONSTER;
 	m_bForcedMove = false;

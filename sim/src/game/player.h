@@ -94,7 +94,7 @@ public:
 	}
 	Vector Eye() const { return m_vOrigin + Vector(0, 0, m_fEyeHeight); }
 	void SetDucked(bool bDucked);
-	// Off any ladder and out of any forced move (teleported, spawned, dead).
+	// Off any ladder, out of any forced move and water jump (teleported, spawned, dead).
 	void LeaveLadder();
 	// Distance from the point to the player's box (0 inside it).
 	float DistToBox(const Vector& vPoint) const;
@@ -127,7 +127,9 @@ public:
 	bool m_bSprinting = false;
 	float m_fSuitPower = 100.0f;
 	float m_fSuitIdle = 0.0f;    // seconds since the sprint last stopped
-	bool m_bInWater = false;
+	bool m_bInWater = false;      // the waist is in water
+	float m_fWaterJump = 0.0f;    // seconds left of a jump out of the water
+	Vector m_vWaterJumpVelocity;  // its horizontal push
 	bool m_bOnLadder = false;    // climbing, or being moved onto a ladder
 	int m_iLadder = -1;          // the ladder climbed (or mounted by the forced move), -1 none
 	// A forced move (onto a ladder or off it to a dismount spot): straight from start to goal.
