@@ -249,6 +249,32 @@ TEST(QuakeMap, ContentsFollowTheShaders)
 	EXPECT_EQ(l.Line(Vector(-56, -120, 20), Vector(-56, 0, 20)).fraction, 1.0f);
 }
 
+// A Quake ladder surface is a ladder volume, not a useable ladder: a player walking into it climbs it.
+TEST(QuakeMap, PlayersClimbTheLadderSurface)
+{
+	std::string sDir = simtest::TempDir();
+	std::ofstream(sDir + "/ladder.bsp", std::ios::binary) << CQuakeMap().Bytes();
+	sim::CServerOptions opt;
+	opt.sMapFile = sDir + "/ladder.bsp";
+	opt.sGameDir = sDir;
+	opt.iMaxPlayers = 2;
+	sim::CServer server(opt);
+	ASSERT_TRUE(server.Start());
+	sim::CPlayer* p = server.Player(server.ConnectHuman("Climber", "STEAM_0:0:7"));
+	ASSERT_NE(nullptr, p);
+	EXPECT_TRUE(server.Rules().m_cMovement.Ladders().empty());
+	server.Teleport(*p, Vector(1, 216, 0)); // east of the ladder brush, at the floor's edge
+	CBotCmd c;
+	c.forwardmove = 190.0f;
+	c.viewangles = QAngle(0, 180, 0);
+	server.SetCommand(*p, c);
+	server.RunSeconds(0.5f);
+	EXPECT_TRUE(p->m_bOnLadder);
+	EXPECT_GT(p->m_vOrigin.z, 40.0f);
+	std::error_code ec;
+	std::filesystem::remove_all(sDir, ec);
+}
+
 TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 {
 	CQuakeMap q;

@@ -388,6 +388,43 @@ void CMovement::WaterJump(CPlayer& player, float dt, float& fLanding)
 		player.m_fWaterJump = 0.0f;
 }
 
+bool CMovement::ClimbLadderVolume(CPlayer& player, const CBotCmd& cmd, float dt)
+{
+	// Maps of the other engine family (Quake 3 ladder surfaces) have ladder volumes and no useable
+	// ladders: there a player moving inside one climbs it, up, or down when looking down. The ladder
+	// boxes of a JSON map are useable ladders and are not climbed this way.
+	if (cmd.forwardmove == 0.0f)
+		return false;
+	Vector lo = player.m_vOrigin + player.Mins() - Vector(1, 1, 0), hi = player.m_vOrigin + player.Maxs() + Vector(1, 1, 0);
+	if (!(m_cTrace.WorldContentsInBox(lo, hi) & CONTENTS_LADDER) || InLadderBox(lo, hi))
+		return false;
+	Vector fwd, right;
+	AngleVectors(QAngle(0, cmd.viewangles.y, 0), &fwd, &right, nullptr);
+	Vector wish = fwd * cmd.forwardmove + right * cmd.sidemove;
+	wish.z = 0;
+	if (wish.Length() > CMoveFigures::fRunSpeed)
+		wish *= CMoveFigures::fRunSpeed / wish.Length();
+	bool bDown = cmd.viewangles.x > 45.0f && cmd.viewangles.x < 180.0f;
+	float fClimb = (cmd.forwardmove > 0) != bDown ? CLadderFigures::fClimbSpeed : -CLadderFigures::fClimbSpeed;
+	Vector o = player.m_vOrigin, v(wish.x, wish.y, fClimb);
+	SlideMove(player, o, v, dt);
+	player.m_vOrigin = o;
+	// The horizontal part is kept so that leaving the top carries the player onto the ledge.
+	player.m_vVelocity = Vector(v.x, v.y, 0);
+	player.m_bOnLadder = true;
+	trace_t tr = Hull(player, player.m_vOrigin, player.m_vOrigin - Vector(0, 0, 2));
+	player.m_bOnGround = !tr.startsolid && tr.fraction < 1.0f && tr.plane.normal.z >= 0.7f;
+	return true;
+}
+
+bool CMovement::InLadderBox(const Vector& vMins, const Vector& vMaxs) const
+{
+	for (const CWorldBox& box : m_aLadderBoxes)
+		if (BoxesOverlap(vMins, vMaxs, box.m_vMins, box.m_vMaxs))
+			return true;
+	return false;
+}
+
 float CMovement::Run(CPlayer& player, float dt)
 {
 	float fLanding = 0.0f;
@@ -421,6 +458,11 @@ float CMovement::Run(CPlayer& player, float dt)
 		bLadderDone = LadderMove(player, buttons, fMax, dt);
 	player.m_bOnLadder = player.m_iLadder >= 0;
 	if (bLadderDone)
+	{
+		player.m_iOldButtons = buttons;
+		return 0.0f;
+	}
+	if (ClimbLadderVolume(player, cmd, dt))
 	{
 		player.m_iOldButtons = buttons;
 		return 0.0f;

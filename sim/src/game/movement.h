@@ -27,6 +27,8 @@ public:
 	// Where a standing hull dropped from vFrom lands within fDepth, on walkable ground.
 	bool FloorBelow(const Vector& vFrom, float fDepth, Vector& vFloor);
 	void SetLadders(std::vector<CLadder> aLadders) { m_aLadders = std::move(aLadders); }
+	// The map's ladder boxes, which are useable ladders and not climbed as ladder volumes.
+	void SetLadderBoxes(std::vector<CWorldBox> aBoxes) { m_aLadderBoxes = std::move(aBoxes); }
 	const std::vector<CLadder>& Ladders() const { return m_aLadders; }
 
 private:
@@ -58,9 +60,13 @@ private:
 	void ContinueForcedMove(CPlayer& player, float dt);
 	bool LeaveLadderViaDismount(CPlayer& player, const Vector& vForward, float fSpeed, bool bUseAlternate);
 	void LetGoOfLadder(CPlayer& player, const Vector& vVelocity);
+	// Climbing a ladder volume that is no useable ladder; true when it moved the player.
+	bool ClimbLadderVolume(CPlayer& player, const CBotCmd& cmd, float dt);
+	bool InLadderBox(const Vector& vMins, const Vector& vMaxs) const;
 
 	CEngineTrace& m_cTrace;
 	std::vector<CLadder> m_aLadders;
+	std::vector<CWorldBox> m_aLadderBoxes;
 };
 
 } // namespace sim

@@ -464,6 +464,11 @@ bool CServer::Start()
 	SpawnMapEntities();
 	std::vector<std::string> aLadderProblems;
 	m_pRules->m_cMovement.SetLadders(BuildLadders(m_cMap, m_cEdicts, m_pRules->m_cMovement, aLadderProblems));
+	std::vector<CWorldBox> aLadderBoxes;
+	for (const CWorldBox& box : m_cMap.m_aBoxes)
+		if (box.m_iContents & CONTENTS_LADDER)
+			aLadderBoxes.push_back(box);
+	m_pRules->m_cMovement.SetLadderBoxes(aLadderBoxes);
 	for (const std::string& sProblem : aLadderProblems)
 		Out("Map " + m_cMap.m_sName + ": " + sProblem + "\n");
 	if (m_pPlugin)
