@@ -437,7 +437,10 @@ std::string RoomVbsp(int iVersion)
 	w.Text(EVEntities, "{ \"classname\" \"worldspawn\" }\n"
 	                   "{ \"classname\" \"info_player_deathmatch\" \"origin\" \"0 -200 0\" \"angles\" \"0 45 0\" }\n"
 	                   "{ \"classname\" \"item_healthkit\" \"origin\" \"0 200 0\" }\n"
-	                   "{ \"classname\" \"func_door\" \"model\" \"*1\" \"targetname\" \"d\" }\n");
+	                   "{ \"classname\" \"func_door\" \"model\" \"*1\" \"targetname\" \"d\" }\n"
+	                   "{ \"classname\" \"func_useableladder\" \"origin\" \"0 0 0\" \"point0\" \"100 0 96\" "
+	                   "\"point1\" \"100 0 0\" }\n"
+	                   "{ \"classname\" \"info_ladder_dismount\" \"origin\" \"120 0 0\" }\n");
 	return w.Bytes();
 }
 
@@ -501,6 +504,11 @@ TEST_P(CSourceRoom, LoadsWithTheGeometryOfTheBoxRoom)
 	ASSERT_NE(pDoor, nullptr);
 	EXPECT_EQ(pDoor->m_vMins, Vector(-8, -200, 0));
 	EXPECT_EQ(pDoor->m_vMaxs, Vector(8, -100, 96));
+	// The game's ladder and its dismount spot come with their ends.
+	const sim::CEntityDef* pLadder = vbsp.Entity("func_useableladder");
+	ASSERT_NE(pLadder, nullptr);
+	EXPECT_EQ(pLadder->m_aKeyValues.at("point0"), "100 0 96");
+	EXPECT_NE(vbsp.Entity("info_ladder_dismount"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, CSourceRoom, ::testing::Values(19, 20, 21));

@@ -214,7 +214,8 @@ const CSpawnMap kSpawnClasses[] = {
 // Brush entities and points they aim at, kept under the same class.
 const char* const kKeptClasses[] = {"func_door",      "func_button",   "trigger_teleport", "trigger_push",
                                     "trigger_hurt",   "target_position", "info_notnull",   "misc_teleporter_dest",
-                                    "info_teleport_destination", "info_target", "prop_physics"};
+                                    "info_teleport_destination", "info_target", "prop_physics",
+                                    "func_useableladder", "info_ladder_dismount"};
 
 // Classes that carry nothing the game simulates (lights, sounds, decoration).
 const char* const kQuietClasses[] = {"worldspawn", "light", "misc_model", "target_speaker", "info_null",
