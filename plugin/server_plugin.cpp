@@ -19,6 +19,7 @@
 #include "source_engine.h"
 #include "types.h"
 #include "waypoint.h"
+#include "waypoint_generator.h"
 #include "weapon.h"
 
 namespace
@@ -379,12 +380,14 @@ void CTarvexPlugin::GameFrame(bool)
     if (!bMapRunning)
         return;
     CItems::Update();
+    CWaypointGenerator::Think();
     CPlayers::PreThink();
 }
 
 void CTarvexPlugin::LevelShutdown()
 {
     bMapRunning = false;
+    CWaypointGenerator::LevelShutdown();
     CPlayers::Clear();
     CWaypoints::Clear();
     CItems::MapUnloaded();

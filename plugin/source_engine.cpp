@@ -66,6 +66,15 @@ void CUtil::TraceLine(const Vector& vSrc, const Vector& vDest, int iMask, ITrace
     pEngineTrace->TraceRay(cRay, (unsigned int)iMask, pFilter, &m_cTraceResult);
 }
 
+void CUtil::TraceHull(const Vector& vSrc, const Vector& vDest, const Vector& vMins, const Vector& vMaxs, int iMask,
+                      ITraceFilter* pFilter)
+{
+    std::memset(static_cast<void*>(&m_cTraceResult), 0, sizeof(m_cTraceResult));
+    Ray_t cRay;
+    cRay.Init(vSrc, vDest, vMins, vMaxs);
+    pEngineTrace->TraceRay(cRay, (unsigned int)iMask, pFilter, &m_cTraceResult);
+}
+
 bool CUtil::IsVisible(const Vector& vSrc, const Vector& vDest)
 {
     CVisibilityTraceFilter cFilter(CVisibilityTraceFilter::EVisibilityWorld);
@@ -152,9 +161,11 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
             if (++iSteps > iMaxReachSteps)
                 return EReachNotReachable;
 
-            Vector vFloor = TraceDown(vHit);
+            // The floor in front of the obstacle: from one unit back, since a line down the obstacle's own
+            // face may slip past it.
+            Vector vFloor = TraceDown(vHit - vDirection);
             float fHeight = vHit.z - vFloor.z;
-            Vector vProbe = vFloor + vDirection;
+            Vector vProbe = vFloor + vDirection * 2.0f;
 
             bool bPassed = false, bNeedJump = false;
             if (fHeight <= (float)CMod::iPlayerStepHeight)
@@ -185,7 +196,8 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
                 bJumped = true;
             }
 
-            Vector vLanding = TraceDown(vProbe);
+            // 1 unit above the ground, as the ground points: a line along the floor itself grazes it.
+            Vector vLanding = TraceDown(vProbe) + vUp;
             DrawWhiteLine(vWalk, vLanding);
             if (vWalk.z - vLanding.z > (float)CMod::iPlayerMaxSafeFall)
                 bFell = true;

@@ -87,6 +87,9 @@ public:
 
     // A line (no extents) from vSrc to vDest.
     static void TraceLine(const Vector& vSrc, const Vector& vDest, int iMask, ITraceFilter* pFilter);
+    // A box from vMins to vMaxs (relative to the points) swept from vSrc to vDest.
+    static void TraceHull(const Vector& vSrc, const Vector& vDest, const Vector& vMins, const Vector& vMaxs, int iMask,
+                          ITraceFilter* pFilter);
     // Result of the last trace: fraction 1.0 and endpos = the end point when nothing was hit.
     static const trace_t& GetTraceResult() { return m_cTraceResult; }
 

@@ -13,6 +13,7 @@
 #include "server_plugin.h"
 #include "types.h"
 #include "waypoint.h"
+#include "waypoint_generator.h"
 #include "waypoint_history.h"
 
 CWaypointCommand::CWaypointCommand() : CWaypointEditingContainer("waypoint")
@@ -25,6 +26,7 @@ CWaypointCommand::CWaypointCommand() : CWaypointEditingContainer("waypoint")
     Add(new CWaypointCreateCommand());
     Add(new CWaypointDestinationCommand());
     Add(new CWaypointDrawFlagCommand());
+    Add(new CWaypointGenerateCommand());
     Add(new CWaypointInfoCommand());
     Add(new CWaypointLoadCommand());
     Add(new CWaypointMoveCommand());
@@ -144,7 +146,9 @@ void ForgetWaypoints(CPlayer* pPlayer)
         static_cast<CClient*>(pPlayer)->iDestinationWaypoint = -1;
 }
 
-// Every player forgets the waypoints it holds.
+} // namespace
+
+// Every player forgets the waypoints it holds: the graph was emptied or replaced.
 void ForgetWaypoints()
 {
     for (int i = 0; i < CPlayers::Size(); ++i)
@@ -152,6 +156,8 @@ void ForgetWaypoints()
             ForgetWaypoints(pPlayer);
 }
 
+namespace
+{
 // The number of waypoints changed under the players (undo, redo): ids may now name other waypoints. Bots
 // choose their routes again; humans keep the ids that still exist, as after a removal.
 void CheckWaypoints()

@@ -4,6 +4,9 @@
 // the current map; every one except "waypoint area show" needs a player in the game.
 #include "console_commands.h"
 
+// Every player forgets the waypoints it holds: the graph was emptied or replaced.
+void ForgetWaypoints();
+
 // Declares a leaf command class: constructor (word, access, help texts) and Execute.
 #define TVX_WAYPOINT_LEAF(ClassName)                                                                           \
     class ClassName : public CConsoleCommand                                                                   \

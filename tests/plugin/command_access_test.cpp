@@ -37,6 +37,7 @@ const CLeaf aLeaves[] = {
     {"waypoint create", FCommandAccessWaypoint, ENeedsPlayer},
     {"waypoint destination", FCommandAccessNone, ENeedsPlayer},
     {"waypoint drawtype", FCommandAccessWaypoint, ENeedsPlayer},
+    {"waypoint generate", FCommandAccessWaypoint, ERunsAlone},
     {"waypoint info", FCommandAccessNone, ENeedsPlayer},
     {"waypoint load", FCommandAccessWaypoint, ENeedsPlayer},
     {"waypoint move", FCommandAccessWaypoint, ENeedsPlayer},

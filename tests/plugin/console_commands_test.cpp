@@ -44,6 +44,7 @@ const CNode aTree[] = {
     {"tarvex waypoint destination", 0, "set given or current waypoint as path 'destination'", ""},
     {"tarvex waypoint drawtype", 1, "defines how to draw waypoint",
      "Can be 'none' / 'all' / 'next' or mix of: line beam box text"},
+    {"tarvex waypoint generate", 1, "generate waypoints for the whole map: 'generate [spacing]' or 'generate stop'", ""},
     {"tarvex waypoint info", 0, "display info of current waypoint at console", ""},
     {"tarvex waypoint load", 1, "load waypoints", ""},
     {"tarvex waypoint move", 1, "moves destination or given waypoint to current player's position", ""},

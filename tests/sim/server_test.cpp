@@ -38,7 +38,8 @@ TEST_F(CServerFixture, CallbackOrder)
 		s->Shutdown();
 	}
 	std::vector<std::string> want = {"Load", "LevelInit flat_room"};
-	for (int i = 5; i <= 8; ++i)
+	// The map's four items, then its four spawn points.
+	for (int i = 5; i <= 12; ++i)
 		want.push_back("OnEdictAllocated " + std::to_string(i));
 	// The spawn delivers player_spawn at once, with the events raised before it.
 	for (const char* w : {"ServerActivate 4", "ClientConnect Alice", "ClientPutInServer Alice", "ClientActive 1",
@@ -150,15 +151,16 @@ TEST_F(CServerFixture, EdictsReusedAndReported)
 	edict_t* b = s->SpawnEntity(d);
 	ASSERT_TRUE(a && b);
 	int ia = plugin.m_pEngine->IndexOfEdict(a), ib = plugin.m_pEngine->IndexOfEdict(b);
-	EXPECT_EQ(ia, 9);
-	EXPECT_EQ(ib, 10);
+	// After the map's four items and four spawn points.
+	EXPECT_EQ(ia, 13);
+	EXPECT_EQ(ib, 14);
 	EXPECT_TRUE(s->RemoveEntity(ia));
 	EXPECT_TRUE(a->IsFree());
 	EXPECT_EQ(a->GetUnknown(), nullptr);
 	edict_t* c = s->SpawnEntity(d);
 	EXPECT_EQ(c, a); // the freed slot comes back first
-	EXPECT_EQ(plugin.m_aLog, (std::vector<std::string>{"OnEdictAllocated 9", "OnEdictAllocated 10", "OnEdictFreed 9",
-	                                                   "OnEdictAllocated 9"}));
+	EXPECT_EQ(plugin.m_aLog, (std::vector<std::string>{"OnEdictAllocated 13", "OnEdictAllocated 14",
+	                                                   "OnEdictFreed 13", "OnEdictAllocated 13"}));
 	EXPECT_FALSE(s->RemoveEntity(0));
 	EXPECT_FALSE(s->RemoveEntity(1)); // player slots are not entities to remove
 	EXPECT_EQ(plugin.m_pEngine->PEntityOfEntIndex(5000), nullptr);

@@ -446,6 +446,17 @@ void CServer::SpawnMapEntities()
 {
 	for (const CEntityDef& d : m_cMap.m_aEntities)
 		SpawnEntity(d);
+	// The spawn points are point entities of the map too, as in the game; after the others, so that the
+	// entities keep the indices their order in the map gives them.
+	for (const CSpawnPoint& sp : m_cMap.m_aSpawns)
+	{
+		CEntityDef d;
+		d.m_sClassName = sp.m_sClassName;
+		d.m_vOrigin = sp.m_vOrigin;
+		d.m_aAngles = sp.m_aAngles;
+		d.m_iContents = 0;
+		SpawnEntity(d);
+	}
 }
 
 bool CServer::Start()

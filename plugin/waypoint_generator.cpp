@@ -1,0 +1,1258 @@
+#include "waypoint_generator.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "clients.h"
+#include "item.h"
+#include "mod.h"
+#include "players.h"
+#include "server_plugin.h"
+#include "source_engine.h"
+#include "waypoint.h"
+#include "waypoint_commands.h"
+#include "weapon.h"
+
+// How it works.
+//   Flood: samples are feet positions on a grid of iSampleStep units, found by moving a player's hull from
+//   a sample to the grid points around it: a walk (up or down a step), a drop (safe or damaging), a jump or
+//   crouch-jump onto a ledge, or a ladder climb. A sample where only a crouched player fits is crouch-only.
+//   Select: waypoints are samples. Spawn points, items, ladder ends and one take-off and landing per stretch
+//   of ledge are always kept; then samples in narrow passages and at corners, then the others in flood
+//   order, each kept when no waypoint lies within half the spacing.
+//   Connect: every sample belongs to its nearest waypoint in flood steps (its region); two waypoints whose
+//   regions touch through a sample move become path candidates. A candidate becomes a path when a hull
+//   passes the straight way and the reachability test lets it through (its answer gives the flags). A
+//   candidate that fails keeps both samples of its move as waypoints and the selection runs again.
+//   Areas: samples that have walls on two opposite sides are passages; the rest split into rooms, and
+//   every waypoint takes the room its region mostly lies in.
+
+namespace
+{
+// Flood moves.
+enum
+{
+    EMoveWalk,
+    EMoveDrop,        // fall of more than a step, no damage
+    EMoveDamage,      // fall that hurts
+    EMoveJump,        // onto a ledge within a plain jump
+    EMoveCrouchJump,  // onto a ledge within a crouch-jump
+    EMoveLadder,
+};
+
+const float fHalfWidth = 16.0f;                       // a player's hull is 32 units wide
+const float fStep = (float)CMod::iPlayerStepHeight;  // 18
+const float fCrouchJump = (float)CMod::iPlayerJumpHeight;
+const float fPlainJump = 21.0f;                       // jump speed 160 against gravity 600
+const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
+const float fLongestFall = 1024.0f;                   // deeper drops are left out
+const float fCrouchedHeight = 36.0f;
+const float fLowLift = 2.0f;                          // lift of a crouched move under a low ceiling
+const float fMinFloorNormal = 0.7f;                   // steeper ground can't be stood on (45 degrees)
+const float fSameFloor = 24.0f;                       // two samples of a column closer than this are one
+const int iMaxRounds = 8;
+const int iDetourSteps = 4;                           // a failed neighbour joined within this many paths is fine                             // selection rounds after failed candidates
+const int iReachCost = 8;                             // work units counted for one reachability test
+const int iMaxSamples = 200000;                       // the flood ends here, whatever the map
+const int iMaxLadderClimb = 2048;
+
+const int aDirections[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+
+// Hits the world and solid entities, never players (they move).
+class CNoPlayersTraceFilter : public ITraceFilter
+{
+public:
+    bool ShouldHitEntity(IHandleEntity* pEntity, int) override
+    {
+        if (pEntity == nullptr)
+            return false;
+        int iIndex = pEntity->GetRefEHandle().GetEntryIndex();
+        return iIndex < 1 || iIndex > CUtil::iPlayerSlots;
+    }
+    TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
+};
+
+struct CLink
+{
+    int iTo;
+    int iMove;
+};
+
+struct CSample
+{
+    Vector vFeet;
+    int iColumnX, iColumnY;
+    bool bCrouchOnly;
+    bool bEdge;        // the hull stands on an edge: the ground under its centre is more than a step lower
+    bool bForced;      // always a waypoint
+    int iBlocked;      // bit per direction: no move that way
+    int iWaypoint;     // index into the chosen samples, -1 none
+    int iRegion;       // chosen sample owning this one
+    int iRoom;
+    int iNextInColumn; // next sample of the same column, -1 none
+    kest::vector<CLink> aLinks;
+    kest::vector<int> aFrom; // samples with a move to this one
+    kest::vector<int> aPaths; // waypoints: samples of the waypoints a tested path leads to
+    int iVisit;              // stamp of the last search that met it
+};
+
+// Hash of integer keys to lists of ids; collisions are sorted out by the caller.
+class CBuckets
+{
+public:
+    static const int iSize = 8192;
+    void Clear()
+    {
+        for (int i = 0; i < iSize; ++i)
+            m_aBuckets[i].clear();
+    }
+    kest::vector<int>& Get(int x, int y, int z)
+    {
+        unsigned h = (unsigned)x * 73856093u ^ (unsigned)y * 19349663u ^ (unsigned)z * 83492791u;
+        return m_aBuckets[h % iSize];
+    }
+
+private:
+    kest::vector<int> m_aBuckets[iSize];
+};
+
+struct CCandidate
+{
+    int iFrom, iTo;       // samples of the two waypoints
+    int iWitnessFrom;     // the sample move that made them neighbours
+    int iWitnessTo;
+    int iMove;
+};
+
+// Result of a candidate already tested, by its two samples.
+struct CTested
+{
+    int iFrom, iTo;
+    bool bPath;
+    TPathFlags iFlags;
+    unsigned short iArgument;
+};
+
+kest::vector<CSample> aSamples;
+kest::vector<int> aQueue;          // flood queue (sample ids)
+int iQueueHead = 0;
+CBuckets cColumns;                 // column (x, y) -> samples
+CBuckets cChosenCells;             // cell of a chosen sample -> chosen samples
+CBuckets cTestedPairs;             // pair -> index into aTested
+kest::vector<int> aChosen;         // sample ids of the waypoints
+kest::vector<CCandidate> aCandidates;
+kest::vector<CTested> aTested;
+kest::vector<CCandidate> aFailed;  // candidates of this round without a path
+int iVisitStamp = 0;
+int iCandidate = 0;
+int iRound = 0;
+bool bForcedMore = false;
+int iSpacing = CWaypoints::iAutoCreateDistance;
+int iUnitsLeft = 0;                // budget left in this frame
+int iSeeds = 0;                    // samples made from spawn points and items
+kest::vector<Vector> aSpawnPoints;
+
+int ColumnOf(float f) { return (int)std::floor(f / CWaypointGenerator::iSampleStep + 0.5f); }
+
+void Spend(int iUnits) { iUnitsLeft -= iUnits; }
+
+const trace_t& Hull(const Vector& vFrom, const Vector& vTo, float fHeight)
+{
+    Spend(1);
+    CNoPlayersTraceFilter cFilter;
+    CUtil::TraceHull(vFrom, vTo, Vector(-fHalfWidth, -fHalfWidth, 0.0f), Vector(fHalfWidth, fHalfWidth, fHeight),
+                     MASK_PLAYERSOLID, &cFilter);
+    return CUtil::GetTraceResult();
+}
+
+bool Fits(const Vector& vFeet, float fHeight)
+{
+    const trace_t& tr = Hull(vFeet, vFeet, fHeight);
+    return !tr.startsolid && !tr.allsolid;
+}
+
+int Contents(const Vector& v)
+{
+    Spend(1);
+    return pEngineTrace->GetPointContents(v);
+}
+
+// Ground under a point for a hull of that height: false when there is none within fDepth or it is too steep.
+bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround)
+{
+    const trace_t& tr = Hull(vAbove, vAbove - Vector(0.0f, 0.0f, fDepth), fHeight);
+    if (tr.startsolid || tr.fraction >= 1.0f || tr.plane.normal.z < fMinFloorNormal)
+        return false;
+    vGround = tr.endpos;
+    return true;
+}
+
+// The ground under the centre of a hull standing at vFeet is at most a step lower (stairs are fine).
+bool CentreSupported(const Vector& vFeet)
+{
+    Spend(1);
+    CTraceFilterWorldAndPropsOnly cFilter;
+    CUtil::TraceLine(vFeet + Vector(0.0f, 0.0f, 1.0f), vFeet - Vector(0.0f, 0.0f, fStep), MASK_PLAYERSOLID, &cFilter);
+    return CUtil::GetTraceResult().fraction < 1.0f;
+}
+
+int FindSample(int x, int y, float z)
+{
+    kest::vector<int>& aBucket = cColumns.Get(x, y, 0);
+    for (int i = 0; i < aBucket.size(); ++i)
+    {
+        const CSample& s = aSamples[aBucket[i]];
+        if (s.iColumnX == x && s.iColumnY == y && std::fabs(s.vFeet.z - z) < fSameFloor)
+            return aBucket[i];
+    }
+    return -1;
+}
+
+// The sample at those feet (made and queued when new); -1 when the flood is full.
+int SampleAt(const Vector& vFeet, bool bCrouchOnly)
+{
+    int x = ColumnOf(vFeet.x), y = ColumnOf(vFeet.y);
+    int id = FindSample(x, y, vFeet.z);
+    if (id != -1 || aSamples.size() >= iMaxSamples)
+        return id;
+    CSample s;
+    s.vFeet = vFeet;
+    s.iColumnX = x;
+    s.iColumnY = y;
+    s.bCrouchOnly = bCrouchOnly;
+    s.bEdge = !CentreSupported(vFeet);
+    s.bForced = false;
+    s.iBlocked = 0;
+    s.iWaypoint = -1;
+    s.iRegion = -1;
+    s.iRoom = -1;
+    s.iNextInColumn = -1;
+    s.iVisit = 0;
+    id = aSamples.size();
+    aSamples.push_back(s);
+    cColumns.Get(x, y, 0).push_back(id);
+    aQueue.push_back(id);
+    return id;
+}
+
+void AddLink(int iFrom, int iTo, int iMove)
+{
+    if (iFrom == iTo || iFrom < 0 || iTo < 0)
+        return;
+    kest::vector<CLink>& aLinks = aSamples[iFrom].aLinks;
+    for (int i = 0; i < aLinks.size(); ++i)
+        if (aLinks[i].iTo == iTo)
+        {
+            // A ladder beats the fall beside it.
+            if (iMove == EMoveLadder)
+                aLinks[i].iMove = iMove;
+            return;
+        }
+    aLinks.push_back(CLink{iTo, iMove});
+    aSamples[iTo].aFrom.push_back(iFrom);
+}
+
+// A sample for a point on the map (spawn point or item): the ground under it where a player fits.
+int Seed(const Vector& vPoint)
+{
+    Vector vGround;
+    if (!FindGround(vPoint + Vector(0.0f, 0.0f, fStep), fStep + 64.0f, fCrouchedHeight, vGround))
+        return -1;
+    bool bStanding = Fits(vGround, (float)CMod::iPlayerHeight);
+    int id = SampleAt(vGround, !bStanding);
+    if (id != -1)
+    {
+        aSamples[id].bForced = true;
+        ++iSeeds;
+    }
+    return id;
+}
+
+// From a sample up a ladder in direction d: the landing at its top, or -1.
+int ClimbLadder(int iFrom, const Vector& vLadder, float dx, float dy)
+{
+    const CSample& s = aSamples[iFrom];
+    float z = s.vFeet.z + 36.0f;
+    Vector vPoint(vLadder.x, vLadder.y, z);
+    int iClimbed = 0;
+    while (iClimbed < iMaxLadderClimb && (Contents(vPoint) & CONTENTS_LADDER))
+    {
+        vPoint.z += 16.0f;
+        iClimbed += 16;
+    }
+    float fTop = vPoint.z;
+    if (fTop - s.vFeet.z <= fCrouchJump + 36.0f)
+        return -1;
+    // Step off at the top, one to three grid steps on.
+    for (int k = 1; k <= 3; ++k)
+    {
+        Vector vOff(s.vFeet.x + dx * CWaypointGenerator::iSampleStep * k, s.vFeet.y + dy * CWaypointGenerator::iSampleStep * k,
+                    fTop + fStep);
+        Vector vGround;
+        if (!FindGround(vOff, fStep + 64.0f, (float)CMod::iPlayerHeight, vGround))
+            continue;
+        if (vGround.z <= s.vFeet.z + fCrouchJump)
+            continue;
+        return SampleAt(vGround, false);
+    }
+    return -1;
+}
+
+// One flood move from a sample towards the grid point in direction iDir.
+void Expand(int id, int iDir)
+{
+    const float dx = (float)aDirections[iDir][0], dy = (float)aDirections[iDir][1];
+    const Vector vFeet = aSamples[id].vFeet;
+    const bool bCrouchOnly = aSamples[id].bCrouchOnly;
+    const float fStepXY = (float)CWaypointGenerator::iSampleStep;
+    Vector vTarget((ColumnOf(vFeet.x) + dx) * fStepXY, (ColumnOf(vFeet.y) + dy) * fStepXY, vFeet.z);
+    Vector vLift(0.0f, 0.0f, fStep);
+
+    // Walk or drop, standing and then crouched.
+    // Standing with a step's lift, crouched with it, crouched over flat ground (a low vent leaves no room
+    // for the lift).
+    for (int iHull = bCrouchOnly ? 1 : 0; iHull < 3; ++iHull)
+    {
+        float fHeight = iHull == 0 ? (float)CMod::iPlayerHeight : fCrouchedHeight;
+        vLift.z = iHull == 2 ? fLowLift : fStep;
+        const trace_t& tr = Hull(vFeet + vLift, vTarget + vLift, fHeight);
+        if (tr.startsolid || tr.fraction < 1.0f)
+            continue;
+        Vector vGround;
+        if (!FindGround(vTarget + vLift, fStep + fLongestFall, fHeight, vGround))
+            return; // a hole without a bottom, or ground too steep: no way there
+        float fDrop = vFeet.z - vGround.z;
+        bool bStanding = iHull == 0 || Fits(vGround, (float)CMod::iPlayerHeight);
+        int iMove = fDrop <= fStep ? EMoveWalk : (fDrop <= fSafeFall ? EMoveDrop : EMoveDamage);
+        // Landing in water takes the fall.
+        if (iMove == EMoveDamage && (Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
+            iMove = EMoveDrop;
+        AddLink(id, SampleAt(vGround, !bStanding), iMove);
+        return;
+    }
+
+    aSamples[id].iBlocked |= 1 << iDir;
+    vLift.z = fStep;
+    if (iDir >= 4)
+        return; // jumps and ladders only straight ahead
+
+    // A ladder in the way.
+    Vector vMiddle = (vFeet + vTarget) * 0.5f + Vector(0.0f, 0.0f, 36.0f);
+    if (Contents(vMiddle) & CONTENTS_LADDER)
+    {
+        int iTop = ClimbLadder(id, vMiddle, dx, dy);
+        if (iTop != -1)
+        {
+            aSamples[id].bForced = aSamples[iTop].bForced = true;
+            AddLink(id, iTop, EMoveLadder);
+            AddLink(iTop, id, EMoveLadder);
+        }
+        return;
+    }
+
+    // A ledge: up as high as a crouch-jump lifts the feet, across, and down onto it.
+    if (bCrouchOnly)
+        return;
+    Vector vUp(0.0f, 0.0f, fCrouchJump + 1.0f);
+    const trace_t& trUp = Hull(vFeet + vLift, vFeet + vUp, fCrouchedHeight);
+    if (trUp.startsolid || trUp.fraction < 1.0f)
+        return;
+    const trace_t& trAcross = Hull(vFeet + vUp, vTarget + vUp, fCrouchedHeight);
+    if (trAcross.startsolid || trAcross.fraction < 1.0f)
+        return;
+    Vector vGround;
+    if (!FindGround(vTarget + vUp, fCrouchJump + 1.0f, fCrouchedHeight, vGround))
+        return;
+    float fRise = vGround.z - vFeet.z;
+    if (fRise <= fStep)
+        return;
+    bool bStanding = Fits(vGround, (float)CMod::iPlayerHeight);
+    AddLink(id, SampleAt(vGround, !bStanding), fRise <= fPlainJump ? EMoveJump : EMoveCrouchJump);
+}
+
+//------------------------------------------------------------------------------------------------------
+// Selection.
+
+float CellSize() { return (float)iSpacing * 0.6f; }
+
+int CellOf(float f) { return (int)std::floor(f / CellSize()); }
+
+// No chosen sample within fDistance of the point.
+bool NoneChosenNear(const Vector& v, float fDistance)
+{
+    int cx = CellOf(v.x), cy = CellOf(v.y), cz = CellOf(v.z);
+    int r = (int)std::ceil(fDistance / CellSize());
+    for (int x = cx - r; x <= cx + r; ++x)
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int z = cz - r; z <= cz + r; ++z)
+            {
+                kest::vector<int>& aBucket = cChosenCells.Get(x, y, z);
+                for (int i = 0; i < aBucket.size(); ++i)
+                    if (aSamples[aBucket[i]].vFeet.DistToSqr(v) < fDistance * fDistance)
+                        return false;
+            }
+    return true;
+}
+
+void Choose(int id)
+{
+    CSample& s = aSamples[id];
+    if (s.iWaypoint != -1)
+        return;
+    s.iWaypoint = aChosen.size();
+    aChosen.push_back(id);
+    cChosenCells.Get(CellOf(s.vFeet.x), CellOf(s.vFeet.y), CellOf(s.vFeet.z)).push_back(id);
+}
+
+bool IsNarrow(const CSample& s)
+{
+    // Walls left and right, or in front and behind.
+    return ((s.iBlocked & 1) && (s.iBlocked & 4)) || ((s.iBlocked & 2) && (s.iBlocked & 8));
+}
+
+bool IsCorner(const CSample& s)
+{
+    int iCardinal = s.iBlocked & 15, iDiagonal = (s.iBlocked >> 4) & 15;
+    // An outer corner: free on the sides, blocked only diagonally (the end of a wall).
+    return iCardinal == 0 && iDiagonal != 0;
+}
+
+bool Selectable(const CSample& s) { return !s.bCrouchOnly && !s.bEdge; }
+
+// The sample iSteps grid steps back from a ledge's take-off, against the way to the landing, along walks
+// on the take-off's level (the take-off itself when the way back stops sooner). A jump needs that run-up:
+// the straight line from the ground at its start must clear the ledge's edge.
+int RunUp(int iTakeOff, int iLanding, int iSteps)
+{
+    int dx = aSamples[iLanding].iColumnX - aSamples[iTakeOff].iColumnX;
+    int dy = aSamples[iLanding].iColumnY - aSamples[iTakeOff].iColumnY;
+    int iCurrent = iTakeOff;
+    for (int k = 0; k < iSteps; ++k)
+    {
+        const CSample& c = aSamples[iCurrent];
+        int iBack = FindSample(c.iColumnX - dx, c.iColumnY - dy, c.vFeet.z);
+        if (iBack == -1 || std::fabs(aSamples[iBack].vFeet.z - c.vFeet.z) > 1.0f)
+            break;
+        bool bWalks = false;
+        for (int j = 0; j < aSamples[iBack].aLinks.size() && !bWalks; ++j)
+            bWalks = aSamples[iBack].aLinks[j].iTo == iCurrent && aSamples[iBack].aLinks[j].iMove == EMoveWalk;
+        if (!bWalks)
+            break;
+        iCurrent = iBack;
+    }
+    return iCurrent;
+}
+
+bool IsLedgeMove(int iMove) { return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder; }
+
+void Select()
+{
+    const float fSeparation = CellSize();
+    // Forced samples first (spawn points, items, ladder ends, failed candidates).
+    for (int i = 0; i < aSamples.size(); ++i)
+        if (aSamples[i].bForced)
+            Choose(i);
+    // One take-off and landing per stretch of ledge: take-offs keep a spacing's distance from each other.
+    if (iRound == 0)
+    {
+        kest::vector<int> aTakeOffs;
+        for (int i = 0; i < aSamples.size(); ++i)
+        {
+            const CSample& s = aSamples[i];
+            for (int k = 0; k < s.aLinks.size(); ++k)
+            {
+                const CLink& l = s.aLinks[k];
+                if ((l.iMove != EMoveJump && l.iMove != EMoveCrouchJump) || !Selectable(s) ||
+                    !Selectable(aSamples[l.iTo]))
+                    continue;
+                bool bNear = false;
+                for (int j = 0; j < aTakeOffs.size() && !bNear; ++j)
+                    bNear = aSamples[aTakeOffs[j]].vFeet.DistToSqr(s.vFeet) < fSeparation * fSeparation;
+                if (bNear)
+                    continue;
+                int iTakeOff = RunUp(i, l.iTo, l.iMove == EMoveJump ? 1 : 2);
+                if (!Selectable(aSamples[iTakeOff]))
+                    continue;
+                aTakeOffs.push_back(iTakeOff);
+                int iLanding = l.iTo, iMove = l.iMove;
+                AddLink(iTakeOff, iLanding, iMove);
+                aSamples[iTakeOff].bForced = aSamples[iLanding].bForced = true;
+                Choose(iTakeOff);
+                Choose(iLanding);
+            }
+        }
+    }
+    for (int iPass = 0; iPass < 3; ++iPass)
+        for (int i = 0; i < aSamples.size(); ++i)
+        {
+            const CSample& s = aSamples[i];
+            if (s.iWaypoint != -1 || !Selectable(s))
+                continue;
+            bool bTake = iPass == 0 ? IsNarrow(s) : iPass == 1 ? IsCorner(s) : true;
+            if (bTake && NoneChosenNear(s.vFeet, iPass == 2 ? fSeparation : fSeparation * 0.5f))
+                Choose(i);
+        }
+}
+
+// Every sample gets the chosen sample nearest to it in flood moves (either way).
+void AssignRegions()
+{
+    for (int i = 0; i < aSamples.size(); ++i)
+        aSamples[i].iRegion = -1;
+    kest::vector<int> aFront;
+    for (int i = 0; i < aChosen.size(); ++i)
+    {
+        aSamples[aChosen[i]].iRegion = aChosen[i];
+        aFront.push_back(aChosen[i]);
+    }
+    for (int iHead = 0; iHead < aFront.size(); ++iHead)
+    {
+        int id = aFront[iHead];
+        int iRegion = aSamples[id].iRegion;
+        const CSample& s = aSamples[id];
+        for (int k = 0; k < s.aLinks.size() + s.aFrom.size(); ++k)
+        {
+            int iNext = k < s.aLinks.size() ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
+            if (aSamples[iNext].iRegion == -1)
+            {
+                aSamples[iNext].iRegion = iRegion;
+                aFront.push_back(iNext);
+            }
+        }
+    }
+}
+
+int FindTested(int iFrom, int iTo)
+{
+    kest::vector<int>& aBucket = cTestedPairs.Get(iFrom, iTo, 1);
+    for (int i = 0; i < aBucket.size(); ++i)
+        if (aTested[aBucket[i]].iFrom == iFrom && aTested[aBucket[i]].iTo == iTo)
+            return aBucket[i];
+    return -1;
+}
+
+void CollectCandidates()
+{
+    aCandidates.clear();
+    CBuckets* pSeen = new CBuckets; // pairs of this round
+    for (int i = 0; i < aSamples.size(); ++i)
+    {
+        const CSample& s = aSamples[i];
+        for (int k = 0; k < s.aLinks.size(); ++k)
+        {
+            const CLink& l = s.aLinks[k];
+            int a = s.iRegion, b = aSamples[l.iTo].iRegion;
+            if (a == -1 || b == -1 || a == b)
+                continue;
+            // A jump or a climb starts where its path starts.
+            if (IsLedgeMove(l.iMove) && (a != i || b != l.iTo))
+                continue;
+            kest::vector<int>& aBucket = pSeen->Get(a, b, 2);
+            bool bKnown = false;
+            for (int j = 0; j < aBucket.size() && !bKnown; ++j)
+                bKnown = aCandidates[aBucket[j]].iFrom == a && aCandidates[aBucket[j]].iTo == b;
+            if (bKnown)
+                continue;
+            aBucket.push_back(aCandidates.size());
+            aCandidates.push_back(CCandidate{a, b, i, l.iTo, l.iMove});
+        }
+    }
+    delete pSeen;
+    iCandidate = 0;
+}
+
+Vector Eye(int iSample, bool bCrouched)
+{
+    const CSample& s = aSamples[iSample];
+    return s.vFeet + Vector(0.0f, 0.0f, (float)(bCrouched ? CMod::iPlayerEyeCrouched : CMod::iPlayerEye));
+}
+
+// Walks a hull of that height along the straight way from vFrom to vTo in short moves, stepping up and
+// down as a player does; false when it is blocked, or falls somewhere other than down to the end's level.
+bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float fLift)
+{
+    const float fMove = 16.0f;
+    Vector vDelta = vTo - vFrom;
+    vDelta.z = 0.0f;
+    int n = (int)std::ceil(vDelta.Length() / fMove);
+    if (n < 1)
+        n = 1;
+    Vector vFeet = vFrom, vLift(0.0f, 0.0f, fLift);
+    for (int i = 1; i <= n; ++i)
+    {
+        Vector vNext = vFrom + vDelta * ((float)i / n);
+        vNext.z = vFeet.z;
+        const trace_t& tr = Hull(vFeet + vLift, vNext + vLift, fHeight);
+        if (tr.startsolid || tr.fraction < 1.0f)
+            return false;
+        Vector vGround;
+        if (!FindGround(vNext + vLift, fStep + fLongestFall, fHeight, vGround))
+            return false;
+        if (vFeet.z - vGround.z > fStep && vGround.z < vTo.z - fStep)
+            return false;
+        vFeet = vGround;
+    }
+    return std::fabs(vFeet.z - vTo.z) <= fStep;
+}
+
+// Tests one candidate; the path's flags, or false when no path fits.
+bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
+{
+    iFlags = FPathNone;
+    const CSample& a = aSamples[c.iFrom];
+    const CSample& b = aSamples[c.iTo];
+    if (c.iMove == EMoveLadder)
+    {
+        iFlags = FPathLadder;
+        return true;
+    }
+    bool bCrouch = false;
+    bool bJump = c.iMove == EMoveJump || c.iMove == EMoveCrouchJump;
+    if (!bJump && !WalkStraight(a.vFeet, b.vFeet, (float)CMod::iPlayerHeight, fStep))
+    {
+        if (!WalkStraight(a.vFeet, b.vFeet, fCrouchedHeight, fStep) &&
+            !WalkStraight(a.vFeet, b.vFeet, fCrouchedHeight, fLowLift))
+            return false;
+        bCrouch = true;
+    }
+    Spend(iReachCost);
+    TReach iReach = CUtil::GetReachableInfoFromTo(Eye(c.iFrom, bCrouch), Eye(c.iTo, bCrouch));
+    if (iReach == EReachNotReachable)
+        return false;
+    if (iReach == EReachNeedJump)
+    {
+        // Only the ledges the flood found are jumped: a jump starts where its path starts.
+        if (!bJump)
+            return false;
+        iFlags |= FPathJump;
+        if (b.vFeet.z - a.vFeet.z > fPlainJump)
+            iFlags |= FPathCrouch;
+    }
+    else if (bJump)
+        return false;
+    if (iReach == EReachFallDamage)
+        iFlags |= FPathDamage;
+    if (bCrouch)
+        iFlags |= FPathCrouch;
+    return true;
+}
+
+// Argument of a jump path: the run-up's time before the jump, so that the bot leaves the ground about a
+// hull's width before the ledge (deciseconds; the duration stays the default).
+unsigned short JumpArgument(const CCandidate& c, TPathFlags iFlags)
+{
+    if (!(iFlags & FPathJump))
+        return 0;
+    Vector vDelta = aSamples[c.iTo].vFeet - aSamples[c.iFrom].vFeet;
+    float fRunUp = vDelta.Length2D() - fHalfWidth - 2.0f * fHalfWidth - fHalfWidth;
+    int iTime = fRunUp > 0.0f ? (int)(fRunUp / CMod::fPlayerSpeedRun * 10.0f) : 0;
+    return (unsigned short)(iTime > 255 ? 255 : iTime);
+}
+
+// Keeps a sample as a waypoint of the next round; for one that can't be a waypoint (a ledge's edge, a
+// crouch-only spot) a neighbour on its level that can.
+void ForceNear(int id)
+{
+    const CSample& s = aSamples[id];
+    int iPick = Selectable(s) ? id : -1;
+    for (int k = 0; iPick == -1 && k < s.aLinks.size() + s.aFrom.size(); ++k)
+    {
+        int iNext = k < s.aLinks.size() ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
+        const CSample& n = aSamples[iNext];
+        if (Selectable(n) && std::fabs(n.vFeet.z - s.vFeet.z) <= fStep)
+            iPick = iNext;
+    }
+    if (iPick != -1 && aSamples[iPick].iWaypoint == -1)
+    {
+        aSamples[iPick].bForced = true;
+        bForcedMore = true;
+    }
+}
+
+// A way of at most iSteps tested paths leads from one waypoint's sample to the other's.
+bool JoinedWithin(int iFrom, int iTo, int iSteps)
+{
+    ++iVisitStamp;
+    kest::vector<int> aFront, aNext;
+    aFront.push_back(iFrom);
+    aSamples[iFrom].iVisit = iVisitStamp;
+    for (int iStep = 0; iStep < iSteps && !aFront.empty(); ++iStep)
+    {
+        aNext.clear();
+        for (int i = 0; i < aFront.size(); ++i)
+        {
+            const kest::vector<int>& aPaths = aSamples[aFront[i]].aPaths;
+            for (int k = 0; k < aPaths.size(); ++k)
+            {
+                if (aPaths[k] == iTo)
+                    return true;
+                if (aSamples[aPaths[k]].iVisit != iVisitStamp)
+                {
+                    aSamples[aPaths[k]].iVisit = iVisitStamp;
+                    aNext.push_back(aPaths[k]);
+                }
+            }
+        }
+        aFront = aNext;
+    }
+    return false;
+}
+
+// Keeps the samples of a failed candidate's move as waypoints of the next round.
+void ForceWitness(const CCandidate& c)
+{
+    ForceNear(c.iWitnessFrom);
+    ForceNear(c.iWitnessTo);
+}
+
+//------------------------------------------------------------------------------------------------------
+// Rooms: passages (narrow samples) separate them.
+
+void FindRooms(kest::vector<int>& aRoomSizes)
+{
+    aRoomSizes.clear();
+    for (int i = 0; i < aSamples.size(); ++i)
+        aSamples[i].iRoom = -1;
+    kest::vector<int> aFront;
+    for (int i = 0; i < aSamples.size(); ++i)
+    {
+        if (aSamples[i].iRoom != -1 || IsNarrow(aSamples[i]) || aSamples[i].bCrouchOnly)
+            continue;
+        int iRoom = aRoomSizes.size();
+        aRoomSizes.push_back(0);
+        aFront.clear();
+        aFront.push_back(i);
+        aSamples[i].iRoom = iRoom;
+        for (int iHead = 0; iHead < aFront.size(); ++iHead)
+        {
+            ++aRoomSizes[iRoom];
+            const CSample& s = aSamples[aFront[iHead]];
+            for (int k = 0; k < s.aLinks.size() + s.aFrom.size(); ++k)
+            {
+                int iNext = k < s.aLinks.size() ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
+                const CSample& n = aSamples[iNext];
+                // Rooms are walked through, not dropped or climbed into.
+                if (k < s.aLinks.size() && s.aLinks[k].iMove != EMoveWalk)
+                    continue;
+                if (n.iRoom != -1 || IsNarrow(n) || n.bCrouchOnly)
+                    continue;
+                aSamples[iNext].iRoom = iRoom;
+                aFront.push_back(iNext);
+            }
+        }
+    }
+}
+
+// Health or armour an item gives (the game's skill settings), 0 when unknown.
+int ItemAmount(const char* szClass)
+{
+    struct CAmount
+    {
+        const char* szClass;
+        int iAmount;
+    };
+    static const CAmount aAmounts[] = {{"item_healthkit", 25}, {"item_healthvial", 10}, {"item_battery", 15}};
+    for (const CAmount& a : aAmounts)
+        if (std::strcmp(a.szClass, szClass) == 0)
+            return a.iAmount;
+    return 0;
+}
+
+void TypeItemWaypoint(int iType, const CEntity& cItem, int id)
+{
+    CWaypoint& w = CWaypoints::Get(id);
+    const char* szClass = cItem.pEdict ? cItem.pEdict->GetClassName() : "";
+    if (iType == EEntityTypeHealth)
+    {
+        w.iFlags |= FWaypointHealth;
+        SetHealth(w.iArgument, ItemAmount(szClass));
+    }
+    else if (iType == EEntityTypeArmor)
+    {
+        w.iFlags |= FWaypointArmor;
+        SetArmor(w.iArgument, ItemAmount(szClass));
+    }
+    else if (iType == EEntityTypeWeapon)
+    {
+        int iWeapon = CWeapons::GetIdFromWeaponName(szClass);
+        w.iFlags |= FWaypointWeapon;
+        if (iWeapon >= 0 && iWeapon <= 15)
+            SetWeapon(w.iArgument, iWeapon, 0);
+    }
+    else if (iType == EEntityTypeAmmo)
+    {
+        bool bSecondary = false;
+        int iAmount = 0;
+        int iWeapon = CWeapons::GetIdFromAmmo(cItem.pItemClass, bSecondary, iAmount);
+        w.iFlags |= FWaypointAmmo;
+        if (iWeapon >= 0 && iWeapon <= 15)
+        {
+            // An ammunition waypoint that is no weapon waypoint too names the weapon it feeds.
+            if (!(w.iFlags & FWaypointWeapon))
+                SetWeapon(w.iArgument, iWeapon, 0);
+            SetAmmo(w.iArgument, iAmount > 127 ? 127 : iAmount, bSecondary);
+        }
+    }
+}
+
+void ResetState()
+{
+    aSamples.clear();
+    aQueue.clear();
+    iQueueHead = 0;
+    cColumns.Clear();
+    cChosenCells.Clear();
+    cTestedPairs.Clear();
+    aChosen.clear();
+    aCandidates.clear();
+    aTested.clear();
+    aFailed.clear();
+    iVisitStamp = 0;
+    aSpawnPoints.clear();
+    iCandidate = 0;
+    iRound = 0;
+    bForcedMore = false;
+    iSeeds = 0;
+}
+
+bool IsSpawnClass(const char* szClass)
+{
+    static const char* const aClasses[] = {"info_player_deathmatch", "info_player_combine", "info_player_rebel",
+                                           "info_player_start"};
+    for (const char* sz : aClasses)
+        if (std::strcmp(sz, szClass) == 0)
+            return true;
+    return false;
+}
+
+void SeedFromMap()
+{
+    int iCount = pEngineServer->GetEntityCount();
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
+    {
+        edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
+        if (pEdict == nullptr || pEdict->IsFree() || !IsSpawnClass(pEdict->GetClassName()))
+            continue;
+        ICollideable* pCollideable = pEdict->GetCollideable();
+        if (pCollideable == nullptr)
+            continue;
+        aSpawnPoints.push_back(pCollideable->GetCollisionOrigin());
+        Seed(aSpawnPoints.back());
+    }
+    for (int iType = EEntityTypeHealth; iType <= EEntityTypeAmmo; ++iType)
+    {
+        kest::vector<CEntity>& aItems = CItems::GetItems(iType);
+        for (int i = 0; i < aItems.size(); ++i)
+            if (!aItems[i].IsFreed() && !(aItems[i].iFlags & FEntityBox))
+                Seed(aItems[i].vOrigin);
+    }
+}
+
+// Strongly connected components of the new graph (iterative Tarjan); their number, and the id of the
+// component of every waypoint in aComponent.
+int Components(kest::vector<int>& aComponent)
+{
+    const int n = CWaypoints::Size();
+    aComponent.clear();
+    aComponent.resize(n, -1);
+    kest::vector<int> aIndex, aLow, aStack, aCall, aArc;
+    aIndex.resize(n, -1);
+    aLow.resize(n, 0);
+    kest::vector<bool> aOnStack;
+    aOnStack.resize(n, false);
+    int iNextIndex = 0, iComponents = 0;
+    for (int iRoot = 0; iRoot < n; ++iRoot)
+    {
+        if (aIndex[iRoot] != -1)
+            continue;
+        aCall.push_back(iRoot);
+        aArc.push_back(0);
+        aIndex[iRoot] = aLow[iRoot] = iNextIndex++;
+        aStack.push_back(iRoot);
+        aOnStack[iRoot] = true;
+        while (!aCall.empty())
+        {
+            int v = aCall.back();
+            int& k = aArc.back();
+            TWaypointGraph::arcs_t& aPaths = CWaypoints::GetPaths(v);
+            if (k < aPaths.size())
+            {
+                int w = aPaths[k++].target;
+                if (aIndex[w] == -1)
+                {
+                    aIndex[w] = aLow[w] = iNextIndex++;
+                    aStack.push_back(w);
+                    aOnStack[w] = true;
+                    aCall.push_back(w);
+                    aArc.push_back(0);
+                }
+                else if (aOnStack[w] && aIndex[w] < aLow[v])
+                    aLow[v] = aIndex[w];
+                continue;
+            }
+            if (aLow[v] == aIndex[v])
+            {
+                int w;
+                do
+                {
+                    w = aStack.back();
+                    aStack.pop_back();
+                    aOnStack[w] = false;
+                    aComponent[w] = iComponents;
+                } while (w != v);
+                ++iComponents;
+            }
+            aCall.pop_back();
+            aArc.pop_back();
+            if (!aCall.empty() && aLow[v] < aLow[aCall.back()])
+                aLow[aCall.back()] = aLow[v];
+        }
+    }
+    return iComponents;
+}
+
+// A point has a waypoint of component iMain within 64 units.
+bool Covered(const Vector& vPoint, const kest::vector<int>& aComponent, int iMain)
+{
+    Vector vEye = vPoint + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+    bool bFound = false;
+    CWaypoints::ForEachNear(vEye, [&](int id) {
+        if (aComponent[id] == iMain && CWaypoints::Get(id).vOrigin.DistToSqr(vEye) <= 64.0f * 64.0f + 1.0f)
+            bFound = true;
+    });
+    return bFound;
+}
+
+// The client that started the generation, if it is still in the game.
+CClient* Requester(edict_t* pEdict, int iUserId)
+{
+    if (pEdict == nullptr)
+        return nullptr;
+    for (int i = 0; i < CPlayers::Size(); ++i)
+    {
+        CPlayer* pPlayer = CPlayers::Get(i).get();
+        if (pPlayer && !pPlayer->IsBot() && pPlayer->GetEdict() == pEdict &&
+            pEngineServer->GetPlayerUserId(pEdict) == iUserId)
+            return static_cast<CClient*>(pPlayer);
+    }
+    return nullptr;
+}
+
+edict_t* pRequester = nullptr;
+} // namespace
+
+//------------------------------------------------------------------------------------------------------
+int CWaypointGenerator::m_iPhase = CWaypointGenerator::EPhaseIdle;
+int CWaypointGenerator::m_iFrameBudget = CWaypointGenerator::iDefaultFrameBudget;
+float CWaypointGenerator::m_fStartTime = 0.0f;
+int CWaypointGenerator::m_iLastPrintedProgress = -1;
+int CWaypointGenerator::m_iClientUserId = -1;
+CWaypointGenerator::CReport CWaypointGenerator::m_cReport;
+
+bool CWaypointGenerator::Start(CClient* pClient, int iWaypointSpacing)
+{
+    if (IsRunning())
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, waypoints are being generated already (%d %%).", Progress());
+        return false;
+    }
+    if (CTarvexPlugin::instance == nullptr || !CTarvexPlugin::instance->bMapRunning)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, no map is running.");
+        return false;
+    }
+    ResetState();
+    iSpacing = iWaypointSpacing;
+    m_cReport = CReport();
+    m_fStartTime = CTarvexPlugin::fTime;
+    m_iLastPrintedProgress = -1;
+    pRequester = pClient ? pClient->GetEdict() : nullptr;
+    m_iClientUserId = pRequester ? pEngineServer->GetPlayerUserId(pRequester) : -1;
+    m_iPhase = EPhaseFlood;
+    iUnitsLeft = 1 << 30;
+    SeedFromMap();
+    if (iSeeds == 0)
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, no spawn point or item to start from.");
+        ResetState();
+        m_iPhase = EPhaseIdle;
+        return false;
+    }
+    TVX_LOG(ELogLevelInfo, pClient, "Generating waypoints %d units apart from %d spawn points and items.",
+            iSpacing, iSeeds);
+    return true;
+}
+
+bool CWaypointGenerator::Stop()
+{
+    if (!IsRunning())
+        return false;
+    ResetState();
+    m_iPhase = EPhaseIdle;
+    return true;
+}
+
+int CWaypointGenerator::Progress()
+{
+    if (m_iPhase == EPhaseFlood)
+    {
+        // The flood's share is half; its end is unknown, so the queue's processed part is the measure.
+        int iTotal = aQueue.size();
+        return iTotal ? 50 * iQueueHead / iTotal : 0;
+    }
+    if (m_iPhase == EPhaseConnect)
+    {
+        int iDone = aCandidates.size() ? 50 * iCandidate / aCandidates.size() : 50;
+        int iRounds = iRound < iMaxRounds ? iRound : iMaxRounds;
+        return 50 + (iRounds * 50 + iDone) / (iMaxRounds + 1);
+    }
+    return 0;
+}
+
+void CWaypointGenerator::PrintProgress()
+{
+    int iProgress = Progress();
+    if (iProgress / 10 == m_iLastPrintedProgress / 10)
+        return;
+    m_iLastPrintedProgress = iProgress;
+    int iPaths = 0;
+    for (int i = 0; i < aTested.size(); ++i)
+        iPaths += aTested[i].bPath ? 1 : 0;
+    TVX_LOG(ELogLevelInfo, Requester(pRequester, m_iClientUserId), "generated %d waypoints, %d paths, %d %%",
+            aChosen.size(), iPaths, iProgress);
+}
+
+void CWaypointGenerator::Think()
+{
+    if (!IsRunning())
+        return;
+    ++m_cReport.iFrames;
+    iUnitsLeft = m_iFrameBudget;
+    while (IsRunning() && iUnitsLeft > 0)
+    {
+        int iBefore = iUnitsLeft;
+        if (m_iPhase == EPhaseFlood)
+        {
+            if (iQueueHead < aQueue.size())
+            {
+                int id = aQueue[iQueueHead++];
+                for (int d = 0; d < 8; ++d)
+                    Expand(id, d);
+            }
+            else
+            {
+                iRound = 0;
+                Select();
+                AssignRegions();
+                CollectCandidates();
+                m_iPhase = EPhaseConnect;
+            }
+        }
+        else if (m_iPhase == EPhaseConnect)
+        {
+            if (iCandidate < aCandidates.size())
+            {
+                const CCandidate& c = aCandidates[iCandidate++];
+                if (FindTested(c.iFrom, c.iTo) == -1)
+                {
+                    CTested t{c.iFrom, c.iTo, false, FPathNone, 0};
+                    t.bPath = TestCandidate(c, t.iFlags);
+                    t.iArgument = JumpArgument(c, t.iFlags);
+                    cTestedPairs.Get(c.iFrom, c.iTo, 1).push_back(aTested.size());
+                    aTested.push_back(t);
+                    if (t.bPath)
+                        aSamples[c.iFrom].aPaths.push_back(c.iTo);
+                    else
+                        aFailed.push_back(c);
+                }
+            }
+            else if (!aFailed.empty())
+            {
+                // Failed neighbours that the paths found don't join within a few steps get waypoints
+                // between them in the next round.
+                for (int i = 0; i < aFailed.size(); ++i)
+                    if (!JoinedWithin(aFailed[i].iFrom, aFailed[i].iTo, iDetourSteps))
+                        ForceWitness(aFailed[i]);
+                aFailed.clear();
+            }
+            else if (bForcedMore && iRound < iMaxRounds)
+            {
+                ++iRound;
+                bForcedMore = false;
+                Select();
+                AssignRegions();
+                CollectCandidates();
+            }
+            else
+                Finish();
+        }
+        m_cReport.iWorkUnits += iBefore - iUnitsLeft;
+        // Work that traced nothing still counts, so a frame always ends.
+        if (iUnitsLeft == iBefore)
+            --iUnitsLeft;
+    }
+    if (IsRunning())
+        PrintProgress();
+}
+
+void CWaypointGenerator::RunToEnd()
+{
+    int iBudget = m_iFrameBudget;
+    m_iFrameBudget = 1 << 30;
+    while (IsRunning())
+        Think();
+    m_iFrameBudget = iBudget;
+}
+
+void CWaypointGenerator::Finish()
+{
+    // The one place where generation replaces the graph.
+    CWaypoints::Clear();
+    kest::vector<kest::string>& aAreas = CWaypoints::GetAreas();
+    while (aAreas.size() > 1)
+        aAreas.erase(aAreas.size() - 1);
+
+    // Waypoints, in the order they were chosen.
+    for (int i = 0; i < aChosen.size(); ++i)
+        CWaypoints::Add(Eye(aChosen[i], false));
+
+    // Areas: the room most of each waypoint's region lies in; rooms of fewer than 16 samples stay "default".
+    kest::vector<int> aRoomSizes;
+    FindRooms(aRoomSizes);
+    kest::vector<int> aRoomArea;
+    aRoomArea.resize(aRoomSizes.size(), 0);
+    {
+        kest::vector<int> aVotes; // per waypoint: the room of its own sample, else of its region's first
+        aVotes.resize(aChosen.size(), -1);
+        for (int i = 0; i < aSamples.size(); ++i)
+        {
+            const CSample& s = aSamples[i];
+            if (s.iRegion == -1 || s.iRoom == -1)
+                continue;
+            int w = aSamples[s.iRegion].iWaypoint;
+            if (w != -1 && (aVotes[w] == -1 || s.iRegion == i))
+                aVotes[w] = s.iRoom;
+        }
+        int iNamed = 0;
+        for (int w = 0; w < aChosen.size(); ++w)
+        {
+            int iRoom = aVotes[w];
+            if (iRoom == -1 || aRoomSizes[iRoom] < 16)
+                continue;
+            if (aRoomArea[iRoom] == 0)
+            {
+                char szName[32];
+                std::snprintf(szName, sizeof(szName), "room %d", ++iNamed);
+                TAreaId iArea = CWaypoints::AddAreaName(kest::string(szName));
+                aRoomArea[iRoom] = iArea == iInvalidAreaId ? -1 : iArea;
+            }
+            if (aRoomArea[iRoom] > 0)
+                CWaypoints::Get(w).iAreaId = (TAreaId)aRoomArea[iRoom];
+        }
+    }
+
+    // Paths.
+    int iPaths = 0;
+    for (int i = 0; i < aTested.size(); ++i)
+    {
+        const CTested& t = aTested[i];
+        int a = aSamples[t.iFrom].iWaypoint, b = aSamples[t.iTo].iWaypoint;
+        if (t.bPath && a != -1 && b != -1 && CWaypoints::CreatePath(a, b, 0.0f, t.iFlags))
+        {
+            CWaypoints::GetPath(a, b)->iArgument = t.iArgument;
+            ++iPaths;
+        }
+    }
+
+    // Items: their waypoints get their types and arguments.
+    int iItems = 0;
+    for (int iType = EEntityTypeHealth; iType <= EEntityTypeAmmo; ++iType)
+    {
+        kest::vector<CEntity>& aItems = CItems::GetItems(iType);
+        for (int i = 0; i < aItems.size(); ++i)
+        {
+            const CEntity& cItem = aItems[i];
+            if (cItem.IsFreed() || (cItem.iFlags & FEntityBox))
+                continue;
+            ++iItems;
+            int id = CWaypoints::GetNearestWaypoint(cItem.vOrigin, nullptr, true, 100.0f);
+            if (id != -1)
+                TypeItemWaypoint(iType, cItem, id);
+        }
+    }
+
+    // Nobody may keep an id of the old graph; the items find their waypoints in the new one.
+    ForgetWaypoints();
+    CItems::RecomputeWaypoints();
+
+    // Report.
+    kest::vector<int> aComponent;
+    m_cReport.iComponents = Components(aComponent);
+    kest::vector<int> aComponentSize;
+    aComponentSize.resize(m_cReport.iComponents, 0);
+    int iMain = -1;
+    for (int i = 0; i < aComponent.size(); ++i)
+        if (++aComponentSize[aComponent[i]] > (iMain == -1 ? 0 : aComponentSize[iMain]))
+            iMain = aComponent[i];
+    m_cReport.iWaypoints = CWaypoints::Size();
+    m_cReport.iPaths = iPaths;
+    m_cReport.iAreas = CWaypoints::GetAreas().size();
+    m_cReport.iSamples = aSamples.size();
+    m_cReport.iSpawns = aSpawnPoints.size();
+    m_cReport.iSpawnsCovered = 0;
+    for (int i = 0; i < aSpawnPoints.size(); ++i)
+        m_cReport.iSpawnsCovered += iMain != -1 && Covered(aSpawnPoints[i], aComponent, iMain) ? 1 : 0;
+    m_cReport.iItems = iItems;
+    m_cReport.iItemsCovered = 0;
+    for (int iType = EEntityTypeHealth; iType <= EEntityTypeAmmo; ++iType)
+    {
+        kest::vector<CEntity>& aItems = CItems::GetItems(iType);
+        for (int i = 0; i < aItems.size(); ++i)
+            if (!aItems[i].IsFreed() && !(aItems[i].iFlags & FEntityBox))
+                m_cReport.iItemsCovered += iMain != -1 && Covered(aItems[i].vOrigin, aComponent, iMain) ? 1 : 0;
+    }
+    m_cReport.fSeconds = CTarvexPlugin::fTime - m_fStartTime;
+
+    CClient* pClient = Requester(pRequester, m_iClientUserId);
+    TVX_LOG(ELogLevelInfo, pClient, "generated %d waypoints, %d paths, 100 %%", m_cReport.iWaypoints, iPaths);
+    TVX_LOG(ELogLevelInfo, pClient,
+            "Waypoints generated: %d waypoints, %d paths, %d areas, %d of %d spawn points and %d of %d items "
+            "covered, %d components, %d frames (%.1f s), %d work units.",
+            m_cReport.iWaypoints, m_cReport.iPaths, m_cReport.iAreas, m_cReport.iSpawnsCovered, m_cReport.iSpawns,
+            m_cReport.iItemsCovered, m_cReport.iItems, m_cReport.iComponents, m_cReport.iFrames, m_cReport.fSeconds,
+            m_cReport.iWorkUnits);
+    ResetState();
+    m_iPhase = EPhaseIdle;
+}
+
+//------------------------------------------------------------------------------------------------------
+CWaypointGenerateCommand::CWaypointGenerateCommand()
+    : CConsoleCommand("generate", FCommandAccessWaypoint,
+                      "generate waypoints for the whole map: 'generate [spacing]' or 'generate stop'")
+{
+}
+
+TCommandResult CWaypointGenerateCommand::Execute(CClient* pClient, int argc, const char** argv)
+{
+    if (argc == 1 && std::strcmp(argv[0], "stop") == 0)
+    {
+        if (!CWaypointGenerator::Stop())
+        {
+            TVX_LOG(ELogLevelWarning, pClient, "Error, no waypoints are being generated.");
+            return ECommandFailed;
+        }
+        TVX_LOG(ELogLevelInfo, pClient, "Waypoint generation stopped; the waypoints are as they were.");
+        return ECommandOk;
+    }
+    int iSpacing = CWaypoints::iAutoCreateDistance;
+    if (argc > 1 || (argc == 1 && (std::sscanf(argv[0], "%d", &iSpacing) != 1 ||
+                                   iSpacing < CWaypointGenerator::iMinSpacing ||
+                                   iSpacing > CWaypointGenerator::iMaxSpacing)))
+    {
+        TVX_LOG(ELogLevelWarning, pClient, "Error, invalid argument (must be 'stop' or a spacing from %d to %d).",
+                CWaypointGenerator::iMinSpacing, CWaypointGenerator::iMaxSpacing);
+        return ECommandFailed;
+    }
+    return CWaypointGenerator::Start(pClient, iSpacing) ? ECommandOk : ECommandFailed;
+}

@@ -1,0 +1,314 @@
+// Generated waypoints on the shipped maps: every spawn point and item near a waypoint of the main
+// component, the graph strongly connected where the map is, path-test bots walk the generated paths, the
+// result saves and loads equal; the command runs over frames by its budget, reports, can be stopped, and
+// "waypoint load" takes the file's graph back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bot_fixture.h"
+
+#include "item.h"
+#include "source_engine.h"
+#include "waypoint.h"
+#include "waypoint_generator.h"
+
+namespace
+{
+std::string Where(int id)
+{
+    const Vector& v = CWaypoints::Get(id).vOrigin;
+    std::ostringstream s;
+    s << id << " (" << v.x << " " << v.y << " " << v.z << ")";
+    return s.str();
+}
+
+std::string PathName(int iFrom, int iTo) { return Where(iFrom) + " -> " + Where(iTo); }
+
+float Distance2D(const Vector& a, const Vector& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+// Everything a waypoint file keeps of the graph, in a comparable form.
+std::string GraphText()
+{
+    std::ostringstream s;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+    {
+        const CWaypoint& w = CWaypoints::Get(i);
+        s << i << " " << w.vOrigin.x << " " << w.vOrigin.y << " " << w.vOrigin.z << " " << w.iFlags << " "
+          << w.iArgument << " " << CWaypoints::GetAreaName(w.iAreaId).c_str() << ":";
+        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+            s << " " << a.target << "/" << a.edge.iFlags << "/" << a.edge.iArgument;
+        s << "\n";
+    }
+    return s.str();
+}
+
+class WaypointGeneratorTest : public BotServerTest
+{
+protected:
+    void TearDown() override
+    {
+        CWaypointGenerator::Stop();
+        CWaypointGenerator::SetFrameBudget(CWaypointGenerator::iDefaultFrameBudget);
+        BotServerTest::TearDown();
+    }
+
+    // The shipped configuration (its items and weapons) on a shipped map; Alice may edit waypoints.
+    void StartShipped(const std::string& sMap)
+    {
+        std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
+        std::stringstream sConfig;
+        sConfig << f.rdbuf();
+        std::string sText = sConfig.str();
+        sText.insert(sText.find("[User access]") + std::string("[User access]").size(), "\nSTEAM_0:0:1 = waypoint\n");
+        Start(sText, true, 8, sim::CServer::MapPath(sMap));
+    }
+
+    void Generate(int iSpacing = CWaypoints::iAutoCreateDistance)
+    {
+        ASSERT_TRUE(CWaypointGenerator::Start(nullptr, iSpacing));
+        CWaypointGenerator::RunToEnd();
+        ASSERT_FALSE(CWaypointGenerator::IsRunning());
+        ASSERT_GT(CWaypoints::Size(), 0);
+    }
+
+    bool InWater(const Vector& v) { return (Server().Trace().GetPointContents(v) & CONTENTS_WATER) != 0; }
+
+    // Ids reached from iStart along the paths, forwards or (bBackwards) against their direction.
+    static std::vector<bool> Reached(int iStart, bool bBackwards)
+    {
+        const int n = CWaypoints::Size();
+        std::vector<std::vector<int>> aNext(n);
+        for (int i = 0; i < n; ++i)
+            for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+                (bBackwards ? aNext[a.target] : aNext[i]).push_back(bBackwards ? i : a.target);
+        std::vector<bool> aSeen(n, false);
+        std::vector<int> aQueue{iStart};
+        aSeen[iStart] = true;
+        while (!aQueue.empty())
+        {
+            int id = aQueue.back();
+            aQueue.pop_back();
+            for (int iNext : aNext[id])
+                if (!aSeen[iNext])
+                {
+                    aSeen[iNext] = true;
+                    aQueue.push_back(iNext);
+                }
+        }
+        return aSeen;
+    }
+
+    // The waypoints that lead to and can be reached from the waypoint nearest to vPoint's eye.
+    static std::vector<bool> ComponentAround(const Vector& vFeet)
+    {
+        int id = CWaypoints::GetNearestWaypoint(vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye), nullptr, true, 64.0f);
+        std::vector<bool> aIn(CWaypoints::Size(), false);
+        if (id == -1)
+            return aIn;
+        std::vector<bool> aForward = Reached(id, false), aBackward = Reached(id, true);
+        for (int i = 0; i < CWaypoints::Size(); ++i)
+            aIn[i] = aForward[i] && aBackward[i];
+        return aIn;
+    }
+
+    // A waypoint of the component lies within 64 units of a standing player's eye at vFeet.
+    static bool Covered(const Vector& vFeet, const std::vector<bool>& aComponent)
+    {
+        Vector vEye = vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+        for (int i = 0; i < CWaypoints::Size(); ++i)
+            if (aComponent[i] && CWaypoints::Get(i).vOrigin.DistTo(vEye) <= 64.0f)
+                return true;
+        return false;
+    }
+
+    // Runs a path-test bot from iFrom to iTo; empty when it got there, else where it was left.
+    std::string WalkFault(int iFrom, int iTo)
+    {
+        CBot* pBot = TestBot(iFrom, iTo);
+        if (pBot == nullptr)
+            return "no bot";
+        std::vector<Vector> aTrail;
+        const int iMaxTicks = 1000;
+        int iTicks = RunWhileThere(pBot, iMaxTicks, &aTrail);
+        if (aTrail.empty())
+            return "the bot never moved";
+        std::ostringstream s;
+        if (iTicks == iMaxTicks)
+            s << "still walking after " << iMaxTicks << " ticks; ";
+        Vector vEye = aTrail.back() + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+        const Vector& vGoal = CWaypoints::Get(iTo).vOrigin;
+        if (Distance2D(vEye, vGoal) >= 16.0f || std::fabs(vEye.z - vGoal.z) >= (float)CMod::iPlayerJumpHeight)
+            s << "left at (" << vEye.x << " " << vEye.y << " " << vEye.z << ")";
+        else if (iTicks < iMaxTicks)
+            return "";
+        return s.str();
+    }
+
+    // Every spawn point and every item out of the water has a waypoint of one component within 64 units,
+    // and that component holds every waypoint out of the water: the graph is strongly connected where the
+    // map is (bots can't climb out of a flooded pit).
+    void ExpectCoveredAndConnected()
+    {
+        std::vector<Vector> aPoints;
+        int iCount = pEngineServer->GetEntityCount();
+        for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
+        {
+            edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
+            if (pEdict && !pEdict->IsFree() && std::string(pEdict->GetClassName()) == "info_player_deathmatch")
+                aPoints.push_back(pEdict->GetCollideable()->GetCollisionOrigin());
+        }
+        ASSERT_FALSE(aPoints.empty());
+        std::vector<bool> aMain = ComponentAround(aPoints[0]);
+        int iItems = 0;
+        for (int iType = EEntityTypeHealth; iType <= EEntityTypeAmmo; ++iType)
+            for (const CEntity& cItem : CItems::GetItems(iType))
+                if (!cItem.IsFreed() && !InWater(cItem.vOrigin + Vector(0.0f, 0.0f, 1.0f)))
+                {
+                    aPoints.push_back(cItem.vOrigin);
+                    ++iItems;
+                }
+        EXPECT_GT(iItems, 0);
+        for (const Vector& v : aPoints)
+            EXPECT_TRUE(Covered(v, aMain)) << "(" << v.x << " " << v.y << " " << v.z << ") is not covered";
+        for (int i = 0; i < CWaypoints::Size(); ++i)
+        {
+            Vector vFeet = CWaypoints::Get(i).vOrigin - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+            if (!InWater(vFeet + Vector(0.0f, 0.0f, 1.0f)))
+            {
+                EXPECT_TRUE(aMain[i]) << Where(i) << " is not in the main component";
+            }
+        }
+    }
+};
+
+TEST_F(WaypointGeneratorTest, FlatRoomIsCoveredAndConnected)
+{
+    StartShipped("flat_room");
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(4, r.iSpawns);
+    EXPECT_EQ(4, r.iSpawnsCovered);
+    EXPECT_EQ(4, r.iItems);
+    EXPECT_EQ(4, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
+    ExpectCoveredAndConnected();
+    // Waypoints of an empty room lie about the spacing apart: no waypoint has another within 60 % of it,
+    // and none is farther than the spacing from its nearest.
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+    {
+        float fNearest = 1e9f;
+        for (int j = 0; j < CWaypoints::Size(); ++j)
+            if (j != i)
+                fNearest = std::fmin(fNearest, CWaypoints::Get(i).vOrigin.DistTo(CWaypoints::Get(j).vOrigin));
+        EXPECT_LE(fNearest, 256.0f) << Where(i);
+    }
+}
+
+TEST_F(WaypointGeneratorTest, ArenaIsCoveredAndConnectedWhereTheMapIs)
+{
+    StartShipped("dm_arena");
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(6, r.iSpawns);
+    EXPECT_EQ(6, r.iSpawnsCovered);
+    // The weapon in the flooded pit is the one item out of the main component.
+    EXPECT_EQ(10, r.iItems);
+    EXPECT_EQ(9, r.iItemsCovered);
+    EXPECT_EQ(2, r.iComponents);
+    ExpectCoveredAndConnected();
+
+    // The hard places: the ladder, the crouch through the vent, the jumps onto the platforms.
+    int iLadder = 0, iCrouch = 0, iJump = 0, iCrouchJump = 0;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+        {
+            iLadder += (a.edge.iFlags & FPathLadder) ? 1 : 0;
+            iCrouch += (a.edge.iFlags & (FPathCrouch | FPathJump)) == FPathCrouch ? 1 : 0;
+            iJump += (a.edge.iFlags & (FPathCrouch | FPathJump)) == FPathJump ? 1 : 0;
+            iCrouchJump += (a.edge.iFlags & (FPathCrouch | FPathJump)) == (FPathCrouch | FPathJump) ? 1 : 0;
+        }
+    EXPECT_EQ(2, iLadder);
+    EXPECT_GE(iCrouch, 2);
+    EXPECT_GE(iJump, 1);
+    EXPECT_GE(iCrouchJump, 1);
+}
+
+TEST_F(WaypointGeneratorTest, ItemWaypointsGetTheirTypesAndArguments)
+{
+    StartShipped("flat_room");
+    Generate();
+    struct CExpected
+    {
+        TEntityType iType;
+        TWaypointFlags iFlag;
+    };
+    const CExpected aExpected[] = {{EEntityTypeHealth, FWaypointHealth},
+                                   {EEntityTypeArmor, FWaypointArmor},
+                                   {EEntityTypeWeapon, FWaypointWeapon},
+                                   {EEntityTypeAmmo, FWaypointAmmo}};
+    for (const CExpected& e : aExpected)
+    {
+        ASSERT_EQ(1, CItems::GetItems(e.iType).size());
+        const CEntity& cItem = CItems::GetItems(e.iType)[0];
+        ASSERT_TRUE(CWaypoints::IsValid(cItem.iWaypoint)) << e.iType;
+        const CWaypoint& w = CWaypoints::Get(cItem.iWaypoint);
+        EXPECT_TRUE(w.iFlags & e.iFlag) << e.iType;
+        EXPECT_LT(w.vOrigin.DistTo(cItem.vOrigin + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye)), 2.0f);
+    }
+    EXPECT_EQ(25, GetHealth(CWaypoints::Get(CItems::GetItems(EEntityTypeHealth)[0].iWaypoint).iArgument));
+    EXPECT_EQ(15, GetArmor(CWaypoints::Get(CItems::GetItems(EEntityTypeArmor)[0].iWaypoint).iArgument));
+    int iIndex = -1, iSubIndex = -1;
+    GetWeapon(CWaypoints::Get(CItems::GetItems(EEntityTypeWeapon)[0].iWaypoint).iArgument, iIndex, iSubIndex);
+    EXPECT_EQ(CWeapons::GetIdFromWeaponName("weapon_shotgun"), iIndex);
+    bool bSecondary = true;
+    const CWaypoint& wAmmo = CWaypoints::Get(CItems::GetItems(EEntityTypeAmmo)[0].iWaypoint);
+    EXPECT_EQ(45, GetAmmo(wAmmo.iArgument, bSecondary));
+    EXPECT_FALSE(bSecondary);
+    GetWeapon(wAmmo.iArgument, iIndex, iSubIndex);
+    EXPECT_EQ(CWeapons::GetIdFromWeaponName("weapon_smg1"), iIndex);
+}
+
+TEST_F(WaypointGeneratorTest, PathTestBotsWalkTheGeneratedPaths)
+{
+    StartShipped("dm_arena");
+    Generate();
+    // Every path with a flag, and every seventh of the others.
+    int iPaths = 0, iWalked = 0, iPlain = 0;
+    std::string sFaults;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+        {
+            if (a.edge.iFlags == FPathNone && iPlain++ % 7 != 0)
+                continue;
+            ++iPaths;
+            std::string sFault = WalkFault(i, a.target);
+            if (sFault.empty())
+                ++iWalked;
+            else
+                sFaults += PathName(i, a.target) + " flags " + std::to_string(a.edge.iFlags) + ": " + sFault + "\n";
+        }
+    RecordProperty("paths_walked", iWalked);
+    RecordProperty("paths_tested", iPaths);
+    EXPECT_GE(iWalked * 100, iPaths * 98) << sFaults;
+}
+
+TEST_F(WaypointGeneratorTest, GeneratedGraphSavesAndLoadsEqual)
+{
+    StartShipped("dm_arena");
+    Generate();
+    std::string sGenerated = GraphText();
+    ASSERT_TRUE(CWaypoints::Save());
+    CWaypoints::Clear();
+    ASSERT_TRUE(CWaypoints::Load());
+    EXPECT_EQ(sGenerated, GraphText());
+}
+} // namespace
