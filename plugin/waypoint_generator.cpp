@@ -947,6 +947,7 @@ int CWaypointGenerator::m_iPhase = CWaypointGenerator::EPhaseIdle;
 int CWaypointGenerator::m_iFrameBudget = CWaypointGenerator::iDefaultFrameBudget;
 float CWaypointGenerator::m_fStartTime = 0.0f;
 int CWaypointGenerator::m_iLastPrintedProgress = -1;
+int CWaypointGenerator::m_iShownProgress = 0;
 int CWaypointGenerator::m_iClientUserId = -1;
 CWaypointGenerator::CReport CWaypointGenerator::m_cReport;
 
@@ -967,6 +968,7 @@ bool CWaypointGenerator::Start(CClient* pClient, int iWaypointSpacing)
     m_cReport = CReport();
     m_fStartTime = CTarvexPlugin::fTime;
     m_iLastPrintedProgress = -1;
+    m_iShownProgress = 0;
     pRequester = pClient ? pClient->GetEdict() : nullptr;
     m_iClientUserId = pRequester ? pEngineServer->GetPlayerUserId(pRequester) : -1;
     m_iPhase = EPhaseFlood;
@@ -995,19 +997,27 @@ bool CWaypointGenerator::Stop()
 
 int CWaypointGenerator::Progress()
 {
+    int iProgress = 0;
     if (m_iPhase == EPhaseFlood)
     {
-        // The flood's share is half; its end is unknown, so the queue's processed part is the measure.
+        // The flood's end is unknown: the processed part of the queue so far is the measure.
         int iTotal = aQueue.size();
-        return iTotal ? 50 * iQueueHead / iTotal : 0;
+        iProgress = iTotal ? 50 * iQueueHead / iTotal : 0;
     }
-    if (m_iPhase == EPhaseConnect)
+    else if (m_iPhase == EPhaseConnect)
     {
-        int iDone = aCandidates.size() ? 50 * iCandidate / aCandidates.size() : 50;
-        int iRounds = iRound < iMaxRounds ? iRound : iMaxRounds;
-        return 50 + (iRounds * 50 + iDone) / (iMaxRounds + 1);
+        // The first round of candidates takes 50 .. 90; the later, smaller ones share the rest.
+        int iBase = iRound == 0 ? 50 : 90 + (iRound < 5 ? 2 * (iRound - 1) : 8);
+        int iSpan = iRound == 0 ? 40 : 2;
+        iProgress = iBase + (aCandidates.size() ? iSpan * iCandidate / aCandidates.size() : iSpan);
+        if (iProgress > 99)
+            iProgress = 99;
     }
-    return 0;
+    // Never backwards: the flood's queue grows as it goes.
+    if (iProgress < m_iShownProgress)
+        iProgress = m_iShownProgress;
+    m_iShownProgress = iProgress;
+    return iProgress;
 }
 
 void CWaypointGenerator::PrintProgress()

@@ -73,6 +73,7 @@ protected:
     static int m_iFrameBudget;
     static float m_fStartTime;
     static int m_iLastPrintedProgress;
+    static int m_iShownProgress;
     static int m_iClientUserId;
     static CReport m_cReport;
 };

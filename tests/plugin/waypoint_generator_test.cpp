@@ -68,7 +68,7 @@ protected:
         std::stringstream sConfig;
         sConfig << f.rdbuf();
         std::string sText = sConfig.str();
-        sText.insert(sText.find("[User access]") + std::string("[User access]").size(), "\nSTEAM_0:0:1 = waypoint\n");
+        sText.insert(sText.rfind("[User access]") + std::string("[User access]").size(), "\nSTEAM_0:0:1 = waypoint\n");
         Start(sText, true, 8, sim::CServer::MapPath(sMap));
     }
 
@@ -310,5 +310,119 @@ TEST_F(WaypointGeneratorTest, GeneratedGraphSavesAndLoadsEqual)
     CWaypoints::Clear();
     ASSERT_TRUE(CWaypoints::Load());
     EXPECT_EQ(sGenerated, GraphText());
+}
+} // namespace
+
+namespace
+{
+class WaypointGenerateCommandTest : public WaypointGeneratorTest
+{
+protected:
+    void SetUp() override
+    {
+        WaypointGeneratorTest::SetUp();
+        StartShipped("flat_room");
+        m_pAlice = Server().ConnectHuman("Alice", "STEAM_0:0:1", 3);
+        ASSERT_NE(nullptr, m_pAlice);
+        Server().RunTicks(5);
+        // A graph of the admin's own, saved: one waypoint.
+        CWaypoints::Add(Vector(0.0f, 0.0f, 64.0f));
+        ASSERT_TRUE(CWaypoints::Save());
+    }
+
+    std::string Output() { return Server().ClientOutput(m_pAlice); }
+
+    // Runs ticks until the generation ends (at most iMaxTicks); the ticks run.
+    int RunUntilDone(int iMaxTicks)
+    {
+        int i = 0;
+        for (; i < iMaxTicks && CWaypointGenerator::IsRunning(); ++i)
+            Server().RunTicks(1);
+        return i;
+    }
+
+    edict_t* m_pAlice = nullptr;
+};
+
+TEST_F(WaypointGenerateCommandTest, RunsOverFramesByItsBudgetAndReplacesTheGraphWhenDone)
+{
+    CWaypointGenerator::SetFrameBudget(300);
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
+    EXPECT_NE(std::string::npos, Output().find("Generating waypoints 256 units apart from 8 spawn points and items."));
+    Server().RunTicks(3);
+    ASSERT_TRUE(CWaypointGenerator::IsRunning());
+    EXPECT_EQ(1, CWaypoints::Size()) << "the graph changed before the generation was done";
+    int iTicks = RunUntilDone(20000);
+    ASSERT_FALSE(CWaypointGenerator::IsRunning());
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(iTicks + 3, r.iFrames);
+    // Each frame spends its budget, give or take the last step begun in it.
+    EXPECT_GE(r.iFrames, r.iWorkUnits / 400);
+    EXPECT_NEAR(r.iFrames * Server().TickInterval(), r.fSeconds, 0.05f);
+    std::string sOut = Output();
+    // Progress lines, their figures never going back.
+    int iLines = 0, iLast = -1;
+    for (size_t i = sOut.find("generated "); i != std::string::npos; i = sOut.find("generated ", i + 1))
+    {
+        int iWaypoints = 0, iPaths = 0, iPercent = -1;
+        ASSERT_EQ(3, std::sscanf(sOut.c_str() + i, "generated %d waypoints, %d paths, %d %%", &iWaypoints, &iPaths,
+                                 &iPercent));
+        EXPECT_GE(iPercent, iLast);
+        iLast = iPercent;
+        ++iLines;
+    }
+    EXPECT_GE(iLines, 5);
+    EXPECT_EQ(100, iLast);
+    EXPECT_NE(std::string::npos, sOut.find("Waypoints generated: " + std::to_string(r.iWaypoints) + " waypoints, " +
+                                           std::to_string(r.iPaths) + " paths"))
+        << sOut;
+    EXPECT_EQ(r.iWaypoints, CWaypoints::Size());
+
+    // Over frames or at once, the same graph.
+    std::string sOverFrames = GraphText();
+    Generate();
+    EXPECT_EQ(sOverFrames, GraphText());
+
+    // "waypoint load" takes the saved graph back.
+    Server().ClientCommand(m_pAlice, "tarvex waypoint load");
+    EXPECT_EQ(1, CWaypoints::Size());
+}
+
+TEST_F(WaypointGenerateCommandTest, StopLeavesTheGraphAsItWas)
+{
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate 128");
+    Server().RunTicks(2);
+    ASSERT_TRUE(CWaypointGenerator::IsRunning());
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate stop");
+    EXPECT_NE(std::string::npos, Output().find("Waypoint generation stopped; the waypoints are as they were."));
+    EXPECT_FALSE(CWaypointGenerator::IsRunning());
+    Server().RunTicks(5);
+    EXPECT_EQ(1, CWaypoints::Size());
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate stop");
+    EXPECT_NE(std::string::npos, Output().find("Error, no waypoints are being generated."));
+}
+
+TEST_F(WaypointGenerateCommandTest, RefusesBadArgumentsAndASecondGeneration)
+{
+    for (const char* szLine : {"tarvex waypoint generate 10", "tarvex waypoint generate 513",
+                               "tarvex waypoint generate wide", "tarvex waypoint generate 128 256"})
+    {
+        Server().ClientCommand(m_pAlice, szLine);
+        EXPECT_FALSE(CWaypointGenerator::IsRunning()) << szLine;
+    }
+    EXPECT_NE(std::string::npos, Output().find("Error, invalid argument (must be 'stop' or a spacing from 64 to 512)."));
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate 64");
+    ASSERT_TRUE(CWaypointGenerator::IsRunning());
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
+    EXPECT_NE(std::string::npos, Output().find("Error, waypoints are being generated already"));
+}
+
+TEST_F(WaypointGenerateCommandTest, AMapChangeDropsTheGeneration)
+{
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
+    ASSERT_TRUE(CWaypointGenerator::IsRunning());
+    Server().ServerCommand("changelevel dm_arena");
+    Server().RunTicks(3);
+    EXPECT_FALSE(CWaypointGenerator::IsRunning());
 }
 } // namespace
