@@ -95,6 +95,9 @@ TEST_F(UtilTest, ReachabilityCases)
         {"steep rise", Vector(0, 1400, 40), Vector(100.25f, 1400, 240), EReachNotReachable, "Too high gradient"},
         {"drop seen", Vector(100.25f, 1400, 240), Vector(0, 1400, 40), EReachFallDamage, "Falling risk"},
         {"walk off ledge", Vector(40, 1200, 240), Vector(190, 1200, 40), EReachFallDamage, "Falling risk"},
+        // Steps whose boxes share their faces: the floor in front of each step is the step below it.
+        {"up the stairs", Vector(500, 150, 64), Vector(500, 350, 128), EReachReachable, "Walkable"},
+        {"down the stairs", Vector(500, 350, 128), Vector(500, 150, 64), EReachReachable, "Walkable"},
     };
     for (const CReachCase& c : aCases)
     {
