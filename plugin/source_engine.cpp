@@ -27,6 +27,7 @@ IServerTools* pServerTools = nullptr;
 
 int CUtil::iBeamSprite = 0;
 int CUtil::iPlayerSlots = 0;
+bool CUtil::bDrawReachability = true;
 trace_t CUtil::m_cTraceResult;
 unsigned char CUtil::m_aPVS[CUtil::iPVSSize];
 char CUtil::m_szMessageQueue[CUtil::iMessageQueueSize];
@@ -46,7 +47,14 @@ const float fDegreesPerRadian = 57.29577951f;
 
 void DrawWhiteLine(const Vector& vStart, const Vector& vEnd)
 {
-    CUtil::DrawLine(vStart, vEnd, fReachDrawTime, 0xFF, 0xFF, 0xFF);
+    if (CUtil::bDrawReachability)
+        CUtil::DrawLine(vStart, vEnd, fReachDrawTime, 0xFF, 0xFF, 0xFF);
+}
+
+void DrawReachText(const Vector& vPosition, const char* szText)
+{
+    if (CUtil::bDrawReachability)
+        CUtil::DrawText(vPosition, 0, fReachDrawTime, szText);
 }
 } // namespace
 
@@ -183,14 +191,14 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
             if (!bPassed)
             {
                 DrawWhiteLine(vWalk, vProbe);
-                DrawText(vProbe, 0, fReachDrawTime, "Too high to jump");
+                DrawReachText(vProbe, "Too high to jump");
                 return EReachNotReachable;
             }
             if (bNeedJump)
             {
                 if (bJumped)
                 {
-                    DrawText(vProbe, 0, fReachDrawTime, "Can't jump twice");
+                    DrawReachText(vProbe, "Can't jump twice");
                     return EReachNotReachable;
                 }
                 bJumped = true;
@@ -224,7 +232,7 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
         szResult = "Falling risk";
     Vector vText = (vWalk + vGroundTo) * 0.5f;
     vText.z += 10.0f * m_iTextOffset;
-    DrawText(vText, 0, fReachDrawTime, szResult);
+    DrawReachText(vText, szResult);
     return iResult;
 }
 

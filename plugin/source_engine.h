@@ -81,6 +81,9 @@ public:
     static int iBeamSprite;
     // Number of player slots: entity indices 1..iPlayerSlots are players. Set by ServerActivate.
     static int iPlayerSlots;
+    // The reachability test draws its lines and result; off while the waypoint generator runs its
+    // thousands of tests.
+    static bool bDrawReachability;
 
     //--------------------------------------------------------------------------------------------------
     // Traces. The result lands in one shared record, cleared before every trace; callers copy what they keep.

@@ -617,7 +617,9 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
         bCrouch = true;
     }
     Spend(iReachCost);
+    CUtil::bDrawReachability = false;
     TReach iReach = CUtil::GetReachableInfoFromTo(Eye(c.iFrom, bCrouch), Eye(c.iTo, bCrouch));
+    CUtil::bDrawReachability = true;
     if (iReach == EReachNotReachable)
         return false;
     if (iReach == EReachNeedJump)

@@ -426,3 +426,17 @@ TEST_F(WaypointGenerateCommandTest, AMapChangeDropsTheGeneration)
     EXPECT_FALSE(CWaypointGenerator::IsRunning());
 }
 } // namespace
+
+namespace
+{
+TEST_F(WaypointGeneratorTest, DrawsNothingOfItsReachabilityTests)
+{
+    StartShipped("flat_room");
+    Server().Drawing().Clear();
+    Generate();
+    EXPECT_TRUE(Server().Drawing().All().empty());
+    // The editor's own tests still draw.
+    CUtil::GetReachableInfoFromTo(Vector(0, 0, 64), Vector(100, 0, 64));
+    EXPECT_FALSE(Server().Drawing().All().empty());
+}
+} // namespace
