@@ -914,6 +914,105 @@ int Components(kest::vector<int>& aComponent)
     return iComponents;
 }
 
+// The largest strongly connected component of the graph, -1 when it is empty.
+int MainComponent(const kest::vector<int>& aComponent, int iComponents)
+{
+    kest::vector<int> aSize;
+    aSize.resize(iComponents, 0);
+    int iMain = -1;
+    for (int i = 0; i < aComponent.size(); ++i)
+        if (++aSize[aComponent[i]] > (iMain == -1 ? 0 : aSize[iMain]))
+            iMain = aComponent[i];
+    return iMain;
+}
+
+// Takes out the waypoints from which no way leads back to the main component (a flooded pit nobody
+// climbs out of): a bot sent there would stay. Returns the number of paths that went with them.
+int DropTraps()
+{
+    kest::vector<int> aComponent;
+    int iMain = MainComponent(aComponent, Components(aComponent));
+    const int n = CWaypoints::Size();
+    if (iMain == -1)
+        return 0;
+    // Backwards from the main component along the paths.
+    kest::vector<kest::vector<int>> aInto;
+    aInto.resize(n);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < CWaypoints::GetPaths(i).size(); ++k)
+            aInto[CWaypoints::GetPaths(i)[k].target].push_back(i);
+    kest::vector<bool> aKeep;
+    aKeep.resize(n, false);
+    kest::vector<int> aFront;
+    for (int i = 0; i < n; ++i)
+        if (aComponent[i] == iMain)
+        {
+            aKeep[i] = true;
+            aFront.push_back(i);
+        }
+    for (int iHead = 0; iHead < aFront.size(); ++iHead)
+        for (int k = 0; k < aInto[aFront[iHead]].size(); ++k)
+        {
+            int iFrom = aInto[aFront[iHead]][k];
+            if (!aKeep[iFrom])
+            {
+                aKeep[iFrom] = true;
+                aFront.push_back(iFrom);
+            }
+        }
+    if (aFront.size() == n)
+        return 0;
+
+    // Rebuild the graph without them.
+    struct CKept
+    {
+        CWaypoint cWaypoint;
+        kest::vector<TWaypointArc> aPaths;
+    };
+    kest::vector<CKept> aKept;
+    kest::vector<int> aNewId;
+    aNewId.resize(n, -1);
+    int iDropped = 0;
+    for (int i = 0; i < n; ++i)
+        if (aKeep[i])
+        {
+            aNewId[i] = aKept.size();
+            CKept k;
+            k.cWaypoint = CWaypoints::Get(i);
+            k.aPaths = CWaypoints::GetPaths(i);
+            aKept.push_back(k);
+        }
+        else
+            iDropped += CWaypoints::GetPaths(i).size();
+    for (int i = 0; i < n; ++i)
+        if (aKeep[i])
+            for (int k = 0; k < CWaypoints::GetPaths(i).size(); ++k)
+                iDropped += aKeep[CWaypoints::GetPaths(i)[k].target] ? 0 : 1;
+    // Clearing resets the area table too: the rooms' names come back in their places.
+    kest::vector<kest::string> aAreas = CWaypoints::GetAreas();
+    CWaypoints::Clear();
+    for (int i = 1; i < aAreas.size(); ++i)
+        CWaypoints::AddAreaName(aAreas[i]);
+    for (int i = 0; i < aKept.size(); ++i)
+    {
+        const CWaypoint& w = aKept[i].cWaypoint;
+        CWaypoints::Add(w.vOrigin, w.iFlags, w.iArgument, w.iAreaId);
+    }
+    for (int i = 0; i < aKept.size(); ++i)
+        for (int k = 0; k < aKept[i].aPaths.size(); ++k)
+        {
+            const TWaypointArc& a = aKept[i].aPaths[k];
+            int b = aNewId[a.target];
+            if (b != -1 && CWaypoints::CreatePath(i, b, 0.0f, a.edge.iFlags))
+                CWaypoints::GetPath(i, b)->iArgument = a.edge.iArgument;
+        }
+    // The samples keep the new ids of their waypoints.
+    for (int i = 0; i < aSamples.size(); ++i)
+        if (aSamples[i].iWaypoint != -1)
+            aSamples[i].iWaypoint = aNewId[aSamples[i].iWaypoint];
+    return iDropped;
+}
+
 // A point has a waypoint of component iMain within 64 units.
 bool Covered(const Vector& vPoint, const kest::vector<int>& aComponent, int iMain)
 {
@@ -1129,14 +1228,29 @@ void CWaypointGenerator::Finish()
     for (int i = 0; i < aChosen.size(); ++i)
         CWaypoints::Add(Eye(aChosen[i], false));
 
-    // Areas: the room most of each waypoint's region lies in; rooms of fewer than 16 samples stay "default".
+    // Paths.
+    int iPaths = 0;
+    for (int i = 0; i < aTested.size(); ++i)
+    {
+        const CTested& t = aTested[i];
+        int a = aSamples[t.iFrom].iWaypoint, b = aSamples[t.iTo].iWaypoint;
+        if (t.bPath && a != -1 && b != -1 && CWaypoints::CreatePath(a, b, 0.0f, t.iFlags))
+        {
+            CWaypoints::GetPath(a, b)->iArgument = t.iArgument;
+            ++iPaths;
+        }
+    }
+    iPaths -= DropTraps();
+
+    // Areas: the room of each waypoint's own sample, else of a sample of its region; rooms of fewer than 16
+    // samples stay "default".
     kest::vector<int> aRoomSizes;
     FindRooms(aRoomSizes);
     kest::vector<int> aRoomArea;
     aRoomArea.resize(aRoomSizes.size(), 0);
     {
         kest::vector<int> aVotes; // per waypoint: the room of its own sample, else of its region's first
-        aVotes.resize(aChosen.size(), -1);
+        aVotes.resize(CWaypoints::Size(), -1);
         for (int i = 0; i < aSamples.size(); ++i)
         {
             const CSample& s = aSamples[i];
@@ -1147,7 +1261,7 @@ void CWaypointGenerator::Finish()
                 aVotes[w] = s.iRoom;
         }
         int iNamed = 0;
-        for (int w = 0; w < aChosen.size(); ++w)
+        for (int w = 0; w < CWaypoints::Size(); ++w)
         {
             int iRoom = aVotes[w];
             if (iRoom == -1 || aRoomSizes[iRoom] < 16)
@@ -1161,19 +1275,6 @@ void CWaypointGenerator::Finish()
             }
             if (aRoomArea[iRoom] > 0)
                 CWaypoints::Get(w).iAreaId = (TAreaId)aRoomArea[iRoom];
-        }
-    }
-
-    // Paths.
-    int iPaths = 0;
-    for (int i = 0; i < aTested.size(); ++i)
-    {
-        const CTested& t = aTested[i];
-        int a = aSamples[t.iFrom].iWaypoint, b = aSamples[t.iTo].iWaypoint;
-        if (t.bPath && a != -1 && b != -1 && CWaypoints::CreatePath(a, b, 0.0f, t.iFlags))
-        {
-            CWaypoints::GetPath(a, b)->iArgument = t.iArgument;
-            ++iPaths;
         }
     }
 
@@ -1201,12 +1302,7 @@ void CWaypointGenerator::Finish()
     // Report.
     kest::vector<int> aComponent;
     m_cReport.iComponents = Components(aComponent);
-    kest::vector<int> aComponentSize;
-    aComponentSize.resize(m_cReport.iComponents, 0);
-    int iMain = -1;
-    for (int i = 0; i < aComponent.size(); ++i)
-        if (++aComponentSize[aComponent[i]] > (iMain == -1 ? 0 : aComponentSize[iMain]))
-            iMain = aComponent[i];
+    int iMain = MainComponent(aComponent, m_cReport.iComponents);
     m_cReport.iWaypoints = CWaypoints::Size();
     m_cReport.iPaths = iPaths;
     m_cReport.iAreas = CWaypoints::GetAreas().size();

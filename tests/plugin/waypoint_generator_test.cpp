@@ -223,7 +223,7 @@ TEST_F(WaypointGeneratorTest, ArenaIsCoveredAndConnectedWhereTheMapIs)
     // The weapon in the flooded pit is the one item out of the main component.
     EXPECT_EQ(10, r.iItems);
     EXPECT_EQ(9, r.iItemsCovered);
-    EXPECT_EQ(2, r.iComponents);
+    EXPECT_EQ(1, r.iComponents); // the pit, which no way leaves, has no waypoints
     ExpectCoveredAndConnected();
 
     // The hard places: the ladder, the crouch through the vent, the jumps onto the platforms.
@@ -237,6 +237,16 @@ TEST_F(WaypointGeneratorTest, ArenaIsCoveredAndConnectedWhereTheMapIs)
             iCrouchJump += (a.edge.iFlags & (FPathCrouch | FPathJump)) == (FPathCrouch | FPathJump) ? 1 : 0;
         }
     EXPECT_EQ(2, iLadder);
+
+    // Rooms: the two halves the middle wall parts are areas of their own.
+    int iWest = CWaypoints::GetNearestWaypoint(Vector(-800, 0, 64), nullptr, true, 8.0f);
+    int iEast = CWaypoints::GetNearestWaypoint(Vector(800, 0, 64), nullptr, true, 8.0f);
+    ASSERT_NE(-1, iWest);
+    ASSERT_NE(-1, iEast);
+    EXPECT_NE(0, CWaypoints::Get(iWest).iAreaId);
+    EXPECT_NE(0, CWaypoints::Get(iEast).iAreaId);
+    EXPECT_NE(CWaypoints::Get(iWest).iAreaId, CWaypoints::Get(iEast).iAreaId);
+    EXPECT_EQ(r.iAreas, CWaypoints::GetAreas().size());
     EXPECT_GE(iCrouch, 2);
     EXPECT_GE(iJump, 1);
     EXPECT_GE(iCrouchJump, 1);
