@@ -20,19 +20,6 @@
 
 namespace
 {
-std::string Where(int id)
-{
-    const Vector& v = CWaypoints::Get(id).vOrigin;
-    std::ostringstream s;
-    s << id << " (" << v.x << " " << v.y << " " << v.z << ")";
-    return s.str();
-}
-
-std::string PathName(int iFrom, int iTo)
-{
-    return Where(iFrom) + " -> " + Where(iTo);
-}
-
 // The highest a jump without ducking lifts the feet.
 constexpr float fPlainJumpHeight =
     sim::CMoveFigures::fJumpSpeed * sim::CMoveFigures::fJumpSpeed / (2.0f * sim::CMoveFigures::fGravity);
@@ -45,10 +32,6 @@ public:
     TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
 };
 
-float Distance2D(const Vector& a, const Vector& b)
-{
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-}
 
 class ArenaWaypointsTest : public BotServerTest
 {
@@ -68,34 +51,6 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_GT(CWaypoints::Size(), 0) << "the shipped dm_arena waypoints did not load";
-    }
-
-    // Ids reached from iStart along the paths, forwards or (bBackwards) against their direction.
-    static std::vector<bool> Reached(int iStart, bool bBackwards)
-    {
-        const int n = CWaypoints::Size();
-        std::vector<std::vector<int>> aNext(n);
-        for (int i = 0; i < n; ++i)
-            for (const TWaypointArc& a : CWaypoints::GetPaths(i))
-                if (bBackwards)
-                    aNext[a.target].push_back(i);
-                else
-                    aNext[i].push_back(a.target);
-        std::vector<bool> aSeen(n, false);
-        std::vector<int> aQueue{iStart};
-        aSeen[iStart] = true;
-        while (!aQueue.empty())
-        {
-            int id = aQueue.back();
-            aQueue.pop_back();
-            for (int iNext : aNext[id])
-                if (!aSeen[iNext])
-                {
-                    aSeen[iNext] = true;
-                    aQueue.push_back(iNext);
-                }
-        }
-        return aSeen;
     }
 
     bool InWater(const Vector& v) { return (Server().Trace().GetPointContents(v) & CONTENTS_WATER) != 0; }
@@ -144,31 +99,6 @@ protected:
             if (Server().Trace().GetPointContents(vFrom + (vTo - vFrom) * ((float)i / iSamples)) & CONTENTS_LADDER)
                 return true;
         return false;
-    }
-
-    // Runs a path-test bot from iFrom to iTo; empty when it got there, else where it was left.
-    std::string WalkFault(int iFrom, int iTo)
-    {
-        CBot* pBot = TestBot(iFrom, iTo);
-        if (pBot == nullptr)
-            return "no bot";
-        std::vector<Vector> aTrail;
-        const int iMaxTicks = 2000; // half a minute
-        int iTicks = RunWhileThere(pBot, iMaxTicks, &aTrail);
-        if (aTrail.empty())
-            return "the bot never moved";
-        std::ostringstream s;
-        if (iTicks == iMaxTicks)
-            s << "still walking after " << iMaxTicks << " ticks; ";
-        // Where the bot left: the destination within the bot's own touch height. The raised goals lie
-        // farther than the horizontal distance from every edge, so a bot below them is too far off.
-        Vector vEye = aTrail.back() + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
-        const Vector& vGoal = CWaypoints::Get(iTo).vOrigin;
-        if (Distance2D(vEye, vGoal) >= 16.0f || std::fabs(vEye.z - vGoal.z) >= (float)CMod::iPlayerJumpHeight)
-            s << "left at (" << vEye.x << " " << vEye.y << " " << vEye.z << ")";
-        else if (iTicks < iMaxTicks)
-            return "";
-        return s.str();
     }
 
     // What is wrong with the path's flags, empty when they fit the way.

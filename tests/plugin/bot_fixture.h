@@ -1,6 +1,8 @@
 #pragma once
 // A simulated server with bots that the tests drive tick by tick: waypoints laid out by the test, path-test
 // bots walking them, and the trail of where the simulation moved a bot.
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "players_fixture.h"
 
 #include "item.h"
+#include "waypoint.h"
 #include "weapon.h"
 
 class BotServerTest : public PluginServerTest
@@ -81,5 +84,69 @@ protected:
             Server().RunTicks(1);
         }
         return i;
+    }
+
+    // A waypoint as "id (x y z)", a path as "from -> to", for messages.
+    static std::string Where(int id)
+    {
+        const Vector& v = CWaypoints::Get(id).vOrigin;
+        std::ostringstream s;
+        s << id << " (" << v.x << " " << v.y << " " << v.z << ")";
+        return s.str();
+    }
+    static std::string PathName(int iFrom, int iTo) { return Where(iFrom) + " -> " + Where(iTo); }
+
+    // Ids reached from iStart along the paths, forwards or (bBackwards) against their direction.
+    static std::vector<bool> Reached(int iStart, bool bBackwards)
+    {
+        const int n = CWaypoints::Size();
+        std::vector<std::vector<int>> aNext(n);
+        for (int i = 0; i < n; ++i)
+            for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+                if (bBackwards)
+                    aNext[a.target].push_back(i);
+                else
+                    aNext[i].push_back(a.target);
+        std::vector<bool> aSeen(n, false);
+        std::vector<int> aQueue{iStart};
+        aSeen[iStart] = true;
+        while (!aQueue.empty())
+        {
+            int id = aQueue.back();
+            aQueue.pop_back();
+            for (int iNext : aNext[id])
+                if (!aSeen[iNext])
+                {
+                    aSeen[iNext] = true;
+                    aQueue.push_back(iNext);
+                }
+        }
+        return aSeen;
+    }
+
+    // Runs a path-test bot from iFrom to iTo for at most iMaxTicks (2000: half a minute); empty when it got
+    // there, else where it was left.
+    std::string WalkFault(int iFrom, int iTo, int iMaxTicks = 2000)
+    {
+        CBot* pBot = TestBot(iFrom, iTo);
+        if (pBot == nullptr)
+            return "no bot";
+        std::vector<Vector> aTrail;
+        int iTicks = RunWhileThere(pBot, iMaxTicks, &aTrail);
+        if (aTrail.empty())
+            return "the bot never moved";
+        std::ostringstream s;
+        if (iTicks == iMaxTicks)
+            s << "still walking after " << iMaxTicks << " ticks; ";
+        // Where the bot left: the destination within the bot's own touch height. The raised goals lie
+        // farther than the horizontal distance from every edge, so a bot below them is too far off.
+        Vector vEye = aTrail.back() + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+        const Vector& vGoal = CWaypoints::Get(iTo).vOrigin;
+        float dx = vEye.x - vGoal.x, dy = vEye.y - vGoal.y;
+        if (std::sqrt(dx * dx + dy * dy) >= 16.0f || std::fabs(vEye.z - vGoal.z) >= (float)CMod::iPlayerJumpHeight)
+            s << "left at (" << vEye.x << " " << vEye.y << " " << vEye.z << ")";
+        else if (iTicks < iMaxTicks)
+            return "";
+        return s.str();
     }
 };

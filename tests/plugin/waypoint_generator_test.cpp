@@ -20,21 +20,6 @@
 
 namespace
 {
-std::string Where(int id)
-{
-    const Vector& v = CWaypoints::Get(id).vOrigin;
-    std::ostringstream s;
-    s << id << " (" << v.x << " " << v.y << " " << v.z << ")";
-    return s.str();
-}
-
-std::string PathName(int iFrom, int iTo) { return Where(iFrom) + " -> " + Where(iTo); }
-
-float Distance2D(const Vector& a, const Vector& b)
-{
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-}
-
 // Everything a waypoint file keeps of the graph, in a comparable form.
 std::string GraphText()
 {
@@ -82,31 +67,6 @@ protected:
 
     bool InWater(const Vector& v) { return (Server().Trace().GetPointContents(v) & CONTENTS_WATER) != 0; }
 
-    // Ids reached from iStart along the paths, forwards or (bBackwards) against their direction.
-    static std::vector<bool> Reached(int iStart, bool bBackwards)
-    {
-        const int n = CWaypoints::Size();
-        std::vector<std::vector<int>> aNext(n);
-        for (int i = 0; i < n; ++i)
-            for (const TWaypointArc& a : CWaypoints::GetPaths(i))
-                (bBackwards ? aNext[a.target] : aNext[i]).push_back(bBackwards ? i : a.target);
-        std::vector<bool> aSeen(n, false);
-        std::vector<int> aQueue{iStart};
-        aSeen[iStart] = true;
-        while (!aQueue.empty())
-        {
-            int id = aQueue.back();
-            aQueue.pop_back();
-            for (int iNext : aNext[id])
-                if (!aSeen[iNext])
-                {
-                    aSeen[iNext] = true;
-                    aQueue.push_back(iNext);
-                }
-        }
-        return aSeen;
-    }
-
     // The waypoints that lead to and can be reached from the waypoint nearest to vPoint's eye.
     static std::vector<bool> ComponentAround(const Vector& vFeet)
     {
@@ -128,29 +88,6 @@ protected:
             if (aComponent[i] && CWaypoints::Get(i).vOrigin.DistTo(vEye) <= 64.0f)
                 return true;
         return false;
-    }
-
-    // Runs a path-test bot from iFrom to iTo; empty when it got there, else where it was left.
-    std::string WalkFault(int iFrom, int iTo)
-    {
-        CBot* pBot = TestBot(iFrom, iTo);
-        if (pBot == nullptr)
-            return "no bot";
-        std::vector<Vector> aTrail;
-        const int iMaxTicks = 1000;
-        int iTicks = RunWhileThere(pBot, iMaxTicks, &aTrail);
-        if (aTrail.empty())
-            return "the bot never moved";
-        std::ostringstream s;
-        if (iTicks == iMaxTicks)
-            s << "still walking after " << iMaxTicks << " ticks; ";
-        Vector vEye = aTrail.back() + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
-        const Vector& vGoal = CWaypoints::Get(iTo).vOrigin;
-        if (Distance2D(vEye, vGoal) >= 16.0f || std::fabs(vEye.z - vGoal.z) >= (float)CMod::iPlayerJumpHeight)
-            s << "left at (" << vEye.x << " " << vEye.y << " " << vEye.z << ")";
-        else if (iTicks < iMaxTicks)
-            return "";
-        return s.str();
     }
 
     // Every spawn point and every item out of the water has a waypoint of one component within 64 units,
@@ -300,7 +237,7 @@ TEST_F(WaypointGeneratorTest, PathTestBotsWalkTheGeneratedPaths)
             if (a.edge.iFlags == FPathNone && iPlain++ % 7 != 0)
                 continue;
             ++iPaths;
-            std::string sFault = WalkFault(i, a.target);
+            std::string sFault = WalkFault(i, a.target, 1000);
             if (sFault.empty())
                 ++iWalked;
             else
