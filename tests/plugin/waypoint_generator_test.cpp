@@ -364,6 +364,20 @@ TEST_F(WaypointGenerateCommandTest, RefusesBadArgumentsAndASecondGeneration)
     EXPECT_NE(std::string::npos, Output().find("Error, waypoints are being generated already"));
 }
 
+TEST_F(WaypointGenerateCommandTest, EditsBeforeTheGenerationCanNotBeUndoneIntoItsGraph)
+{
+    Server().ClientCommand(m_pAlice, "tarvex waypoint create");
+    ASSERT_EQ(2, CWaypoints::Size());
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
+    RunUntilDone(20000);
+    ASSERT_FALSE(CWaypointGenerator::IsRunning());
+    int iGenerated = CWaypoints::Size();
+    ASSERT_GT(iGenerated, 2);
+    Server().ClientCommand(m_pAlice, "tarvex waypoint undo");
+    EXPECT_NE(std::string::npos, Output().find("Error, nothing to undo."));
+    EXPECT_EQ(iGenerated, CWaypoints::Size());
+}
+
 TEST_F(WaypointGenerateCommandTest, AMapChangeDropsTheGeneration)
 {
     Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
