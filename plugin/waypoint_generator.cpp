@@ -39,6 +39,7 @@ enum
     EMoveJump,        // onto a ledge within a plain jump
     EMoveCrouchJump,  // onto a ledge within a crouch-jump
     EMoveLadder,
+    EMoveOffLedge,    // from a waypoint on a ledge to one a few steps out from its foot (made by the selection)
 };
 
 const float fHalfWidth = 16.0f;                       // a player's hull is 32 units wide
@@ -51,8 +52,10 @@ const float fCrouchedHeight = 36.0f;
 const float fLowLift = 2.0f;                          // lift of a crouched move under a low ceiling
 const float fMinFloorNormal = 0.7f;                   // steeper ground can't be stood on (45 degrees)
 const float fSameFloor = 24.0f;                       // two samples of a column closer than this are one
+const float fLongestPath = 250.0f;                   // the reachability test refuses more than 256
 const int iMaxRounds = 8;
-const int iDetourSteps = 4;                           // a failed neighbour joined within this many paths is fine                             // selection rounds after failed candidates
+const int iDetourSteps = 4;
+const int iDropRunOut = 4;                            // most grid steps out from the foot of a drop                           // a failed neighbour joined within this many paths is fine                             // selection rounds after failed candidates
 const int iReachCost = 8;                             // work units counted for one reachability test
 const int iMaxSamples = 200000;                       // the flood ends here, whatever the map
 const int iMaxLadderClimb = 2048;
@@ -420,31 +423,75 @@ bool IsCorner(const CSample& s)
 
 bool Selectable(const CSample& s) { return !s.bCrouchOnly && !s.bEdge; }
 
-// The sample iSteps grid steps back from a ledge's take-off, against the way to the landing, along walks
-// on the take-off's level (the take-off itself when the way back stops sooner). A jump needs that run-up:
-// the straight line from the ground at its start must clear the ledge's edge.
+// The sample iSteps grid steps from iStart in the grid direction (dx, dy), along walks on iStart's level
+// (nearer when the way stops sooner).
+int WalkOn(int iStart, int dx, int dy, int iSteps)
+{
+    int iCurrent = iStart;
+    for (int k = 0; k < iSteps; ++k)
+    {
+        const CSample& c = aSamples[iCurrent];
+        int iNext = FindSample(c.iColumnX + dx, c.iColumnY + dy, c.vFeet.z);
+        if (iNext == -1 || std::fabs(aSamples[iNext].vFeet.z - c.vFeet.z) > 1.0f)
+            break;
+        bool bWalks = false;
+        for (int j = 0; j < c.aLinks.size() && !bWalks; ++j)
+            bWalks = c.aLinks[j].iTo == iNext && c.aLinks[j].iMove == EMoveWalk;
+        if (!bWalks)
+            break;
+        iCurrent = iNext;
+    }
+    return iCurrent;
+}
+
+// The direction of a sample move on the grid, each component -1, 0 or 1.
+void GridDirection(int iFrom, int iTo, int& dx, int& dy)
+{
+    int x = aSamples[iTo].iColumnX - aSamples[iFrom].iColumnX, y = aSamples[iTo].iColumnY - aSamples[iFrom].iColumnY;
+    dx = x > 0 ? 1 : (x < 0 ? -1 : 0);
+    dy = y > 0 ? 1 : (y < 0 ? -1 : 0);
+}
+
+// The sample iSteps grid steps back from a ledge's take-off, against the way to the landing. A jump needs
+// that run-up: the straight line from the ground at its start must clear the ledge's edge.
 int RunUp(int iTakeOff, int iLanding, int iSteps)
 {
-    int dx = aSamples[iLanding].iColumnX - aSamples[iTakeOff].iColumnX;
-    int dy = aSamples[iLanding].iColumnY - aSamples[iTakeOff].iColumnY;
+    int dx, dy;
+    GridDirection(iTakeOff, iLanding, dx, dy);
+    // Walks lead from the run-up to the take-off: walk back the way they come.
     int iCurrent = iTakeOff;
     for (int k = 0; k < iSteps; ++k)
     {
         const CSample& c = aSamples[iCurrent];
         int iBack = FindSample(c.iColumnX - dx, c.iColumnY - dy, c.vFeet.z);
-        if (iBack == -1 || std::fabs(aSamples[iBack].vFeet.z - c.vFeet.z) > 1.0f)
-            break;
-        bool bWalks = false;
-        for (int j = 0; j < aSamples[iBack].aLinks.size() && !bWalks; ++j)
-            bWalks = aSamples[iBack].aLinks[j].iTo == iCurrent && aSamples[iBack].aLinks[j].iMove == EMoveWalk;
-        if (!bWalks)
+        if (iBack == -1 || WalkOn(iBack, dx, dy, 1) != iCurrent)
             break;
         iCurrent = iBack;
     }
     return iCurrent;
 }
 
-bool IsLedgeMove(int iMove) { return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder; }
+bool IsLedgeMove(int iMove)
+{
+    return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder || iMove == EMoveOffLedge;
+}
+
+// The sample itself when it can be a waypoint, else a neighbour on its level that can (a ledge's edge, a
+// crouch-only spot); -1 when there is none.
+int SelectableNear(int id)
+{
+    const CSample& s = aSamples[id];
+    if (Selectable(s))
+        return id;
+    for (int k = 0; k < s.aLinks.size() + s.aFrom.size(); ++k)
+    {
+        int iNext = k < s.aLinks.size() ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
+        const CSample& n = aSamples[iNext];
+        if (Selectable(n) && std::fabs(n.vFeet.z - s.vFeet.z) <= fStep)
+            return iNext;
+    }
+    return -1;
+}
 
 void Select()
 {
@@ -453,29 +500,58 @@ void Select()
     for (int i = 0; i < aSamples.size(); ++i)
         if (aSamples[i].bForced)
             Choose(i);
-    // One take-off and landing per stretch of ledge: take-offs keep a spacing's distance from each other.
+    // One take-off and landing per stretch of ledge, for jumps up and drops down: take-offs keep the
+    // separation from each other.
     if (iRound == 0)
     {
-        kest::vector<int> aTakeOffs;
+        kest::vector<int> aTakeOffs[2]; // jumps, drops
         for (int i = 0; i < aSamples.size(); ++i)
         {
             const CSample& s = aSamples[i];
             for (int k = 0; k < s.aLinks.size(); ++k)
             {
                 const CLink& l = s.aLinks[k];
-                if ((l.iMove != EMoveJump && l.iMove != EMoveCrouchJump) || !Selectable(s) ||
-                    !Selectable(aSamples[l.iTo]))
+                bool bJump = l.iMove == EMoveJump || l.iMove == EMoveCrouchJump;
+                float fDrop = s.vFeet.z - aSamples[l.iTo].vFeet.z;
+                bool bDrop = (l.iMove == EMoveDrop || l.iMove == EMoveDamage) && fDrop > 2.0f * fStep;
+                if (!bJump && !bDrop)
                     continue;
+                kest::vector<int>& aKind = aTakeOffs[bJump ? 0 : 1];
                 bool bNear = false;
-                for (int j = 0; j < aTakeOffs.size() && !bNear; ++j)
-                    bNear = aSamples[aTakeOffs[j]].vFeet.DistToSqr(s.vFeet) < fSeparation * fSeparation;
+                for (int j = 0; j < aKind.size() && !bNear; ++j)
+                    bNear = aSamples[aKind[j]].vFeet.DistToSqr(s.vFeet) < fSeparation * fSeparation;
                 if (bNear)
                     continue;
-                int iTakeOff = RunUp(i, l.iTo, l.iMove == EMoveJump ? 1 : 2);
-                if (!Selectable(aSamples[iTakeOff]))
+                int iTakeOff, iLanding, iMove;
+                if (bJump)
+                {
+                    // A jump needs a run-up; it lands on the ledge.
+                    iTakeOff = Selectable(s) ? RunUp(i, l.iTo, l.iMove == EMoveJump ? 1 : 2) : -1;
+                    iLanding = l.iTo;
+                    iMove = l.iMove;
+                }
+                else
+                {
+                    // From the foot of the wall the line of sight to the top passes through the ledge's edge:
+                    // the landing lies as many steps out as the reachability test's reach allows.
+                    int dx, dy;
+                    GridDirection(i, l.iTo, dx, dy);
+                    iTakeOff = SelectableNear(i);
+                    iLanding = l.iTo;
+                    float fReach = fLongestPath * fLongestPath - fDrop * fDrop;
+                    for (int iSteps = 1; iTakeOff != -1 && fReach > 0.0f && iSteps <= iDropRunOut; ++iSteps)
+                    {
+                        int iOut = WalkOn(l.iTo, dx, dy, iSteps);
+                        Vector vOut = aSamples[iOut].vFeet - aSamples[iTakeOff].vFeet;
+                        if (vOut.Length2DSqr() > fReach)
+                            break;
+                        iLanding = iOut;
+                    }
+                    iMove = EMoveOffLedge;
+                }
+                if (iTakeOff == -1 || !Selectable(aSamples[iTakeOff]) || !Selectable(aSamples[iLanding]))
                     continue;
-                aTakeOffs.push_back(iTakeOff);
-                int iLanding = l.iTo, iMove = l.iMove;
+                aKind.push_back(iTakeOff);
                 AddLink(iTakeOff, iLanding, iMove);
                 aSamples[iTakeOff].bForced = aSamples[iLanding].bForced = true;
                 Choose(iTakeOff);
@@ -652,19 +728,10 @@ unsigned short JumpArgument(const CCandidate& c, TPathFlags iFlags)
     return (unsigned short)(iTime > 255 ? 255 : iTime);
 }
 
-// Keeps a sample as a waypoint of the next round; for one that can't be a waypoint (a ledge's edge, a
-// crouch-only spot) a neighbour on its level that can.
+// Keeps a sample (or a neighbour, see SelectableNear) as a waypoint of the next round.
 void ForceNear(int id)
 {
-    const CSample& s = aSamples[id];
-    int iPick = Selectable(s) ? id : -1;
-    for (int k = 0; iPick == -1 && k < s.aLinks.size() + s.aFrom.size(); ++k)
-    {
-        int iNext = k < s.aLinks.size() ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
-        const CSample& n = aSamples[iNext];
-        if (Selectable(n) && std::fabs(n.vFeet.z - s.vFeet.z) <= fStep)
-            iPick = iNext;
-    }
+    int iPick = SelectableNear(id);
     if (iPick != -1 && aSamples[iPick].iWaypoint == -1)
     {
         aSamples[iPick].bForced = true;
@@ -701,11 +768,19 @@ bool JoinedWithin(int iFrom, int iTo, int iSteps)
     return false;
 }
 
-// Keeps the samples of a failed candidate's move as waypoints of the next round.
+// Keeps the samples of a failed candidate's move as waypoints of the next round. Below a drop, the one a few
+// steps out from the wall: from the foot of the wall the line of sight to the top passes through its edge.
 void ForceWitness(const CCandidate& c)
 {
     ForceNear(c.iWitnessFrom);
-    ForceNear(c.iWitnessTo);
+    int iTo = c.iWitnessTo;
+    if (aSamples[c.iWitnessFrom].vFeet.z - aSamples[iTo].vFeet.z > fStep)
+    {
+        int dx, dy;
+        GridDirection(c.iWitnessFrom, iTo, dx, dy);
+        iTo = WalkOn(iTo, dx, dy, iDropRunOut);
+    }
+    ForceNear(iTo);
 }
 
 //------------------------------------------------------------------------------------------------------

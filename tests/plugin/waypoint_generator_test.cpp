@@ -189,6 +189,46 @@ TEST_F(WaypointGeneratorTest, ArenaIsCoveredAndConnectedWhereTheMapIs)
     EXPECT_GE(iCrouchJump, 1);
 }
 
+// A spawn point on a ledge too high to climb, left by a drop that hurts, and a pit nobody leaves.
+TEST_F(WaypointGeneratorTest, DropsThatHurtAreDamagePathsAndPitsWithoutAWayOutGetNoWaypoints)
+{
+    std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
+    std::stringstream sConfig;
+    sConfig << f.rdbuf();
+    Start(sConfig.str(), true, 8, TestMap("generator_drops"));
+    Generate();
+    int iOnLedge = 0, iDamage = 0;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+    {
+        const Vector& v = CWaypoints::Get(i).vOrigin;
+        EXPECT_GT(v.z, 0.0f) << Where(i) << " lies in the pit";
+        if (v.z < 200.0f)
+            continue;
+        ++iOnLedge;
+        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+            if (CWaypoints::Get(a.target).vOrigin.z < 200.0f)
+            {
+                EXPECT_EQ(FPathDamage, a.edge.iFlags) << PathName(i, a.target);
+                ++iDamage;
+            }
+    }
+    EXPECT_GT(iOnLedge, 0);
+    EXPECT_GT(iDamage, 0);
+    // No way up: the ledge's waypoints lead down, none leads back.
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        if (CWaypoints::Get(i).vOrigin.z < 200.0f)
+        {
+            for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+                EXPECT_LT(CWaypoints::Get(a.target).vOrigin.z, 200.0f) << PathName(i, a.target);
+        }
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(2, r.iSpawns);
+    EXPECT_EQ(1, r.iSpawnsCovered); // the ledge is no part of the main component
+    EXPECT_EQ(1, r.iItems);
+    EXPECT_EQ(0, r.iItemsCovered);
+    EXPECT_FALSE(CWaypoints::IsValid(CItems::GetItems(EEntityTypeHealth)[0].iWaypoint));
+}
+
 TEST_F(WaypointGeneratorTest, ItemWaypointsGetTheirTypesAndArguments)
 {
     StartShipped("flat_room");
