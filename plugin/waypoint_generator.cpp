@@ -17,16 +17,20 @@
 // How it works.
 //   Flood: samples are feet positions on a grid of iSampleStep units, found by moving a player's hull from
 //   a sample to the grid points around it: a walk (up or down a step), a drop (safe or damaging), a jump or
-//   crouch-jump onto a ledge, or a ladder climb. A sample where only a crouched player fits is crouch-only.
-//   Select: waypoints are samples. Spawn points, items, ladder ends and one take-off and landing per stretch
-//   of ledge are always kept; then samples in narrow passages and at corners, then the others in flood
-//   order, each kept when no waypoint lies within half the spacing.
+//   crouch-jump onto a ledge, or a ladder climb. A sample where only a crouched player fits is crouch-only;
+//   one whose hull stands on an edge (nothing under its centre) is never a waypoint.
+//   Select: waypoints are samples. Spawn points, items and ladder ends are always kept, and per stretch of
+//   ledge one jump up (from a run-up) and one drop down (to a landing out from the wall's foot); then
+//   samples in narrow passages and at corners, then the others in flood order, each kept when no waypoint
+//   lies within 0.6 of the spacing.
 //   Connect: every sample belongs to its nearest waypoint in flood steps (its region); two waypoints whose
 //   regions touch through a sample move become path candidates. A candidate becomes a path when a hull
-//   passes the straight way and the reachability test lets it through (its answer gives the flags). A
-//   candidate that fails keeps both samples of its move as waypoints and the selection runs again.
-//   Areas: samples that have walls on two opposite sides are passages; the rest split into rooms, and
-//   every waypoint takes the room its region mostly lies in.
+//   walks the straight way and the reachability test lets it through (its answer gives the flags). A
+//   failed candidate that no short detour of paths replaces keeps the samples of its move as waypoints of
+//   the next selection round.
+//   Finish: waypoints from which no path leads back to the largest strongly connected part are left out
+//   (bots would be trapped there). Areas: samples with walls on two opposite sides are passages; the rest
+//   split into rooms, and every waypoint takes the room of its region.
 
 namespace
 {
@@ -52,10 +56,10 @@ const float fCrouchedHeight = 36.0f;
 const float fLowLift = 2.0f;                          // lift of a crouched move under a low ceiling
 const float fMinFloorNormal = 0.7f;                   // steeper ground can't be stood on (45 degrees)
 const float fSameFloor = 24.0f;                       // two samples of a column closer than this are one
-const float fLongestPath = 250.0f;                   // the reachability test refuses more than 256
-const int iMaxRounds = 8;
-const int iDetourSteps = 4;
-const int iDropRunOut = 4;                            // most grid steps out from the foot of a drop                           // a failed neighbour joined within this many paths is fine                             // selection rounds after failed candidates
+const float fLongestPath = 250.0f;                    // the reachability test refuses more than 256
+const int iMaxRounds = 8;                             // selection rounds after failed candidates
+const int iDetourSteps = 4;                           // a failed neighbour joined within this many paths is fine
+const int iDropRunOut = 4;                            // most grid steps out from the foot of a drop
 const int iReachCost = 8;                             // work units counted for one reachability test
 const int iMaxSamples = 200000;                       // the flood ends here, whatever the map
 const int iMaxLadderClimb = 2048;
@@ -93,7 +97,6 @@ struct CSample
     int iWaypoint;     // index into the chosen samples, -1 none
     int iRegion;       // chosen sample owning this one
     int iRoom;
-    int iNextInColumn; // next sample of the same column, -1 none
     kest::vector<CLink> aLinks;
     kest::vector<int> aFrom; // samples with a move to this one
     kest::vector<int> aPaths; // waypoints: samples of the waypoints a tested path leads to
@@ -230,7 +233,6 @@ int SampleAt(const Vector& vFeet, bool bCrouchOnly)
     s.iWaypoint = -1;
     s.iRegion = -1;
     s.iRoom = -1;
-    s.iNextInColumn = -1;
     s.iVisit = 0;
     id = aSamples.size();
     aSamples.push_back(s);
