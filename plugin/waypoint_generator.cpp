@@ -64,7 +64,8 @@ const int iReachCost = 8;                             // work units counted for 
 const int iMaxSamples = 200000;                       // the flood ends here, whatever the map
 const int iMaxLadderClimb = 2048;
 
-const int aDirections[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+// The flood's four directions, counter-clockwise.
+const int aDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
 
 // Hits the world and solid entities, never players (they move).
 class CNoPlayersTraceFilter : public ITraceFilter
@@ -93,7 +94,7 @@ struct CSample
     bool bCrouchOnly;
     bool bEdge;        // the hull stands on an edge: the ground under its centre is more than a step lower
     bool bForced;      // always a waypoint
-    int iBlocked;      // bit per direction: no move that way
+    int iBlocked;      // bit per flood direction: no move that way
     int iWaypoint;     // index into the chosen samples, -1 none
     int iRegion;       // chosen sample owning this one
     int iRoom;
@@ -314,18 +315,29 @@ void Expand(int id, int iDir)
     Vector vTarget((ColumnOf(vFeet.x) + dx) * fStepXY, (ColumnOf(vFeet.y) + dy) * fStepXY, vFeet.z);
     Vector vLift(0.0f, 0.0f, fStep);
 
-    // Walk or drop, standing and then crouched.
-    // Standing with a step's lift, crouched with it, crouched over flat ground (a low vent leaves no room
-    // for the lift).
+    // Walk or drop: standing with a step's lift, crouched with it, crouched over flat ground (a low vent
+    // leaves no room for the lift). A move blocked in one go is tried in two halves, stepping up in between
+    // (stairs whose steps are shorter than the grid).
     for (int iHull = bCrouchOnly ? 1 : 0; iHull < 3; ++iHull)
     {
         float fHeight = iHull == 0 ? (float)CMod::iPlayerHeight : fCrouchedHeight;
         vLift.z = iHull == 2 ? fLowLift : fStep;
+        Vector vEnd = vTarget;
         const trace_t& tr = Hull(vFeet + vLift, vTarget + vLift, fHeight);
         if (tr.startsolid || tr.fraction < 1.0f)
-            continue;
+        {
+            Vector vMiddle = (vFeet + vTarget) * 0.5f, vStepped;
+            const trace_t& trHalf = Hull(vFeet + vLift, vMiddle + vLift, fHeight);
+            if (trHalf.startsolid || trHalf.fraction < 1.0f ||
+                !FindGround(vMiddle + vLift, vLift.z + fStep, fHeight, vStepped))
+                continue;
+            vEnd.z = vStepped.z;
+            const trace_t& trRest = Hull(vStepped + vLift, vEnd + vLift, fHeight);
+            if (trRest.startsolid || trRest.fraction < 1.0f)
+                continue;
+        }
         Vector vGround;
-        if (!FindGround(vTarget + vLift, fStep + fLongestFall, fHeight, vGround))
+        if (!FindGround(vEnd + vLift, fStep + fLongestFall, fHeight, vGround))
             return; // a hole without a bottom, or ground too steep: no way there
         float fDrop = vFeet.z - vGround.z;
         bool bStanding = iHull == 0 || Fits(vGround, (float)CMod::iPlayerHeight);
@@ -339,8 +351,6 @@ void Expand(int id, int iDir)
 
     aSamples[id].iBlocked |= 1 << iDir;
     vLift.z = fStep;
-    if (iDir >= 4)
-        return; // jumps and ladders only straight ahead
 
     // A ladder in the way.
     Vector vMiddle = (vFeet + vTarget) * 0.5f + Vector(0.0f, 0.0f, 36.0f);
@@ -416,11 +426,22 @@ bool IsNarrow(const CSample& s)
     return ((s.iBlocked & 1) && (s.iBlocked & 4)) || ((s.iBlocked & 2) && (s.iBlocked & 8));
 }
 
+// The end of a wall: the sample is free on its sides, but a neighbour beside it has the wall in front.
 bool IsCorner(const CSample& s)
 {
-    int iCardinal = s.iBlocked & 15, iDiagonal = (s.iBlocked >> 4) & 15;
-    // An outer corner: free on the sides, blocked only diagonally (the end of a wall).
-    return iCardinal == 0 && iDiagonal != 0;
+    if (s.iBlocked != 0)
+        return false;
+    for (int d = 0; d < 4; ++d)
+    {
+        int iNeighbour = FindSample(s.iColumnX + aDirections[d][0], s.iColumnY + aDirections[d][1], s.vFeet.z);
+        if (iNeighbour == -1)
+            continue;
+        // Either side of the way to that neighbour.
+        int iBlocked = aSamples[iNeighbour].iBlocked;
+        if ((iBlocked & (1 << ((d + 1) & 3))) || (iBlocked & (1 << ((d + 3) & 3))))
+            return true;
+    }
+    return false;
 }
 
 bool Selectable(const CSample& s) { return !s.bCrouchOnly && !s.bEdge; }
@@ -1225,7 +1246,7 @@ void CWaypointGenerator::Think()
             if (iQueueHead < aQueue.size())
             {
                 int id = aQueue[iQueueHead++];
-                for (int d = 0; d < 8; ++d)
+                for (int d = 0; d < 4; ++d)
                     Expand(id, d);
             }
             else

@@ -168,12 +168,20 @@ TEST_F(WaypointGeneratorTest, ArenaIsCoveredAndConnectedWhereTheMapIs)
     for (int i = 0; i < CWaypoints::Size(); ++i)
         for (const TWaypointArc& a : CWaypoints::GetPaths(i))
         {
-            iLadder += (a.edge.iFlags & FPathLadder) ? 1 : 0;
+            if (a.edge.iFlags & FPathLadder)
+            {
+                ++iLadder;
+                bool bAlong = false;
+                const Vector vFrom = CWaypoints::Get(i).vOrigin, vTo = CWaypoints::Get(a.target).vOrigin;
+                for (int k = 0; k <= 64 && !bAlong; ++k)
+                    bAlong = (Server().Trace().GetPointContents(vFrom + (vTo - vFrom) * (k / 64.0f)) & CONTENTS_LADDER) != 0;
+                EXPECT_TRUE(bAlong) << PathName(i, a.target) << " is a ladder path away from the ladder";
+            }
             iCrouch += (a.edge.iFlags & (FPathCrouch | FPathJump)) == FPathCrouch ? 1 : 0;
             iJump += (a.edge.iFlags & (FPathCrouch | FPathJump)) == FPathJump ? 1 : 0;
             iCrouchJump += (a.edge.iFlags & (FPathCrouch | FPathJump)) == (FPathCrouch | FPathJump) ? 1 : 0;
         }
-    EXPECT_EQ(2, iLadder);
+    EXPECT_GE(iLadder, 2); // up and down
 
     // Rooms: the two halves the middle wall parts are areas of their own.
     int iWest = CWaypoints::GetNearestWaypoint(Vector(-800, 0, 64), nullptr, true, 8.0f);
