@@ -154,6 +154,7 @@ kest::vector<CCandidate> aFailed;  // candidates of this round without a path
 int iVisitStamp = 0;
 int iCandidate = 0;
 int iRound = 0;
+int iPrepareStep = -1;             // 0 .. 2: the frames that prepare a round's candidates; -1 none
 bool bForcedMore = false;
 int iSpacing = CWaypoints::iAutoCreateDistance;
 int iUnitsLeft = 0;                // budget left in this frame
@@ -912,6 +913,7 @@ void ResetState()
     aSpawnPoints.clear();
     iCandidate = 0;
     iRound = 0;
+    iPrepareStep = -1;
     bForcedMore = false;
     iSeeds = 0;
 }
@@ -1241,6 +1243,20 @@ void CWaypointGenerator::Think()
     while (IsRunning() && iUnitsLeft > 0)
     {
         int iBefore = iUnitsLeft;
+        if (iPrepareStep >= 0)
+        {
+            // Selection, regions and candidates walk every sample once each: one frame for each of them.
+            if (iPrepareStep == 0)
+                Select();
+            else if (iPrepareStep == 1)
+                AssignRegions();
+            else
+                CollectCandidates();
+            iPrepareStep = iPrepareStep < 2 ? iPrepareStep + 1 : -1;
+            if (iPrepareStep == -1)
+                m_iPhase = EPhaseConnect;
+            break;
+        }
         if (m_iPhase == EPhaseFlood)
         {
             if (iQueueHead < aQueue.size())
@@ -1252,10 +1268,8 @@ void CWaypointGenerator::Think()
             else
             {
                 iRound = 0;
-                Select();
-                AssignRegions();
-                CollectCandidates();
-                m_iPhase = EPhaseConnect;
+                iPrepareStep = 0;
+                break;
             }
         }
         else if (m_iPhase == EPhaseConnect)
@@ -1289,9 +1303,8 @@ void CWaypointGenerator::Think()
             {
                 ++iRound;
                 bForcedMore = false;
-                Select();
-                AssignRegions();
-                CollectCandidates();
+                iPrepareStep = 0;
+                break;
             }
             else
                 Finish();
