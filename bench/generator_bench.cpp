@@ -71,7 +71,8 @@ void Generation(benchmark::State& state, const char* szMap)
     state.counters["waypoints"] = r.iWaypoints;
     state.counters["paths"] = r.iPaths;
     state.counters["work_units"] = r.iWorkUnits;
-    int iFrames = (r.iWorkUnits + CWaypointGenerator::iDefaultFrameBudget - 1) / CWaypointGenerator::iDefaultFrameBudget;
+    int iFrames =
+        (r.iWorkUnits + CWaypointGenerator::iDefaultFrameBudget - 1) / CWaypointGenerator::iDefaultFrameBudget;
     state.counters["frames"] = iFrames;
     state.counters["server_s"] = iFrames * pServer->TickInterval();
     pServer->Shutdown();

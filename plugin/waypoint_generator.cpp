@@ -38,30 +38,30 @@ namespace
 enum
 {
     EMoveWalk,
-    EMoveDrop,        // fall of more than a step, no damage
-    EMoveDamage,      // fall that hurts
-    EMoveJump,        // onto a ledge within a plain jump
-    EMoveCrouchJump,  // onto a ledge within a crouch-jump
+    EMoveDrop,       // fall of more than a step, no damage
+    EMoveDamage,     // fall that hurts
+    EMoveJump,       // onto a ledge within a plain jump
+    EMoveCrouchJump, // onto a ledge within a crouch-jump
     EMoveLadder,
-    EMoveOffLedge,    // from a waypoint on a ledge to one a few steps out from its foot (made by the selection)
+    EMoveOffLedge, // from a waypoint on a ledge to one a few steps out from its foot (made by the selection)
 };
 
-const float fHalfWidth = 16.0f;                       // a player's hull is 32 units wide
-const float fStep = (float)CMod::iPlayerStepHeight;  // 18
+const float fHalfWidth = 16.0f;                     // a player's hull is 32 units wide
+const float fStep = (float)CMod::iPlayerStepHeight; // 18
 const float fCrouchJump = (float)CMod::iPlayerJumpHeight;
-const float fPlainJump = 21.0f;                       // jump speed 160 against gravity 600
+const float fPlainJump = 21.0f; // jump speed 160 against gravity 600
 const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
-const float fLongestFall = 1024.0f;                   // deeper drops are left out
+const float fLongestFall = 1024.0f; // deeper drops are left out
 const float fCrouchedHeight = 36.0f;
-const float fLowLift = 2.0f;                          // lift of a crouched move under a low ceiling
-const float fMinFloorNormal = 0.7f;                   // steeper ground can't be stood on (45 degrees)
-const float fSameFloor = 24.0f;                       // two samples of a column closer than this are one
-const float fLongestPath = 250.0f;                    // the reachability test refuses more than 256
-const int iMaxRounds = 8;                             // selection rounds after failed candidates
-const int iDetourSteps = 4;                           // a failed neighbour joined within this many paths is fine
-const int iDropRunOut = 4;                            // most grid steps out from the foot of a drop
-const int iReachCost = 8;                             // work units counted for one reachability test
-const int iMaxSamples = 200000;                       // the flood ends here, whatever the map
+const float fLowLift = 2.0f;        // lift of a crouched move under a low ceiling
+const float fMinFloorNormal = 0.7f; // steeper ground can't be stood on (45 degrees)
+const float fSameFloor = 24.0f;     // two samples of a column closer than this are one
+const float fLongestPath = 250.0f;  // the reachability test refuses more than 256
+const int iMaxRounds = 8;           // selection rounds after failed candidates
+const int iDetourSteps = 4;         // a failed neighbour joined within this many paths is fine
+const int iDropRunOut = 4;          // most grid steps out from the foot of a drop
+const int iReachCost = 8;           // work units counted for one reachability test
+const int iMaxSamples = 200000;     // the flood ends here, whatever the map
 const int iMaxLadderClimb = 2048;
 
 // The flood's four directions, counter-clockwise.
@@ -92,16 +92,16 @@ struct CSample
     Vector vFeet;
     int iColumnX, iColumnY;
     bool bCrouchOnly;
-    bool bEdge;        // the hull stands on an edge: the ground under its centre is more than a step lower
-    bool bForced;      // always a waypoint
-    int iBlocked;      // bit per flood direction: no move that way
-    int iWaypoint;     // index into the chosen samples, -1 none
-    int iRegion;       // chosen sample owning this one
+    bool bEdge;    // the hull stands on an edge: the ground under its centre is more than a step lower
+    bool bForced;  // always a waypoint
+    int iBlocked;  // bit per flood direction: no move that way
+    int iWaypoint; // index into the chosen samples, -1 none
+    int iRegion;   // chosen sample owning this one
     int iRoom;
     kest::vector<CLink> aLinks;
-    kest::vector<int> aFrom; // samples with a move to this one
+    kest::vector<int> aFrom;  // samples with a move to this one
     kest::vector<int> aPaths; // waypoints: samples of the waypoints a tested path leads to
-    int iVisit;              // stamp of the last search that met it
+    int iVisit;               // stamp of the last search that met it
 };
 
 // Hash of integer keys to lists of ids; collisions are sorted out by the caller.
@@ -126,8 +126,8 @@ private:
 
 struct CCandidate
 {
-    int iFrom, iTo;       // samples of the two waypoints
-    int iWitnessFrom;     // the sample move that made them neighbours
+    int iFrom, iTo;   // samples of the two waypoints
+    int iWitnessFrom; // the sample move that made them neighbours
     int iWitnessTo;
     int iMove;
 };
@@ -142,28 +142,34 @@ struct CTested
 };
 
 kest::vector<CSample> aSamples;
-kest::vector<int> aQueue;          // flood queue (sample ids)
+kest::vector<int> aQueue; // flood queue (sample ids)
 int iQueueHead = 0;
-CBuckets cColumns;                 // column (x, y) -> samples
-CBuckets cChosenCells;             // cell of a chosen sample -> chosen samples
-CBuckets cTestedPairs;             // pair -> index into aTested
-kest::vector<int> aChosen;         // sample ids of the waypoints
+CBuckets cColumns;         // column (x, y) -> samples
+CBuckets cChosenCells;     // cell of a chosen sample -> chosen samples
+CBuckets cTestedPairs;     // pair -> index into aTested
+kest::vector<int> aChosen; // sample ids of the waypoints
 kest::vector<CCandidate> aCandidates;
 kest::vector<CTested> aTested;
-kest::vector<CCandidate> aFailed;  // candidates of this round without a path
+kest::vector<CCandidate> aFailed; // candidates of this round without a path
 int iVisitStamp = 0;
 int iCandidate = 0;
 int iRound = 0;
-int iPrepareStep = -1;             // 0 .. 2: the frames that prepare a round's candidates; -1 none
+int iPrepareStep = -1; // 0 .. 2: the frames that prepare a round's candidates; -1 none
 bool bForcedMore = false;
 int iSpacing = CWaypoints::iAutoCreateDistance;
-int iUnitsLeft = 0;                // budget left in this frame
-int iSeeds = 0;                    // samples made from spawn points and items
+int iUnitsLeft = 0; // budget left in this frame
+int iSeeds = 0;     // samples made from spawn points and items
 kest::vector<Vector> aSpawnPoints;
 
-int ColumnOf(float f) { return (int)std::floor(f / CWaypointGenerator::iSampleStep + 0.5f); }
+int ColumnOf(float f)
+{
+    return (int)std::floor(f / CWaypointGenerator::iSampleStep + 0.5f);
+}
 
-void Spend(int iUnits) { iUnitsLeft -= iUnits; }
+void Spend(int iUnits)
+{
+    iUnitsLeft -= iUnits;
+}
 
 const trace_t& Hull(const Vector& vFrom, const Vector& vTo, float fHeight)
 {
@@ -291,19 +297,25 @@ int ClimbLadder(int iFrom, const Vector& vLadder, float dx, float dy)
     float fTop = vPoint.z;
     if (fTop - s.vFeet.z <= fCrouchJump + 36.0f)
         return -1;
-    // Step off at the top, one to three grid steps on.
+    // Step off at the top, one to three grid steps on: the first place whose ground is under the hull's
+    // centre, else the first one at all.
+    int iFirst = -1;
     for (int k = 1; k <= 3; ++k)
     {
-        Vector vOff(s.vFeet.x + dx * CWaypointGenerator::iSampleStep * k, s.vFeet.y + dy * CWaypointGenerator::iSampleStep * k,
-                    fTop + fStep);
+        Vector vOff(s.vFeet.x + dx * CWaypointGenerator::iSampleStep * k,
+                    s.vFeet.y + dy * CWaypointGenerator::iSampleStep * k, fTop + fStep);
         Vector vGround;
         if (!FindGround(vOff, fStep + 64.0f, (float)CMod::iPlayerHeight, vGround))
             continue;
         if (vGround.z <= s.vFeet.z + fCrouchJump)
             continue;
-        return SampleAt(vGround, false);
+        int iOff = SampleAt(vGround, false);
+        if (iOff != -1 && !aSamples[iOff].bEdge)
+            return iOff;
+        if (iFirst == -1)
+            iFirst = iOff;
     }
-    return -1;
+    return iFirst;
 }
 
 // One flood move from a sample towards the grid point in direction iDir.
@@ -353,11 +365,17 @@ void Expand(int id, int iDir)
     aSamples[id].iBlocked |= 1 << iDir;
     vLift.z = fStep;
 
-    // A ladder in the way.
-    Vector vMiddle = (vFeet + vTarget) * 0.5f + Vector(0.0f, 0.0f, 36.0f);
-    if (Contents(vMiddle) & CONTENTS_LADDER)
+    // A ladder in the way: just in front of the hull, or a little farther.
+    Vector vLadder;
+    bool bLadder = false;
+    for (int k = 0; k < 3 && !bLadder; ++k)
     {
-        int iTop = ClimbLadder(id, vMiddle, dx, dy);
+        vLadder = vFeet + Vector(dx, dy, 0.0f) * (fHalfWidth + 4.0f + 8.0f * k) + Vector(0.0f, 0.0f, 36.0f);
+        bLadder = (Contents(vLadder) & CONTENTS_LADDER) != 0;
+    }
+    if (bLadder)
+    {
+        int iTop = ClimbLadder(id, vLadder, dx, dy);
         if (iTop != -1)
         {
             aSamples[id].bForced = aSamples[iTop].bForced = true;
@@ -390,9 +408,15 @@ void Expand(int id, int iDir)
 //------------------------------------------------------------------------------------------------------
 // Selection.
 
-float CellSize() { return (float)iSpacing * 0.6f; }
+float CellSize()
+{
+    return (float)iSpacing * 0.6f;
+}
 
-int CellOf(float f) { return (int)std::floor(f / CellSize()); }
+int CellOf(float f)
+{
+    return (int)std::floor(f / CellSize());
+}
 
 // No chosen sample within fDistance of the point.
 bool NoneChosenNear(const Vector& v, float fDistance)
@@ -445,7 +469,10 @@ bool IsCorner(const CSample& s)
     return false;
 }
 
-bool Selectable(const CSample& s) { return !s.bCrouchOnly && !s.bEdge; }
+bool Selectable(const CSample& s)
+{
+    return !s.bCrouchOnly && !s.bEdge;
+}
 
 // The sample iSteps grid steps from iStart in the grid direction (dx, dy), along walks on iStart's level
 // (nearer when the way stops sooner).
@@ -1118,10 +1145,13 @@ bool Covered(const Vector& vPoint, const kest::vector<int>& aComponent, int iMai
 {
     Vector vEye = vPoint + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
     bool bFound = false;
-    CWaypoints::ForEachNear(vEye, [&](int id) {
-        if (aComponent[id] == iMain && CWaypoints::Get(id).vOrigin.DistToSqr(vEye) <= 64.0f * 64.0f + 1.0f)
-            bFound = true;
-    });
+    CWaypoints::ForEachNear(vEye,
+                            [&](int id)
+                            {
+                                if (aComponent[id] == iMain &&
+                                    CWaypoints::Get(id).vOrigin.DistToSqr(vEye) <= 64.0f * 64.0f + 1.0f)
+                                    bFound = true;
+                            });
     return bFound;
 }
 
@@ -1182,8 +1212,8 @@ bool CWaypointGenerator::Start(CClient* pClient, int iWaypointSpacing)
         m_iPhase = EPhaseIdle;
         return false;
     }
-    TVX_LOG(ELogLevelInfo, pClient, "Generating waypoints %d units apart from %d spawn points and items.",
-            iSpacing, iSeeds);
+    TVX_LOG(ELogLevelInfo, pClient, "Generating waypoints %d units apart from %d spawn points and items.", iSpacing,
+            iSeeds);
     return true;
 }
 
@@ -1465,9 +1495,9 @@ TCommandResult CWaypointGenerateCommand::Execute(CClient* pClient, int argc, con
         return ECommandOk;
     }
     int iSpacing = CWaypoints::iAutoCreateDistance;
-    if (argc > 1 || (argc == 1 && (std::sscanf(argv[0], "%d", &iSpacing) != 1 ||
-                                   iSpacing < CWaypointGenerator::iMinSpacing ||
-                                   iSpacing > CWaypointGenerator::iMaxSpacing)))
+    if (argc > 1 ||
+        (argc == 1 && (std::sscanf(argv[0], "%d", &iSpacing) != 1 || iSpacing < CWaypointGenerator::iMinSpacing ||
+                       iSpacing > CWaypointGenerator::iMaxSpacing)))
     {
         TVX_LOG(ELogLevelWarning, pClient, "Error, invalid argument (must be 'stop' or a spacing from %d to %d).",
                 CWaypointGenerator::iMinSpacing, CWaypointGenerator::iMaxSpacing);

@@ -70,7 +70,8 @@ protected:
     // The waypoints that lead to and can be reached from the waypoint nearest to vPoint's eye.
     static std::vector<bool> ComponentAround(const Vector& vFeet)
     {
-        int id = CWaypoints::GetNearestWaypoint(vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye), nullptr, true, 64.0f);
+        int id =
+            CWaypoints::GetNearestWaypoint(vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye), nullptr, true, 64.0f);
         std::vector<bool> aIn(CWaypoints::Size(), false);
         if (id == -1)
             return aIn;
@@ -174,7 +175,8 @@ TEST_F(WaypointGeneratorTest, ArenaIsCoveredAndConnectedWhereTheMapIs)
                 bool bAlong = false;
                 const Vector vFrom = CWaypoints::Get(i).vOrigin, vTo = CWaypoints::Get(a.target).vOrigin;
                 for (int k = 0; k <= 64 && !bAlong; ++k)
-                    bAlong = (Server().Trace().GetPointContents(vFrom + (vTo - vFrom) * (k / 64.0f)) & CONTENTS_LADDER) != 0;
+                    bAlong =
+                        (Server().Trace().GetPointContents(vFrom + (vTo - vFrom) * (k / 64.0f)) & CONTENTS_LADDER) != 0;
                 EXPECT_TRUE(bAlong) << PathName(i, a.target) << " is a ladder path away from the ladder";
             }
             iCrouch += (a.edge.iFlags & (FPathCrouch | FPathJump)) == FPathCrouch ? 1 : 0;
@@ -296,6 +298,39 @@ TEST_F(WaypointGeneratorTest, PathTestBotsWalkTheGeneratedPaths)
     EXPECT_GE(iWalked * 100, iPaths * 98) << sFaults;
 }
 
+// Test maps of the bot movement tests: routes over the generated graph that a path-test bot walks.
+struct CGeneratedWalk
+{
+    const char* szMap;
+    const char* szWhat;
+    float aFrom[3];
+    float aTo[3];
+};
+
+const CGeneratedWalk aGeneratedWalks[] = {
+    {"bot_ladder", "up the ladder onto the block", {-300, 0, 0}, {350, 0, 160}},
+    {"bot_ladder", "down from the block", {350, 0, 160}, {-300, 0, 0}},
+    {"bot_course", "onto the 40-unit platform and along it", {-300, -100, 0}, {1300, 0, 40}},
+    {"bot_course", "back from the platform", {1300, 0, 40}, {-300, -100, 0}},
+};
+
+TEST_F(WaypointGeneratorTest, PathTestBotsWalkGeneratedRoutesOverLaddersAndLedges)
+{
+    for (const CGeneratedWalk& w : aGeneratedWalks)
+    {
+        SCOPED_TRACE(w.szWhat);
+        Start(ConfigWithNames("", "hl2dm", ""), true, 8, TestMap(w.szMap));
+        Generate();
+        int iFrom = CWaypoints::GetNearestWaypoint(Vector(w.aFrom[0], w.aFrom[1], w.aFrom[2] + CMod::iPlayerEye),
+                                                   nullptr, true, 128.0f);
+        int iTo = CWaypoints::GetNearestWaypoint(Vector(w.aTo[0], w.aTo[1], w.aTo[2] + CMod::iPlayerEye), nullptr, true,
+                                                 128.0f);
+        ASSERT_NE(-1, iFrom);
+        ASSERT_NE(-1, iTo);
+        EXPECT_EQ("", WalkFault(iFrom, iTo)) << PathName(iFrom, iTo);
+    }
+}
+
 TEST_F(WaypointGeneratorTest, GeneratedGraphSavesAndLoadsEqual)
 {
     StartShipped("dm_arena");
@@ -405,7 +440,8 @@ TEST_F(WaypointGenerateCommandTest, RefusesBadArgumentsAndASecondGeneration)
         Server().ClientCommand(m_pAlice, szLine);
         EXPECT_FALSE(CWaypointGenerator::IsRunning()) << szLine;
     }
-    EXPECT_NE(std::string::npos, Output().find("Error, invalid argument (must be 'stop' or a spacing from 64 to 512)."));
+    EXPECT_NE(std::string::npos,
+              Output().find("Error, invalid argument (must be 'stop' or a spacing from 64 to 512)."));
     Server().ClientCommand(m_pAlice, "tarvex waypoint generate 64");
     ASSERT_TRUE(CWaypointGenerator::IsRunning());
     Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
