@@ -199,7 +199,16 @@ TEST_F(WaypointGeneratorTest, ArenaIsCoveredAndConnectedWhereTheMapIs)
     EXPECT_GE(iCrouchJump, 1);
 }
 
-// A spawn point on a ledge too high to climb, left by a drop that hurts, and a pit nobody leaves.
+TEST_F(WaypointGeneratorTest, AMapWithoutSpawnPointsOrItemsGivesNothingToStartFrom)
+{
+    Start(ConfigWithNames("", "hl2dm", ""), true, 8, TestMap("generator_empty"));
+    CLogCapture cLog(false);
+    EXPECT_FALSE(CWaypointGenerator::Start(nullptr, CWaypoints::iAutoCreateDistance));
+    EXPECT_FALSE(CWaypointGenerator::IsRunning());
+    EXPECT_TRUE(cLog.Logged(ELogLevelWarning, "Error, no spawn point or item to start from.")) << cLog.Dump();
+}
+
+// A spawn point (a rebels' one) on a ledge too high to climb, left by a drop that hurts, and a pit nobody leaves.
 TEST_F(WaypointGeneratorTest, DropsThatHurtAreDamagePathsAndPitsWithoutAWayOutGetNoWaypoints)
 {
     std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
