@@ -826,6 +826,9 @@ TCommandResult CWaypointLoadCommand::Execute(CClient* pClient, int, const char**
 {
     if (!CheckPlayer(pClient))
         return ECommandFailed;
+    // A generation still running would replace the graph loaded now.
+    if (CWaypointGenerator::Stop())
+        TVX_LOG(ELogLevelInfo, pClient, "Waypoint generation stopped.");
     // Loading replaces the graph (also when it fails): no player may keep an id of the old one.
     ForgetWaypoints();
     bool bLoaded = CWaypoints::Load();

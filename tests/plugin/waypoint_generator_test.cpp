@@ -441,6 +441,18 @@ TEST_F(WaypointGenerateCommandTest, StopLeavesTheGraphAsItWas)
     EXPECT_NE(std::string::npos, Output().find("Error, no waypoints are being generated."));
 }
 
+TEST_F(WaypointGenerateCommandTest, LoadingTheFileStopsAGenerationThatWouldReplaceIt)
+{
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
+    Server().RunTicks(2);
+    ASSERT_TRUE(CWaypointGenerator::IsRunning());
+    Server().ClientCommand(m_pAlice, "tarvex waypoint load");
+    EXPECT_NE(std::string::npos, Output().find("Waypoint generation stopped."));
+    EXPECT_FALSE(CWaypointGenerator::IsRunning());
+    Server().RunTicks(20);
+    EXPECT_EQ(1, CWaypoints::Size());
+}
+
 TEST_F(WaypointGenerateCommandTest, RefusesBadArgumentsAndASecondGeneration)
 {
     for (const char* szLine : {"tarvex waypoint generate 10", "tarvex waypoint generate 513",
