@@ -17,9 +17,10 @@ public:
     static const int iSampleStep = 32;
     // Work units (traces) spent per frame by default.
     static const int iDefaultFrameBudget = 600;
-    // Smallest and largest spacing the command accepts.
+    // Smallest and largest spacing the command accepts; paths longer than the automatic-waypoint distance
+    // fail the reachability test, so wider spacings would only fill the gaps again.
     static const int iMinSpacing = 64;
-    static const int iMaxSpacing = 512;
+    static const int iMaxSpacing = 256;
 
     // What the last finished generation made.
     struct CReport

@@ -199,6 +199,23 @@ TEST_F(WaypointGeneratorTest, ArenaIsCoveredAndConnectedWhereTheMapIs)
     EXPECT_GE(iCrouchJump, 1);
 }
 
+TEST_F(WaypointGeneratorTest, TheSpacingSetsHowDenseTheWaypointsAre)
+{
+    StartShipped("flat_room");
+    int iLast = 1 << 30;
+    for (int iSpacing : {96, 160, 256})
+    {
+        SCOPED_TRACE(iSpacing);
+        Generate(iSpacing);
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_LT(r.iWaypoints, iLast);
+        iLast = r.iWaypoints;
+        EXPECT_EQ(r.iSpawns, r.iSpawnsCovered);
+        EXPECT_EQ(r.iItems, r.iItemsCovered);
+        EXPECT_EQ(1, r.iComponents);
+    }
+}
+
 TEST_F(WaypointGeneratorTest, AMapWithoutSpawnPointsOrItemsGivesNothingToStartFrom)
 {
     Start(ConfigWithNames("", "hl2dm", ""), true, 8, TestMap("generator_empty"));
@@ -455,14 +472,14 @@ TEST_F(WaypointGenerateCommandTest, LoadingTheFileStopsAGenerationThatWouldRepla
 
 TEST_F(WaypointGenerateCommandTest, RefusesBadArgumentsAndASecondGeneration)
 {
-    for (const char* szLine : {"tarvex waypoint generate 10", "tarvex waypoint generate 513",
-                               "tarvex waypoint generate wide", "tarvex waypoint generate 128 256"})
+    for (const char* szLine : {"tarvex waypoint generate 10", "tarvex waypoint generate 257",
+                               "tarvex waypoint generate wide", "tarvex waypoint generate 128 192"})
     {
         Server().ClientCommand(m_pAlice, szLine);
         EXPECT_FALSE(CWaypointGenerator::IsRunning()) << szLine;
     }
     EXPECT_NE(std::string::npos,
-              Output().find("Error, invalid argument (must be 'stop' or a spacing from 64 to 512)."));
+              Output().find("Error, invalid argument (must be 'stop' or a spacing from 64 to 256)."));
     Server().ClientCommand(m_pAlice, "tarvex waypoint generate 64");
     ASSERT_TRUE(CWaypointGenerator::IsRunning());
     Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
