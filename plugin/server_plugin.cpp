@@ -332,6 +332,7 @@ void CTarvexPlugin::Unload()
     // Unloaded while a level runs: bots point at the weapons and items forgotten below, so the players go
     // first, and the map counts as stopped until the engine starts one again.
     bMapRunning = false;
+    CWaypointGenerator::Stop();
     CPlayers::Clear();
     CConfiguration::Save();
     CConfiguration::Clear();

@@ -500,6 +500,17 @@ TEST_F(WaypointGenerateCommandTest, EditsBeforeTheGenerationCanNotBeUndoneIntoIt
     EXPECT_EQ(iGenerated, CWaypoints::Size());
 }
 
+TEST_F(WaypointGenerateCommandTest, UnloadingThePluginDropsTheGeneration)
+{
+    Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
+    ASSERT_TRUE(CWaypointGenerator::IsRunning());
+    Server().UnloadPlugin();
+    EXPECT_FALSE(CWaypointGenerator::IsRunning());
+    Server().ReloadPlugin();
+    Server().RunTicks(20);
+    EXPECT_FALSE(CWaypointGenerator::IsRunning());
+}
+
 TEST_F(WaypointGenerateCommandTest, AMapChangeDropsTheGeneration)
 {
     Server().ClientCommand(m_pAlice, "tarvex waypoint generate");
