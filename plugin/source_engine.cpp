@@ -29,6 +29,7 @@ int CUtil::iBeamSprite = 0;
 int CUtil::iPlayerSlots = 0;
 bool CUtil::bDrawReachability = true;
 trace_t CUtil::m_cTraceResult;
+unsigned CUtil::m_iTraceCount = 0;
 unsigned char CUtil::m_aPVS[CUtil::iPVSSize];
 char CUtil::m_szMessageQueue[CUtil::iMessageQueueSize];
 int CUtil::m_iMessageQueueLength = 0;
@@ -68,6 +69,7 @@ CVisibilityTraceFilter::CVisibilityTraceFilter(int iKind)
 //------------------------------------------------------------------------------------------------------
 void CUtil::TraceLine(const Vector& vSrc, const Vector& vDest, int iMask, ITraceFilter* pFilter)
 {
+    ++m_iTraceCount;
     std::memset(static_cast<void*>(&m_cTraceResult), 0, sizeof(m_cTraceResult));
     Ray_t cRay;
     cRay.Init(vSrc, vDest);
@@ -77,6 +79,7 @@ void CUtil::TraceLine(const Vector& vSrc, const Vector& vDest, int iMask, ITrace
 void CUtil::TraceHull(const Vector& vSrc, const Vector& vDest, const Vector& vMins, const Vector& vMaxs, int iMask,
                       ITraceFilter* pFilter)
 {
+    ++m_iTraceCount;
     std::memset(static_cast<void*>(&m_cTraceResult), 0, sizeof(m_cTraceResult));
     Ray_t cRay;
     cRay.Init(vSrc, vDest, vMins, vMaxs);

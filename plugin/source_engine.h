@@ -95,6 +95,8 @@ public:
                           ITraceFilter* pFilter);
     // Result of the last trace: fraction 1.0 and endpos = the end point when nothing was hit.
     static const trace_t& GetTraceResult() { return m_cTraceResult; }
+    // Traces run so far (wraps around), for work counted in traces.
+    static unsigned GetTraceCount() { return m_iTraceCount; }
 
     // True when nothing opaque of the world lies between the points.
     static bool IsVisible(const Vector& vSrc, const Vector& vDest);
@@ -170,6 +172,7 @@ protected:
     static Vector TraceDown(const Vector& vFrom);
 
     static trace_t m_cTraceResult;
+    static unsigned m_iTraceCount;
     static unsigned char m_aPVS[iPVSSize];
     static char m_szMessageQueue[iMessageQueueSize];
     static int m_iMessageQueueLength;

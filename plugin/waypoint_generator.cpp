@@ -60,7 +60,6 @@ const float fLongestPath = 250.0f;  // the reachability test refuses more than 2
 const int iMaxRounds = 8;           // selection rounds after failed candidates
 const int iDetourSteps = 4;         // a failed neighbour joined within this many paths is fine
 const int iDropRunOut = 4;          // most grid steps out from the foot of a drop
-const int iReachCost = 8;           // work units counted for one reachability test
 const int iMaxSamples = 200000;     // the flood ends here, whatever the map
 const int iMaxLadderClimb = 2048;
 
@@ -743,10 +742,12 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
             return false;
         bCrouch = true;
     }
-    Spend(iReachCost);
+    // Its traces, and its two contents queries.
+    unsigned iTracesBefore = CUtil::GetTraceCount();
     CUtil::bDrawReachability = false;
     TReach iReach = CUtil::GetReachableInfoFromTo(Eye(c.iFrom, bCrouch), Eye(c.iTo, bCrouch));
     CUtil::bDrawReachability = true;
+    Spend((int)(CUtil::GetTraceCount() - iTracesBefore) + 2);
     if (iReach == EReachNotReachable)
         return false;
     if (iReach == EReachNeedJump)
