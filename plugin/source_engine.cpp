@@ -165,6 +165,8 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
         vDirection.z = 0.0f;
         vDirection.NormalizeInPlace();
         Vector vHit = m_cTraceResult.endpos;
+        // How far the walk may go along the direction: past the target's ground point it can't reach it.
+        const float fWalkLength = (vGroundTo - vGroundFrom).Length2D() + 1.0f;
 
         int iSteps = 0;
         while (vHit.x != vGroundTo.x || vHit.y != vGroundTo.y || vHit.z != vGroundTo.z)
@@ -213,6 +215,8 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
             if (vWalk.z - vLanding.z > (float)CMod::iPlayerMaxSafeFall)
                 bFell = true;
             vWalk = vLanding;
+            if (DotProduct(vWalk - vGroundFrom, vDirection) > fWalkLength)
+                return EReachNotReachable;
 
             TraceLine(vWalk, vGroundTo, MASK_SOLID_BRUSHONLY, &cFilter);
             // A clear line reached the target itself, whatever rounding did to the end position.
