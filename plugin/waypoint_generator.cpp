@@ -28,8 +28,8 @@
 //   walks the straight way and the reachability test lets it through (its answer gives the flags). A
 //   failed candidate that no short detour of paths replaces keeps the samples of its move as waypoints of
 //   the next selection round.
-//   Finish: waypoints from which no path leads back to the largest strongly connected part are left out
-//   (bots would be trapped there). Areas: samples with walls on two opposite sides are passages; the rest
+//   Finish: waypoints from which no path leads back to the main strongly connected part (where most
+//   spawn points and items are) are left out (bots would be trapped there). Areas: samples with walls on two opposite sides are passages; the rest
 //   split into rooms, and every waypoint takes the room of its region.
 
 namespace
@@ -159,6 +159,7 @@ int iSpacing = CWaypoints::iAutoCreateDistance;
 int iUnitsLeft = 0; // budget left in this frame
 int iSeeds = 0;     // samples made from spawn points and items
 kest::vector<Vector> aSpawnPoints;
+kest::vector<Vector> aSeedPoints;  // spawn points and items
 
 int ColumnOf(float f)
 {
@@ -939,6 +940,7 @@ void ResetState()
     aFailed.clear();
     iVisitStamp = 0;
     aSpawnPoints.clear();
+    aSeedPoints.clear();
     iCandidate = 0;
     iRound = 0;
     iPrepareStep = -1;
@@ -968,6 +970,7 @@ void SeedFromMap()
         if (pCollideable == nullptr)
             continue;
         aSpawnPoints.push_back(pCollideable->GetCollisionOrigin());
+        aSeedPoints.push_back(aSpawnPoints.back());
         Seed(aSpawnPoints.back());
     }
     for (int iType = EEntityTypeHealth; iType <= EEntityTypeAmmo; ++iType)
@@ -975,7 +978,10 @@ void SeedFromMap()
         kest::vector<CEntity>& aItems = CItems::GetItems(iType);
         for (int i = 0; i < aItems.size(); ++i)
             if (!aItems[i].IsFreed() && !(aItems[i].iFlags & FEntityBox))
+            {
+                aSeedPoints.push_back(aItems[i].vOrigin);
                 Seed(aItems[i].vOrigin);
+            }
     }
 }
 
@@ -1042,15 +1048,27 @@ int Components(kest::vector<int>& aComponent)
     return iComponents;
 }
 
-// The largest strongly connected component of the graph, -1 when it is empty.
+// The main strongly connected component: the one most spawn points and items lie at (a waypoint of it
+// within 64 units), the larger on a tie; -1 when the graph is empty. Not simply the largest: on a map
+// with a deep pit the pit's floor can outgrow the rooms above it.
 int MainComponent(const kest::vector<int>& aComponent, int iComponents)
 {
-    kest::vector<int> aSize;
+    kest::vector<int> aSize, aVotes;
     aSize.resize(iComponents, 0);
-    int iMain = -1;
+    aVotes.resize(iComponents, 0);
     for (int i = 0; i < aComponent.size(); ++i)
-        if (++aSize[aComponent[i]] > (iMain == -1 ? 0 : aSize[iMain]))
-            iMain = aComponent[i];
+        ++aSize[aComponent[i]];
+    for (int i = 0; i < aSeedPoints.size(); ++i)
+    {
+        Vector vEye = aSeedPoints[i] + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+        int id = CWaypoints::GetNearestWaypoint(vEye, nullptr, false, 64.5f);
+        if (id != -1)
+            ++aVotes[aComponent[id]];
+    }
+    int iMain = -1;
+    for (int c = 0; c < iComponents; ++c)
+        if (iMain == -1 || aVotes[c] > aVotes[iMain] || (aVotes[c] == aVotes[iMain] && aSize[c] > aSize[iMain]))
+            iMain = c;
     return iMain;
 }
 
