@@ -28,8 +28,8 @@
 //   walks the straight way and the reachability test lets it through (its answer gives the flags). A
 //   failed candidate that no short detour of paths replaces keeps the samples of its move as waypoints of
 //   the next selection round.
-//   Finish: waypoints from which no path leads back to the main strongly connected part (where most
-//   spawn points and items are) are left out (bots would be trapped there). Areas: samples with walls on two opposite sides are passages; the rest
+//   Finish: waypoints from which no path leads to a part where bots spawn are left out (bots would be
+//   trapped there). Areas: samples with walls on two opposite sides are passages; the rest
 //   split into rooms, and every waypoint takes the room of its region.
 
 namespace
@@ -1072,16 +1072,27 @@ int MainComponent(const kest::vector<int>& aComponent, int iComponents)
     return iMain;
 }
 
-// Takes out the waypoints from which no way leads back to the main component (a flooded pit nobody
-// climbs out of): a bot sent there would stay. Returns the number of paths that went with them.
+// Takes out the waypoints from which no way leads to a part where bots spawn (a flooded pit nobody climbs
+// out of): a bot sent there would stay. Parts with a spawn point are kept whatever their paths, since bots
+// start there. Returns the number of paths that went with them.
 int DropTraps()
 {
     kest::vector<int> aComponent;
-    int iMain = MainComponent(aComponent, Components(aComponent));
+    int iComponents = Components(aComponent);
     const int n = CWaypoints::Size();
-    if (iMain == -1)
+    kest::vector<bool> aSpawnPart;
+    aSpawnPart.resize(iComponents, false);
+    bool bAnySpawnPart = false;
+    for (int i = 0; i < aSpawnPoints.size(); ++i)
+    {
+        Vector vEye = aSpawnPoints[i] + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+        int id = CWaypoints::GetNearestWaypoint(vEye, nullptr, false, 64.5f);
+        if (id != -1)
+            aSpawnPart[aComponent[id]] = bAnySpawnPart = true;
+    }
+    if (!bAnySpawnPart)
         return 0;
-    // Backwards from the main component along the paths.
+    // Backwards from the parts with spawn points along the paths.
     kest::vector<kest::vector<int>> aInto;
     aInto.resize(n);
     for (int i = 0; i < n; ++i)
@@ -1091,7 +1102,7 @@ int DropTraps()
     aKeep.resize(n, false);
     kest::vector<int> aFront;
     for (int i = 0; i < n; ++i)
-        if (aComponent[i] == iMain)
+        if (aSpawnPart[aComponent[i]])
         {
             aKeep[i] = true;
             aFront.push_back(i);
