@@ -62,6 +62,7 @@ const int iDetourSteps = 4;         // a failed neighbour joined within this man
 const int iDropRunOut = 4;          // most grid steps out from the foot of a drop
 const int iMaxSamples = 200000;     // the flood ends here, whatever the map
 const int iMaxLadderClimb = 2048;
+const float fLadderMargin = 8.0f; // a ladder reaches this far to both sides of a climb's line
 
 // The flood's four directions, counter-clockwise.
 const int aDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
@@ -365,13 +366,15 @@ void Expand(int id, int iDir)
     aSamples[id].iBlocked |= 1 << iDir;
     vLift.z = fStep;
 
-    // A ladder in the way: just in front of the hull, or a little farther.
-    Vector vLadder;
+    // A ladder in the way: just in front of the hull, or a little farther, and wide enough on both sides
+    // of the sample's line that a player climbing there is on it, not at its edge.
+    Vector vLadder, vSide(-dy * fLadderMargin, dx * fLadderMargin, 0.0f);
     bool bLadder = false;
     for (int k = 0; k < 3 && !bLadder; ++k)
     {
         vLadder = vFeet + Vector(dx, dy, 0.0f) * (fHalfWidth + 4.0f + 8.0f * k) + Vector(0.0f, 0.0f, 36.0f);
-        bLadder = (Contents(vLadder) & CONTENTS_LADDER) != 0;
+        bLadder = (Contents(vLadder) & CONTENTS_LADDER) && (Contents(vLadder + vSide) & CONTENTS_LADDER) &&
+                  (Contents(vLadder - vSide) & CONTENTS_LADDER);
     }
     if (bLadder)
     {
@@ -577,7 +580,7 @@ void Select()
                 if (bJump)
                 {
                     // A jump needs a run-up; it lands on the ledge.
-                    iTakeOff = Selectable(s) ? RunUp(i, l.iTo, l.iMove == EMoveJump ? 1 : 2) : -1;
+                    iTakeOff = Selectable(s) ? RunUp(i, l.iTo, l.iMove == EMoveJump ? 1 : 4) : -1;
                     iLanding = l.iTo;
                     iMove = l.iMove;
                 }
@@ -676,11 +679,17 @@ void CollectCandidates()
             if (IsLedgeMove(l.iMove) && (a != i || b != l.iTo))
                 continue;
             kest::vector<int>& aBucket = pSeen->Get(a, b, 2);
-            bool bKnown = false;
-            for (int j = 0; j < aBucket.size() && !bKnown; ++j)
-                bKnown = aCandidates[aBucket[j]].iFrom == a && aCandidates[aBucket[j]].iTo == b;
-            if (bKnown)
+            int iKnown = -1;
+            for (int j = 0; j < aBucket.size() && iKnown == -1; ++j)
+                if (aCandidates[aBucket[j]].iFrom == a && aCandidates[aBucket[j]].iTo == b)
+                    iKnown = aBucket[j];
+            if (iKnown != -1)
+            {
+                // A jump, climb or drop made for these two waypoints beats a walk between their regions.
+                if (IsLedgeMove(l.iMove))
+                    aCandidates[iKnown] = CCandidate{a, b, i, l.iTo, l.iMove};
                 continue;
+            }
             aBucket.push_back(aCandidates.size());
             aCandidates.push_back(CCandidate{a, b, i, l.iTo, l.iMove});
         }
