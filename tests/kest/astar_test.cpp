@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -362,5 +363,110 @@ TEST(AStar, GraphChangedDuringTheSearchEndsItWithoutARoute)
     sOut = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, sOut.find("Assert failed: (m_pGraph != nullptr)")) << sOut;
     EXPECT_FALSE(t.found());
+}
+} // namespace
+
+namespace
+{
+// FNV-1a over the values fed to it.
+struct CDigest
+{
+    unsigned long long h = 1469598103934665603ull;
+    void Add(unsigned long long v)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    }
+    void AddFloat(float f)
+    {
+        unsigned u;
+        std::memcpy(&u, &f, 4);
+        Add(u);
+    }
+};
+
+// A map-like graph: a jittered w x h lattice with some cells left out, arcs to the four neighbours and
+// some diagonals, some of them one way, and nodes spread over four areas.
+void MapLikeGraph(TGraph& g, int w, int h, unsigned& iSeed)
+{
+    auto next = [&iSeed]() {
+        iSeed = iSeed * 1664525u + 1013904223u;
+        return iSeed >> 8;
+    };
+    std::vector<int> aIndex(w * h, -1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (next() % 10 != 0)
+                aIndex[y * w + x] = g.add({x * 100.0f + (float)(next() % 40), y * 100.0f + (float)(next() % 40),
+                                           (int)(next() % 4)});
+    Distance dist;
+    const int aDx[] = {1, 0, 1, -1}, aDy[] = {0, 1, 1, 1};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 4; ++k)
+            {
+                int nx = x + aDx[k], ny = y + aDy[k];
+                if (nx < 0 || nx >= w || ny >= h || (k >= 2 && next() % 3 != 0))
+                    continue;
+                int a = aIndex[y * w + x], b = aIndex[ny * w + nx];
+                if (a < 0 || b < 0)
+                    continue;
+                float f = dist(g[a].vertex, g[b].vertex) * (1.0f + (float)(next() % 8) / 16.0f);
+                unsigned iWay = next() % 8;
+                if (iWay != 0)
+                    Link(g, a, b, f);
+                if (iWay != 1)
+                    Link(g, b, a, f);
+            }
+}
+
+// Routes, step counts and costs of many searches on random map-like graphs, one search object reused
+// across graphs and searches as a bot's navigator is. The expected digest is what the search gave when
+// its heap still found a changed element by scanning and every setup reset every record.
+TEST(AStar, RandomSearchesKeepTheirRoutes)
+{
+    unsigned iSeed = 2026;
+    auto next = [&iSeed]() {
+        iSeed = iSeed * 1664525u + 1013904223u;
+        return iSeed >> 8;
+    };
+    CDigest cDigest;
+    TSearch s;
+    int iFound = 0;
+    for (int iGraph = 0; iGraph < 12; ++iGraph)
+    {
+        TGraph g;
+        MapLikeGraph(g, 8 + (int)(next() % 30), 8 + (int)(next() % 30), iSeed);
+        s.set_graph(g);
+        for (int iSearch = 0; iSearch < 40; ++iSearch)
+        {
+            std::vector<int> aForbidden;
+            if (next() % 3 == 0)
+                aForbidden.push_back((int)(next() % 4));
+            Allowed allowed;
+            allowed.pForbidden = &aForbidden;
+            static const int aBudgets[] = {0, 1, 5, 32};
+            int iFrom = (int)(next() % g.size()), iTo = (int)(next() % g.size());
+            if (iFrom == iTo)
+                continue;
+            if (next() % 4 == 0)
+                s.set_graph(g);
+            s.setup(iFrom, iTo, allowed, aBudgets[next() % 4]);
+            cDigest.Add((unsigned)RunToEnd(s));
+            cDigest.Add(s.found());
+            if (!s.found())
+                continue;
+            ++iFound;
+            const kest::vector<int>& route = s.path();
+            for (int i = 0; i < route.size(); ++i)
+                cDigest.Add((unsigned)route[i]);
+            cDigest.AddFloat(s.nodes()[iTo].fWeight);
+        }
+    }
+    EXPECT_GT(iFound, 200);
+    EXPECT_EQ(9326038641597298314ull, cDigest.h) << cDigest.h;
 }
 } // namespace

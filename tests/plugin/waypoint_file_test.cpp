@@ -649,3 +649,114 @@ TEST_F(WaypointFileTest, DamagedFilesLoadConsistentlyOrNotAtAll)
     }
 }
 } // namespace
+
+namespace
+{
+// Random graphs with areas saved and loaded back, and damaged copies of their files (bytes flipped, cut
+// short, garbage appended, a field replaced by an extreme value): the results, the log lines (without the
+// source line of a failed check) and the loaded graphs. The expected digest is what the loader gave when it
+// read the file field by field.
+TEST_F(WaypointFileTest, RandomAndDamagedFilesLoadAsBefore)
+{
+    unsigned iSeed = 4242;
+    auto next = [&iSeed]() {
+        iSeed = iSeed * 1664525u + 1013904223u;
+        return iSeed >> 8;
+    };
+    unsigned long long iDigest = 1469598103934665603ull;
+    auto digest = [&iDigest](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+        {
+            iDigest ^= ((const unsigned char*)p)[i];
+            iDigest *= 1099511628211ull;
+        }
+    };
+    auto digestGraph = [&digest]() {
+        int n = CWaypoints::Size();
+        digest(&n, 4);
+        for (int id = 0; id < n; ++id)
+        {
+            const CWaypoint& w = CWaypoints::Get(id);
+            digest(&w.vOrigin, 12);
+            digest(&w.iFlags, 2);
+            digest(&w.iArgument, 4);
+            digest(&w.iAreaId, 1);
+            for (const auto& arc : CWaypoints::GetPaths(id))
+            {
+                digest(&arc.target, 4);
+                digest(&arc.edge.fLength, 4);
+                digest(&arc.edge.iFlags, 2);
+                digest(&arc.edge.iArgument, 2);
+            }
+        }
+        for (int i = 0; i < CWaypoints::GetAreas().size(); ++i)
+            digest(CWaypoints::GetAreas()[i].c_str(), (size_t)CWaypoints::GetAreas()[i].size() + 1);
+    };
+    int iLoaded = 0, iRefused = 0;
+    for (int iGraph = 0; iGraph < 10; ++iGraph)
+    {
+        CWaypoints::Clear();
+        const int n = 1 + (int)(next() % 300);
+        const int iAreas = (int)(next() % 4);
+        for (int a = 0; a < iAreas; ++a)
+            CWaypoints::AddAreaName(kest::string(("area" + std::to_string(a)).c_str(), true));
+        for (int i = 0; i < n; ++i)
+            CWaypoints::Add(Vector((float)(next() % 8000) - 4000.0f, (float)(next() % 8000) - 4000.0f,
+                                   (float)(next() % 1000)),
+                            (TWaypointFlags)(next() % 2048), (int)next(), (TAreaId)(next() % (iAreas + 1)));
+        for (int i = 0; i < n * 3; ++i)
+        {
+            int a = (int)(next() % n), b = (int)(next() % n);
+            if (CWaypoints::CreatePath(a, b, 0.0f, (TPathFlags)(next() % 1024)))
+                CWaypoints::GetPath(a, b)->iArgument = (unsigned short)next();
+        }
+        ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+        const std::string sGood = ReadAll(m_sFile);
+        digest(sGood.data(), sGood.size());
+        for (int iRound = 0; iRound < 60; ++iRound)
+        {
+            std::string s = sGood;
+            switch (iRound % 5)
+            {
+            case 0: // intact
+                break;
+            case 1:
+                for (int i = 0; i < 1 + (int)(next() % 4); ++i)
+                    s[next() % s.size()] ^= (char)(1 + next() % 255);
+                break;
+            case 2:
+                s.resize(next() % s.size());
+                break;
+            case 3:
+                for (int i = 0; i < 1 + (int)(next() % 32); ++i)
+                    s += (char)(next() % 256);
+                break;
+            default:
+            {
+                static const int aExtremes[] = {0, -1, 1, 255, 256, 2047, 2048, 0x7FFFFFFF, (int)0x80000000};
+                size_t iAt = 68 + 4 * (next() % ((s.size() - 68) / 4));
+                int v = aExtremes[next() % 9];
+                std::memcpy(&s[iAt], &v, 4);
+                break;
+            }
+            }
+            bool bLoaded = LoadBytes(s);
+            (bLoaded ? iLoaded : iRefused)++;
+            digest(&bLoaded, 1);
+            for (const CLoggedLine& l : m_cLog.Lines())
+            {
+                std::string sText = l.sText;
+                size_t iLine = sText.find(", line ");
+                if (iLine != std::string::npos)
+                    sText.resize(iLine);
+                digest(&l.iLevel, sizeof(l.iLevel));
+                digest(sText.data(), sText.size());
+            }
+            digestGraph();
+        }
+    }
+    EXPECT_GT(iLoaded, 100);
+    EXPECT_GT(iRefused, 200);
+    EXPECT_EQ(3487469279400243250ull, iDigest) << iDigest;
+}
+} // namespace

@@ -207,6 +207,95 @@ TEST_F(WaypointTest, RemoveRenumbersArcsAndGridAndTellsTheHookFirst)
     ExpectGridConsistent();
 }
 
+// Nearest answers on scattered and level-like point sets (with exact ties, points on cell borders and
+// outside the grid), with skip sets, flags and several distances, while waypoints are moved and removed.
+// Each answer is as near as the nearest waypoint a scan of all of them finds; the expected digest is what
+// the lookup gave when the grid was a full array of cells.
+TEST_F(WaypointTest, NearestAnswersOnRandomSetsStayTheSame)
+{
+    unsigned iSeed = 99;
+    auto next = [&iSeed]() {
+        iSeed = iSeed * 1664525u + 1013904223u;
+        return iSeed >> 8;
+    };
+    auto coord = [&next](bool bLevel) {
+        switch (next() % 8)
+        {
+        case 0: // on or next to a cell border
+            return (float)((int)(next() % 40) * 256 - 5120) - (float)(next() % 2) * 0.001f;
+        case 1: // outside the grid, now and then
+            return next() % 4 == 0 ? 17000.0f + (float)(next() % 3000) : (float)(next() % 4096) - 2048.0f;
+        default:
+            return bLevel ? (float)((int)(next() % 160) * 16 - 1280) : (float)(next() % 409600) / 100.0f - 2048.0f;
+        }
+    };
+    unsigned long long iDigest = 1469598103934665603ull;
+    auto digest = [&iDigest](int v) {
+        for (int i = 0; i < 4; ++i)
+        {
+            iDigest ^= ((unsigned)v >> (8 * i)) & 0xFF;
+            iDigest *= 1099511628211ull;
+        }
+    };
+    static const float aDistances[] = {256.0f, 100.0f, 64.0f, 1.0f};
+    int iAnswers = 0;
+    for (int iSet = 0; iSet < 6; ++iSet)
+    {
+        CWaypoints::Clear();
+        const bool bLevel = iSet % 2 == 1;
+        const int n = 200 + (int)(next() % 1500);
+        for (int i = 0; i < n; ++i)
+        {
+            float z = bLevel ? (float)((int)(next() % 3) * 200) : coord(false) / 8.0f;
+            CWaypoints::Add(Vector(coord(bLevel), coord(bLevel), z), (TWaypointFlags)(1 << (next() % 4)));
+        }
+        for (int iRound = 0; iRound < 8; ++iRound)
+        {
+            kest::base_bitset cSkip(CWaypoints::Size());
+            for (int i = 0; i < CWaypoints::Size() / 10; ++i)
+                cSkip.set((int)(next() % CWaypoints::Size()));
+            for (int q = 0; q < 300; ++q)
+            {
+                Vector v = q % 5 == 0 ? CWaypoints::Get((int)(next() % CWaypoints::Size())).vOrigin
+                                      : Vector(coord(bLevel), coord(bLevel), bLevel ? (float)(next() % 500) : coord(false) / 8.0f);
+                const float fMax = aDistances[next() % 4];
+                const bool bSkip = next() % 4 == 0;
+                const TWaypointFlags iFlags = next() % 4 == 0 ? (TWaypointFlags)(1 << (next() % 4)) : (TWaypointFlags)FWaypointNone;
+                int id = CWaypoints::GetNearestWaypoint(v, bSkip ? &cSkip : nullptr, false, fMax, iFlags);
+                digest(id);
+                iAnswers += id >= 0;
+                // A scan of every waypoint (inside the grid the 27 cells hold everything within 256).
+                if (std::fabs(v.x) < 16000 && std::fabs(v.y) < 16000 && std::fabs(v.z) < 16000)
+                {
+                    float fBest = fMax * fMax;
+                    for (int i = 0; i < CWaypoints::Size(); ++i)
+                    {
+                        const CWaypoint& w = CWaypoints::Get(i);
+                        if ((bSkip && cSkip.test(i)) || (iFlags != FWaypointNone && (w.iFlags & iFlags) == 0))
+                            continue;
+                        float d = v.DistToSqr(w.vOrigin);
+                        if (d < fBest)
+                            fBest = d;
+                    }
+                    if (id < 0)
+                        EXPECT_FLOAT_EQ(fMax * fMax, fBest);
+                    else
+                        EXPECT_FLOAT_EQ(fBest, v.DistToSqr(CWaypoints::Get(id).vOrigin));
+                }
+            }
+            // Some waypoints move, some go.
+            for (int i = 0; i < 20; ++i)
+                CWaypoints::Move((int)(next() % CWaypoints::Size()), Vector(coord(bLevel), coord(bLevel), coord(false) / 8.0f));
+            for (int i = 0; i < 20; ++i)
+                CWaypoints::Remove((int)(next() % CWaypoints::Size()));
+        }
+        for (int id = 0; id < CWaypoints::Size(); ++id)
+            EXPECT_TRUE(InCellOf(id, CWaypoints::Get(id).vOrigin)) << "id " << id;
+    }
+    EXPECT_GT(iAnswers, 3000);
+    EXPECT_EQ(17502675182856518715ull, iDigest) << iDigest;
+}
+
 TEST_F(WaypointTest, CreatePathRefusesSelfDuplicatesAndNone)
 {
     CWaypoints::Add(Vector(0, 0, 0));
