@@ -3,7 +3,8 @@
 # `apt-get update`, then only what is missing. Run by the other scripts and by CI.
 set -euo pipefail
 packages=(cmake g++ ninja-build python3 googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libzip-dev openarena-081-maps)
+  libzip-dev openarena-081-maps
+  libboost-graph-dev libnanoflann-dev) # the last two: benchmark comparisons only
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
