@@ -629,7 +629,7 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
             iReservePaths = 0;
         else if (iReservePaths > (iFileSize - iPos) / iPathRecordSize)
             iReservePaths = (int)((iFileSize - iPos) / iPathRecordSize);
-        node.neighbours.reserve(iReservePaths);
+        node.neighbours.reserve_exact(iReservePaths);
 
         for (int p = 0; p < iNumPaths; ++p)
         {

@@ -23,15 +23,22 @@ public:
         float operator()(const CWaypointPath& p) const { return p.fLength; }
     };
 
-    // A waypoint may be used unless its area is one of the areas to avoid (null: none).
+    // A waypoint may be used unless its area is one of the areas to avoid (null: none). The areas are
+    // taken when the object is made: the search asks about a waypoint only once it reaches it.
     class CCanUseWaypoint
     {
     public:
-        explicit CCanUseWaypoint(const kest::vector<TAreaId>* pAvoidAreas = nullptr) : m_pAvoidAreas(pAvoidAreas) {}
-        bool operator()(const CWaypoint& w) const { return m_pAvoidAreas == nullptr || m_pAvoidAreas->find(w.iAreaId) < 0; }
+        explicit CCanUseWaypoint(const kest::vector<TAreaId>* pAvoidAreas = nullptr)
+        {
+            for (unsigned& i : m_aAvoid)
+                i = 0;
+            for (int i = 0; pAvoidAreas && i < pAvoidAreas->size(); ++i)
+                m_aAvoid[(*pAvoidAreas)[i] / 32] |= 1u << ((*pAvoidAreas)[i] % 32);
+        }
+        bool operator()(const CWaypoint& w) const { return (m_aAvoid[w.iAreaId / 32] & (1u << (w.iAreaId % 32))) == 0; }
 
     protected:
-        const kest::vector<TAreaId>* m_pAvoidAreas;
+        unsigned m_aAvoid[256 / 32]; // bit per area id
     };
 
     typedef kest::astar<CWaypoint, CWaypointPath, float, CWaypointDistance, CWaypointPathLength, CCanUseWaypoint,

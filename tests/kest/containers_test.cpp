@@ -34,6 +34,21 @@ TEST(Vector, GrowsFrom32ByDoubling)
     EXPECT_EQ(w.capacity(), 128);
 }
 
+TEST(Vector, ExactReserveTakesNoMoreRoom)
+{
+    kest::vector<int> v;
+    v.reserve_exact(3);
+    EXPECT_EQ(v.capacity(), 3);
+    for (int i = 0; i < 3; ++i)
+        v.push_back(i);
+    EXPECT_EQ(v.capacity(), 3);
+    v.reserve_exact(2); // never shrinks
+    EXPECT_EQ(v.capacity(), 3);
+    v.push_back(3); // growth beyond it doubles as usual
+    EXPECT_EQ(v.capacity(), 6);
+    EXPECT_EQ("0 1 2 3 ", items(v));
+}
+
 TEST(Vector, ElementsMoveAsRawBytes)
 {
     // Owning strings and lists survive reallocation without being copied.

@@ -109,4 +109,16 @@ TEST(Graph, CopyRebindsBackPointers)
     h.add(3);
     EXPECT_TRUE(h[0].add_arc_to(2, 9));
 }
+TEST(Graph, ArcsTakeRoomInSmallSteps)
+{
+    // A node's arcs are few: they grow 4, 8, 16 instead of taking a vector's first 32 slots.
+    TGraph g;
+    for (int i = 0; i < 10; ++i)
+        g.add(i);
+    EXPECT_EQ(0, g[0].neighbours.capacity());
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_TRUE(g[0].add_arc_to(i, 1.0f));
+    EXPECT_EQ(8, g[0].neighbours.capacity());
+    EXPECT_EQ(3, g.add(13, 3) == 10 ? g[10].neighbours.capacity() : -1);
+}
 } // namespace

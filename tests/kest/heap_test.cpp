@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kest/heap.h"
 #include "kest/priority_queue.h"
@@ -156,5 +157,63 @@ TEST(PriorityQueue, ModifyOfAbsentElementIsAsserted)
     EXPECT_EQ(1, q.top());
     q.clear();
     EXPECT_TRUE(q.empty());
+}
+// Keeps the positions the queue reports, indexed by item id.
+struct ItemPlaced
+{
+    std::vector<int>* pPositions = nullptr;
+    void operator()(const Item& e, int iPos) const { (*pPositions)[e.iId] = iPos; }
+};
+
+// A queue that keeps positions and one that scans, driven through the same random pushes, pops and key
+// changes (many equal keys): they pop the same items in the same order, and every kept position is where
+// the item really is.
+TEST(PriorityQueue, KeptPositionsGiveTheSameOrderAsTheScan)
+{
+    std::vector<int> aPositions(4000, -1);
+    kest::priority_queue<Item, kest::vector<Item>, ItemGreater, ItemPlaced> qKept;
+    qKept.placed().pPositions = &aPositions;
+    kest::priority_queue<Item, kest::vector<Item>, ItemGreater> qScan;
+    unsigned iSeed = 5;
+    auto next = [&iSeed]() {
+        iSeed = iSeed * 1664525u + 1013904223u;
+        return iSeed >> 8;
+    };
+    int iNextId = 0;
+    std::string sKept, sScan;
+    for (int iOp = 0; iOp < 6000; ++iOp)
+    {
+        unsigned r = next() % 10;
+        if ((r < 4 || qScan.empty()) && iNextId < 4000)
+        {
+            Item it = {(int)(next() % 50), iNextId++};
+            qKept.push(it);
+            qScan.push(it);
+        }
+        else if (r < 7 && !qScan.empty())
+        {
+            sKept += std::to_string(qKept.top().iId) + " ";
+            sScan += std::to_string(qScan.top().iId) + " ";
+            aPositions[qKept.top().iId] = -1;
+            qKept.pop();
+            qScan.pop();
+        }
+        else if (!qScan.empty())
+        {
+            // A key of some open item goes down (or stays), as a cheaper route does to a node.
+            int iPos = (int)(next() % qScan.size());
+            Item it = qScan.container()[iPos];
+            int iKey = it.iKey - (int)(next() % 3);
+            const_cast<Item&>(qScan.container()[iPos]).iKey = iKey;
+            qScan.modify(it);
+            ASSERT_GE(aPositions[it.iId], 0);
+            qKept.at(aPositions[it.iId]).iKey = iKey;
+            qKept.modify_at(aPositions[it.iId]);
+        }
+        for (int i = 0; i < qKept.size(); ++i)
+            ASSERT_EQ(i, aPositions[qKept.container()[i].iId]);
+    }
+    EXPECT_EQ(sScan, sKept);
+    EXPECT_GT(sKept.size(), 2000u);
 }
 } // namespace

@@ -8,6 +8,11 @@
 // set_graph() sizes the node records to the graph, setup() starts a search, and every step() call
 // expands at most the step budget of nodes. The records are indexed like the graph, so a search matches
 // the graph as it was at set_graph(); after the graph changes, set it again.
+//
+// A search touches only the records of the nodes it reaches: each record carries the number of the search
+// that last wrote it, and a record of an older search counts as unvisited (CanUse is asked when the search
+// first reaches the node). The open set keeps every open node's heap position, so a
+// cheaper arrival restores the heap from there.
 #include "kest/assert.h"
 #include "kest/graph.h"
 #include "kest/priority_queue.h"
@@ -24,31 +29,47 @@ public:
 
     struct astar_node_t
     {
-        Weight fWeight;    // cost of the best known route from the start
-        Weight fHeuristic; // estimated cost from here to the goal, set when first reached
-        int iParent;       // node the best known route arrives from; -1 unvisited (and the start)
-        int iDepth;        // 0 open/unvisited; nodes on the route up to here once closed; 1 for refused nodes
+        Weight fWeight;        // cost of the best known route from the start
+        Weight fHeuristic;     // estimated cost from here to the goal, set when first reached
+        int iParent;           // node the best known route arrives from; -1 unvisited (and the start)
+        int iDepth;            // 0 open/unvisited; nodes on the route up to here once closed; 1 for refused nodes
+        unsigned iGeneration;  // search that last wrote the record; the fields above hold only for that one
     };
 
     typedef Container<astar_node_t> nodes_t;
-    typedef typename nodes_t::iterator node_it;
+
+    // An open node with its estimated total cost (fWeight + fHeuristic, as the record has them).
+    struct open_entry_t
+    {
+        Weight fTotal;
+        int iNode;
+    };
 
     // True when a's estimated total cost is greater than b's: the queue's top is the cheapest open node.
     struct anode_less
     {
-        bool operator()(const node_it& a, const node_it& b) const
-        {
-            return a->fWeight + a->fHeuristic > b->fWeight + b->fHeuristic;
-        }
+        bool operator()(const open_entry_t& a, const open_entry_t& b) const { return a.fTotal > b.fTotal; }
     };
 
-    typedef priority_queue<node_it, Container<node_it>, anode_less> open_t;
+    // Writes each open node's heap position into the positions (indexed like the graph, apart from the
+    // records so that the heap's moves touch a small block).
+    struct open_placed
+    {
+        Container<int>* pPositions = nullptr;
+        void operator()(const open_entry_t& e, int iPos) const { pPositions->data()[e.iNode] = iPos; }
+    };
+
+    typedef priority_queue<open_entry_t, Container<open_entry_t>, anode_less, open_placed> open_t;
 
     static const int iUnlimitedSteps = 2147483647;
 
-    astar() : m_pGraph(nullptr), m_iGoal(-1), m_iMaxSteps(iUnlimitedSteps), m_iSteps(0), m_bFound(false) {}
+    astar()
+        : m_pGraph(nullptr), m_iGoal(-1), m_iMaxSteps(iUnlimitedSteps), m_iSteps(0), m_iGeneration(0), m_bFound(false)
+    {
+        m_cOpen.placed().pPositions = &m_cHeapPos;
+    }
 
-    // Copies carry the search over; the open set is rebuilt to point into the copy's own node records.
+    // Copies carry the search over, with their own records.
     astar(const astar& o) { copy_from(o); }
     astar& operator=(const astar& o)
     {
@@ -57,14 +78,20 @@ public:
         return *this;
     }
 
-    // Uses g for the next searches: one record {0, 0, -1, 0} per node of g.
+    // Uses g for the next searches: one record per node of g, none of them visited.
     void set_graph(const graph_t& g)
     {
         m_pGraph = &g;
         m_cOpen.clear();
-        m_cNodes.clear();
-        astar_node_t n = {Weight(0), Weight(0), -1, 0};
-        m_cNodes.resize(g.size(), n);
+        if (m_cNodes.size() != g.size())
+        {
+            astar_node_t n = {Weight(0), Weight(0), -1, 0, 0};
+            m_cNodes.resize(g.size(), n);
+            m_cHeapPos.resize(g.size(), -1);
+        }
+        // Records kept from searches on another graph belong to older searches: next_generation() makes
+        // them unvisited.
+        next_generation();
     }
 
     // Starts a search from iFrom to iTo. Nodes refused by cCanUse are never entered (the start is
@@ -90,14 +117,15 @@ public:
             m_iGoal = -1;
             return;
         }
-        for (int i = 0; i < m_cNodes.size(); ++i)
-        {
-            m_cNodes[i].iParent = -1;
-            m_cNodes[i].iDepth = cCanUse((*m_pGraph)[i].vertex) ? 0 : 1;
-        }
-        m_cNodes[iFrom].fWeight = Weight(0);
-        m_cNodes[iFrom].iParent = -1;
-        m_cOpen.push(m_cNodes.begin() + iFrom);
+        m_cCanUse = cCanUse;
+        next_generation();
+        astar_node_t& start = m_cNodes[iFrom];
+        start.fWeight = Weight(0);
+        start.fHeuristic = Weight(0);
+        start.iParent = -1;
+        start.iDepth = 0;
+        start.iGeneration = m_iGeneration;
+        m_cOpen.push(open_entry_t{start.fWeight + start.fHeuristic, iFrom});
     }
 
     // Expands at most the budget of nodes. True when the search has ended: the goal was reached
@@ -116,13 +144,16 @@ public:
             m_iGoal = -1;
             return true;
         }
+        astar_node_t* pNodes = m_cNodes.data();
+        const typename graph_t::node_t* pGraph = &(*m_pGraph)[0];
+        const Vertex& goal = pGraph[m_iGoal].vertex;
+        const unsigned iGeneration = m_iGeneration;
         while (!m_cOpen.empty() && m_iSteps < m_iMaxSteps)
         {
-            node_it itCurrent = m_cOpen.top();
+            const int iCurrent = m_cOpen.top().iNode;
             m_cOpen.pop();
-            int iCurrent = itCurrent.index();
-            astar_node_t& cur = *itCurrent;
-            cur.iDepth = cur.iParent == -1 ? 1 : m_cNodes[cur.iParent].iDepth + 1;
+            astar_node_t& cur = pNodes[iCurrent];
+            cur.iDepth = cur.iParent == -1 ? 1 : pNodes[cur.iParent].iDepth + 1;
 
             if (iCurrent == m_iGoal)
             {
@@ -131,12 +162,19 @@ public:
                 return true;
             }
 
-            const typename graph_t::node_t& node = (*m_pGraph)[iCurrent];
-            const Vertex& goal = (*m_pGraph)[m_iGoal].vertex;
-            for (int a = 0; a < node.neighbours.size(); ++a)
+            const typename graph_t::arcs_t& arcs = pGraph[iCurrent].neighbours;
+            const typename graph_t::arc_t* pArcs = arcs.data();
+            const int iArcs = arcs.size();
+            for (int a = 0; a < iArcs; ++a)
             {
-                const typename graph_t::arc_t& arc = node.neighbours[a];
-                astar_node_t& target = m_cNodes[arc.target];
+                const typename graph_t::arc_t& arc = pArcs[a];
+                astar_node_t& target = pNodes[arc.target];
+                if (target.iGeneration != iGeneration)
+                {
+                    target.iGeneration = iGeneration;
+                    target.iParent = -1;
+                    target.iDepth = m_cCanUse(pGraph[arc.target].vertex) ? 0 : 1;
+                }
                 if (target.iDepth != 0)
                     continue;
                 Weight w = cur.fWeight + m_cEdgeCost(arc.edge);
@@ -144,15 +182,17 @@ public:
                 {
                     target.iParent = iCurrent;
                     target.fWeight = w;
-                    target.fHeuristic = m_cHeuristic((*m_pGraph)[arc.target].vertex, goal);
-                    m_cOpen.push(m_cNodes.begin() + arc.target);
+                    target.fHeuristic = m_cHeuristic(pGraph[arc.target].vertex, goal);
+                    m_cOpen.push(open_entry_t{target.fWeight + target.fHeuristic, arc.target});
                 }
                 else if (target.fWeight >= w)
                 {
                     // A route of equal cost found later replaces the earlier one.
                     target.iParent = iCurrent;
                     target.fWeight = w;
-                    m_cOpen.modify(m_cNodes.begin() + arc.target);
+                    const int iPos = m_cHeapPos.data()[arc.target];
+                    m_cOpen.at(iPos).fTotal = target.fWeight + target.fHeuristic;
+                    m_cOpen.modify_at(iPos);
                 }
             }
             ++m_iSteps;
@@ -169,11 +209,23 @@ public:
         return m_cPath;
     }
 
-    // Node records, indexed like the graph.
+    // Node records, indexed like the graph; those of nodes the last search did not reach are left over
+    // from earlier searches.
     const nodes_t& nodes() const { return m_cNodes; }
     const graph_t* get_graph() const { return m_pGraph; }
 
 private:
+    // Makes every record one of an older search. After 2^32 searches the numbers start again.
+    void next_generation()
+    {
+        if (++m_iGeneration == 0)
+        {
+            for (int i = 0; i < m_cNodes.size(); ++i)
+                m_cNodes[i].iGeneration = 0;
+            m_iGeneration = 1;
+        }
+    }
+
     void build_path()
     {
         int n = m_cNodes[m_iGoal].iDepth;
@@ -187,28 +239,33 @@ private:
     {
         m_cHeuristic = o.m_cHeuristic;
         m_cEdgeCost = o.m_cEdgeCost;
+        m_cCanUse = o.m_cCanUse;
         m_cNodes = o.m_cNodes;
         m_pGraph = o.m_pGraph;
-        m_cOpen.clear();
-        // Elements are pushed in heap order, so every push keeps its position.
-        for (int i = 0; i < o.m_cOpen.size(); ++i)
-            m_cOpen.push(m_cNodes.begin() + o.m_cOpen.container()[i].index());
+        // The heap positions are in the copied records; only the placement hook is the copy's own.
+        m_cHeapPos = o.m_cHeapPos;
+        m_cOpen = o.m_cOpen;
+        m_cOpen.placed().pPositions = &m_cHeapPos;
         m_cPath = o.m_cPath;
         m_iGoal = o.m_iGoal;
         m_iMaxSteps = o.m_iMaxSteps;
         m_iSteps = o.m_iSteps;
+        m_iGeneration = o.m_iGeneration;
         m_bFound = o.m_bFound;
     }
 
     Heuristic m_cHeuristic;
     EdgeCost m_cEdgeCost;
+    CanUse m_cCanUse;
     nodes_t m_cNodes;
+    Container<int> m_cHeapPos; // heap position of each open node
     const graph_t* m_pGraph;
     open_t m_cOpen;
     Container<int> m_cPath;
     int m_iGoal;
     int m_iMaxSteps;
     int m_iSteps;
+    unsigned m_iGeneration;
 
 public:
     bool m_bFound; // the goal has been reached

@@ -38,6 +38,9 @@ public:
             KEST_ASSERT_TEXT(g->is_valid(target), "g->is_valid(target)");
             if (!g->is_valid(target))
                 return false;
+            // Arcs grow in small steps: a node has a handful of them, and a search reads them all.
+            if (neighbours.size() == neighbours.capacity())
+                neighbours.reserve_exact(neighbours.capacity() < 4 ? 4 : 2 * neighbours.capacity());
             neighbours.push_back(arc_t(edge, target));
             return true;
         }
@@ -96,7 +99,7 @@ public:
         m_cNodes.push_back(node_t(v, this));
         node_t& n = m_cNodes.back();
         if (iArcs > 0)
-            n.neighbours.reserve(iArcs);
+            n.neighbours.reserve_exact(iArcs);
         return m_cNodes.size() - 1;
     }
 

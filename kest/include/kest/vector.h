@@ -187,6 +187,19 @@ public:
         m_iCapacity = (int)iNew;
     }
 
+    // Makes room for exactly iCapacity elements when there is less (for blocks that stay small, such as a
+    // waypoint's paths); reserve() rounds up instead.
+    void reserve_exact(int iCapacity)
+    {
+        if (iCapacity <= m_iCapacity)
+            return;
+        T* p = (T*)std::realloc((void*)m_pBuffer, (size_t)iCapacity * sizeof(T));
+        if (p == nullptr)
+            std::abort(); // out of memory
+        m_pBuffer = p;
+        m_iCapacity = iCapacity;
+    }
+
     void resize(int iSize)
     {
         if (iSize < 0)
