@@ -1,6 +1,7 @@
 #include "waypoint.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "kest/file.h"
@@ -15,7 +16,9 @@ const char* const CWaypoints::szExtension = "way";
 CWaypoints::TWaypointRemovedHook CWaypoints::pWaypointRemovedHook = nullptr;
 TWaypointGraph CWaypoints::m_cGraph;
 kest::vector<kest::string> CWaypoints::m_cAreas;
-kest::vector<int> CWaypoints::m_aBuckets[iGridCells * iGridCells * iGridCells];
+CWaypoints::CGridBlock* CWaypoints::m_apBlocks[iGridBlocks * iGridBlocks * iGridBlocks];
+kest::vector<int> CWaypoints::m_cUsedBlocks;
+const kest::vector<int> CWaypoints::m_cNoIds;
 
 namespace
 {
@@ -121,19 +124,34 @@ int CWaypoints::CellCoord(float x)
     return i < iGridCells ? i : iGridCells - 1;
 }
 
-void CWaypoints::AddLocation(int id, const Vector& vOrigin) { BucketOf(vOrigin).push_back(id); }
+kest::vector<int>& CWaypoints::Bucket(int x, int y, int z)
+{
+    CGridBlock*& pBlock = m_apBlocks[BlockIndex(x, y, z)];
+    if (pBlock == nullptr)
+    {
+        pBlock = new CGridBlock();
+        m_cUsedBlocks.push_back(BlockIndex(x, y, z));
+    }
+    return pBlock->aCells[CellIndex(x, y, z)];
+}
+
+void CWaypoints::AddLocation(int id, const Vector& vOrigin)
+{
+    kest::vector<int>& cell = BucketOf(vOrigin);
+    // A cell holds a few ids: it grows in small steps.
+    if (cell.size() == cell.capacity())
+        cell.reserve_exact(cell.capacity() < 4 ? 4 : 2 * cell.capacity());
+    cell.push_back(id);
+}
 
 void CWaypoints::RemoveLocation(int id)
 {
     TVX_ASSERT_EXIT(CWaypoint::IsValid(id), return);
-    const int iCells = iGridCells * iGridCells * iGridCells;
-    for (int c = 0; c < iCells; ++c)
-    {
-        kest::vector<int>& cell = m_aBuckets[c];
-        for (int i = 0; i < cell.size(); ++i)
-            if (cell[i] > id)
-                --cell[i];
-    }
+    for (int b = 0; b < m_cUsedBlocks.size(); ++b)
+        for (kest::vector<int>& cell : m_apBlocks[m_cUsedBlocks[b]]->aCells)
+            for (int i = 0; i < cell.size(); ++i)
+                if (cell[i] > id)
+                    --cell[i];
     kest::vector<int>& cell = BucketOf(Get(id).vOrigin);
     int i = cell.find(id);
     TVX_ASSERT(i >= 0);
@@ -143,9 +161,24 @@ void CWaypoints::RemoveLocation(int id)
 
 void CWaypoints::ClearLocations()
 {
-    const int iCells = iGridCells * iGridCells * iGridCells;
-    for (int c = 0; c < iCells; ++c)
-        m_aBuckets[c].clear();
+    for (int b = 0; b < m_cUsedBlocks.size(); ++b)
+    {
+        delete m_apBlocks[m_cUsedBlocks[b]];
+        m_apBlocks[m_cUsedBlocks[b]] = nullptr;
+    }
+    m_cUsedBlocks = kest::vector<int>();
+}
+
+long CWaypoints::GridMemory()
+{
+    long iBytes = (long)sizeof(m_apBlocks) + (long)m_cUsedBlocks.capacity() * (long)sizeof(int);
+    for (int b = 0; b < m_cUsedBlocks.size(); ++b)
+    {
+        iBytes += (long)sizeof(CGridBlock);
+        for (const kest::vector<int>& cell : m_apBlocks[m_cUsedBlocks[b]]->aCells)
+            iBytes += (long)cell.capacity() * (long)sizeof(int);
+    }
+    return iBytes;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -182,8 +215,7 @@ void CWaypoints::Move(int id, const Vector& vOrigin)
 
 void CWaypoints::Clear()
 {
-    if (!m_cGraph.empty())
-        ClearLocations();
+    ClearLocations(); // frees only the blocks in use
     m_cGraph.clear();
     ResetAreas();
     // No recorded edit fits the graph that comes next (loaded, generated or begun anew).
@@ -229,27 +261,90 @@ CWaypointPath* CWaypoints::GetPath(int iFrom, int iTo)
     return i >= 0 ? &node.neighbours[i].edge : nullptr;
 }
 
+namespace
+{
+// Lowest squared distance from p to a waypoint filed in cell c of one axis (0 for the border cells, which
+// also hold everything beyond the grid). One unit of slack covers the rounding of the cell computation.
+inline double AxisGap(float p, int c)
+{
+    if (c <= 0 || c >= CWaypoints::iGridCells - 1)
+        return 0.0;
+    double lo = (double)c * CWaypoints::iGridCellSize - CWaypoints::iGridHalfSpan - 1.0;
+    double hi = lo + CWaypoints::iGridCellSize + 2.0;
+    double d = p < lo ? lo - p : (p > hi ? p - hi : 0.0);
+    return d * d;
+}
+} // namespace
+
 int CWaypoints::GetNearestWaypoint(const Vector& vPosition, const kest::base_bitset* pSkip, bool bNeedVisible,
                                    float fMaxDistance, TWaypointFlags iFlags)
 {
     const float fLimit = fMaxDistance * fMaxDistance;
     float fBest = fLimit;
     int iResult = -1;
-    ForEachNear(vPosition, [&](int id) {
+    if (m_cGraph.empty())
+        return -1;
+    const TWaypointNode* pNodes = &m_cGraph[0]; // the grid holds valid ids only
+    // Whether a waypoint is a candidate at all, and its squared distance.
+    auto candidate = [&](int id, float& d) {
         if (pSkip && id < pSkip->size() && pSkip->test(id))
-            return;
-        const CWaypoint& w = Get(id);
+            return false;
+        const CWaypoint& w = pNodes[id].vertex;
         if (iFlags != FWaypointNone && (w.iFlags & iFlags) == 0)
-            return;
-        float d = vPosition.DistToSqr(w.vOrigin);
-        if (!(d <= fLimit && d < fBest))
-            return;
-        // Engine: line of sight through the world.
-        if (bNeedVisible && !CUtil::IsVisible(vPosition, w.vOrigin))
-            return;
-        iResult = id;
-        fBest = d;
-    });
+            return false;
+        d = vPosition.DistToSqr(w.vOrigin);
+        return d <= fLimit;
+    };
+    int cx = CellCoord(vPosition.x), cy = CellCoord(vPosition.y), cz = CellCoord(vPosition.z);
+    // Without the visibility test the nearest candidate of the position's own cell bounds the answer: a
+    // cell whose every point is farther cannot hold it, and is passed over. The answer stays the first
+    // nearest one in visiting order.
+    float fBound = fLimit;
+    if (!bNeedVisible)
+    {
+        const kest::vector<int>& cell = GetCell(cx, cy, cz);
+        float d;
+        for (int i = 0; i < cell.size(); ++i)
+            if (candidate(cell[i], d) && d < fBound)
+                fBound = d;
+    }
+    int x0 = cx > 0 ? cx - 1 : 0, x1 = cx < iGridCells - 1 ? cx + 1 : iGridCells - 1;
+    int y0 = cy > 0 ? cy - 1 : 0, y1 = cy < iGridCells - 1 ? cy + 1 : iGridCells - 1;
+    int z0 = cz > 0 ? cz - 1 : 0, z1 = cz < iGridCells - 1 ? cz + 1 : iGridCells - 1;
+    double aGapY[3], aGapZ[3];
+    for (int y = y0; y <= y1; ++y)
+        aGapY[y - y0] = AxisGap(vPosition.y, y);
+    for (int z = z0; z <= z1; ++z)
+        aGapZ[z - z0] = AxisGap(vPosition.z, z);
+    for (int x = x0; x <= x1; ++x)
+    {
+        double gx = AxisGap(vPosition.x, x);
+        for (int y = y0; y <= y1; ++y)
+        {
+            double gxy = gx + aGapY[y - y0];
+            for (int z = z0; z <= z1; ++z)
+            {
+                // Slack for the rounding of the distances themselves.
+                double fFloor = (gxy + aGapZ[z - z0]) * (1.0 - 1e-5);
+                if (fFloor > (double)(fBest < fBound ? fBest : fBound))
+                    continue;
+                const kest::vector<int>& cell = GetCell(x, y, z);
+                const int* pIds = cell.data();
+                for (int i = 0, n = cell.size(); i < n; ++i)
+                {
+                    const int id = pIds[i];
+                    float d;
+                    if (!candidate(id, d) || !(d < fBest))
+                        continue;
+                    // Engine: line of sight through the world.
+                    if (bNeedVisible && !CUtil::IsVisible(vPosition, Get(id).vOrigin))
+                        continue;
+                    iResult = id;
+                    fBest = d;
+                }
+            }
+        }
+    }
     return iResult;
 }
 
@@ -385,8 +480,60 @@ void LoadCheckFailed(const char* szCheck, int iLine)
         }                                                                                                        \
     } while (0)
 
-// Reads exactly what is asked or reports how much it got.
-inline int Read(FILE* pFile, void* p, int iSize) { return (int)std::fread(p, 1, (size_t)iSize, pFile); }
+// The loader's input: the whole file read into memory with one call when its size is known, refilled in
+// blocks from the stream after that (or from the start when the size is unknown, as for a pipe). Read()
+// hands out what fread() would have: the bytes asked for, fewer at the end of the input.
+class CLoadInput
+{
+public:
+    CLoadInput(FILE* pFile, long iFileSize) : m_pFile(pFile), m_pData(nullptr), m_iSize(0), m_iUsed(0), m_iPos(0)
+    {
+        if (iFileSize > 0)
+            Fill((size_t)iFileSize);
+    }
+    ~CLoadInput() { std::free(m_pData); }
+    CLoadInput(const CLoadInput&) = delete;
+    CLoadInput& operator=(const CLoadInput&) = delete;
+
+    int Read(void* p, int iSize)
+    {
+        if (iSize <= 0)
+            return 0;
+        if (m_iSize - m_iUsed < (size_t)iSize && !std::feof(m_pFile) && !std::ferror(m_pFile))
+            Fill((size_t)iSize > iBlockSize ? (size_t)iSize : iBlockSize);
+        size_t n = m_iSize - m_iUsed < (size_t)iSize ? m_iSize - m_iUsed : (size_t)iSize;
+        std::memcpy(p, m_pData + m_iUsed, n);
+        m_iUsed += n;
+        m_iPos += (long)n;
+        return (int)n;
+    }
+    // Bytes handed out so far: the position in the file.
+    long Tell() const { return m_iPos; }
+
+private:
+    static const size_t iBlockSize = 65536;
+
+    // Keeps the bytes not handed out yet and reads up to iMore more behind them.
+    void Fill(size_t iMore)
+    {
+        size_t iLeft = m_iSize - m_iUsed;
+        unsigned char* pNew = (unsigned char*)std::malloc(iLeft + iMore);
+        if (pNew == nullptr)
+            return; // what is left is still handed out; the read then comes up short
+        if (iLeft > 0)
+            std::memcpy(pNew, m_pData + m_iUsed, iLeft);
+        std::free(m_pData);
+        m_pData = pNew;
+        m_iUsed = 0;
+        m_iSize = iLeft + std::fread(m_pData + iLeft, 1, iMore, m_pFile);
+    }
+
+    FILE* m_pFile;
+    unsigned char* m_pData;
+    size_t m_iSize; // bytes in m_pData
+    size_t m_iUsed; // of which handed out
+    long m_iPos;
+};
 } // namespace
 
 bool CWaypoints::Save()
@@ -553,9 +700,10 @@ bool CWaypoints::ReadFileMapName(const char* szFileName, char* szMapName, int iS
 
 bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
 {
+    CLoadInput cIn(pFile, iFileSize);
     int iRead;
     unsigned char aHeader[iHeaderSize];
-    iRead = Read(pFile, aHeader, iHeaderSize);
+    iRead = cIn.Read(aHeader, iHeaderSize);
     LOAD_CHECK(iRead == iHeaderSize, "iRead == sizeof(struct waypoint_header)");
 
     waypoint_header header;
@@ -595,19 +743,19 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
     for (int i = 0; i < header.iNumWaypoints; ++i)
     {
         unsigned char aBuf[12];
-        iRead = Read(pFile, aBuf, 12);
+        iRead = cIn.Read(aBuf, 12);
         LOAD_CHECK(iRead == 12, "iRead == sizeof(Vector)");
         Vector vOrigin(GetFloat(aBuf), GetFloat(aBuf + 4), GetFloat(aBuf + 8));
 
-        iRead = Read(pFile, aBuf, 2);
+        iRead = cIn.Read(aBuf, 2);
         LOAD_CHECK(iRead == 2, "iRead == sizeof(TWaypointFlags)");
         TWaypointFlags iFlags = (TWaypointFlags)GetU16(aBuf);
 
-        iRead = Read(pFile, aBuf, 1);
+        iRead = cIn.Read(aBuf, 1);
         LOAD_CHECK(iRead == 1, "iRead == sizeof(TAreaId)");
         TAreaId iAreaId = bHasAreas ? aBuf[0] : 0;
 
-        iRead = Read(pFile, aBuf, 4);
+        iRead = cIn.Read(aBuf, 4);
         LOAD_CHECK(iRead == 4, "iRead == sizeof(int)");
         int iArgument = GetI32(aBuf);
 
@@ -617,14 +765,14 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
     for (int i = 0; i < header.iNumWaypoints; ++i)
     {
         unsigned char aBuf[4];
-        iRead = Read(pFile, aBuf, 4);
+        iRead = cIn.Read(aBuf, 4);
         int iNumPaths = iRead == 4 ? GetI32(aBuf) : -1;
         LOAD_CHECK((iRead == 4) && (0 <= iNumPaths) && (iNumPaths < header.iNumWaypoints),
                    "(iRead == sizeof(int)) && (0 <= iNumPaths) && (iNumPaths < header.iNumWaypoints)");
 
         TWaypointNode& node = m_cGraph[i];
         int iReservePaths = iNumPaths;
-        long iPos = std::ftell(pFile);
+        long iPos = cIn.Tell();
         if (iFileSize < 0 || iPos < 0 || iPos > iFileSize)
             iReservePaths = 0;
         else if (iReservePaths > (iFileSize - iPos) / iPathRecordSize)
@@ -633,7 +781,7 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
 
         for (int p = 0; p < iNumPaths; ++p)
         {
-            iRead = Read(pFile, aBuf, 4);
+            iRead = cIn.Read(aBuf, 4);
             int iPathTo = iRead == 4 ? GetI32(aBuf) : -1;
             // Says which waypoint is broken, so that an admin can mend the file.
             if (iRead == 4 && (iPathTo < 0 || iPathTo >= header.iNumWaypoints))
@@ -642,11 +790,11 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
             LOAD_CHECK((iRead == 4) && (0 <= iPathTo) && (iPathTo < header.iNumWaypoints),
                        "(iRead == sizeof(int)) && (0 <= iPathTo) && (iPathTo < header.iNumWaypoints)");
 
-            iRead = Read(pFile, aBuf, 2);
+            iRead = cIn.Read(aBuf, 2);
             LOAD_CHECK(iRead == 2, "iRead == sizeof(TPathFlags)");
             TPathFlags iFlags = (TPathFlags)GetU16(aBuf);
 
-            iRead = Read(pFile, aBuf, 2);
+            iRead = cIn.Read(aBuf, 2);
             LOAD_CHECK(iRead == 2, "iRead == sizeof(unsigned short)");
             unsigned short iArgument = (unsigned short)GetU16(aBuf);
 
@@ -658,7 +806,7 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
     if (bHasAreas)
     {
         unsigned char aBuf[4];
-        iRead = Read(pFile, aBuf, 4);
+        iRead = cIn.Read(aBuf, 4);
         LOAD_CHECK(iRead == 4, "iRead == sizeof(int)");
         int iAreaNamesSize = GetI32(aBuf);
         // Bounded by what the table can hold, not by the number of waypoints: areas may outnumber the
@@ -671,11 +819,11 @@ bool CWaypoints::LoadFile(FILE* pFile, long iFileSize, const char* szMapName)
         m_cAreas.reserve(iAreaNamesSize + 1);
         for (int i = 0; i < iAreaNamesSize; ++i)
         {
-            iRead = Read(pFile, aBuf, 4);
+            iRead = cIn.Read(aBuf, 4);
             LOAD_CHECK(iRead == 4, "iRead == sizeof(int)");
             int iStrSize = GetI32(aBuf);
             LOAD_CHECK(0 < iStrSize && iStrSize < iBufferSize, "0 < iStrSize && iStrSize < iMainBufferSize");
-            iRead = Read(pFile, szMainBuffer, iStrSize + 1);
+            iRead = cIn.Read(szMainBuffer, iStrSize + 1);
             LOAD_CHECK(iRead == iStrSize + 1, "iRead == iStrSize+1");
             m_cAreas.push_back(kest::string(szMainBuffer, iStrSize, true));
         }

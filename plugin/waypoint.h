@@ -217,13 +217,33 @@ public:
     // NaN to the centre cell.
     static int CellCoord(float x);
     // The ids filed in a cell (coordinates 0 .. 127 each).
-    static const kest::vector<int>& GetCell(int x, int y, int z) { return Bucket(x, y, z); }
+    static const kest::vector<int>& GetCell(int x, int y, int z)
+    {
+        const CGridBlock* pBlock = m_apBlocks[BlockIndex(x, y, z)];
+        return pBlock ? pBlock->aCells[CellIndex(x, y, z)] : m_cNoIds;
+    }
+    // Bytes the grid holds now (its blocks and the ids in their cells).
+    static long GridMemory();
 
 protected:
-    static kest::vector<int>& Bucket(int x, int y, int z)
+    // The grid is stored in blocks of iBlockCells^3 cells, made when a waypoint is first filed in them
+    // and freed when the graph is cleared: a map uses a few of them, not the 128^3 cells of the world.
+    static const int iBlockCells = 4;
+    static const int iGridBlocks = iGridCells / iBlockCells;
+    struct CGridBlock
     {
-        return m_aBuckets[((x * iGridCells) + y) * iGridCells + z];
+        kest::vector<int> aCells[iBlockCells * iBlockCells * iBlockCells];
+    };
+    static int BlockIndex(int x, int y, int z)
+    {
+        return ((x / iBlockCells) * iGridBlocks + y / iBlockCells) * iGridBlocks + z / iBlockCells;
     }
+    static int CellIndex(int x, int y, int z)
+    {
+        return ((x % iBlockCells) * iBlockCells + y % iBlockCells) * iBlockCells + z % iBlockCells;
+    }
+    // The cell for filing an id, its block made if needed.
+    static kest::vector<int>& Bucket(int x, int y, int z);
     static kest::vector<int>& BucketOf(const Vector& v) { return Bucket(CellCoord(v.x), CellCoord(v.y), CellCoord(v.z)); }
     // Files id under the cell of vOrigin.
     static void AddLocation(int id, const Vector& vOrigin);
@@ -236,7 +256,9 @@ protected:
     static TWaypointGraph m_cGraph;
     static kest::vector<kest::string> m_cAreas;
     static float m_fNextDrawTime;
-    static kest::vector<int> m_aBuckets[iGridCells * iGridCells * iGridCells];
+    static CGridBlock* m_apBlocks[iGridBlocks * iGridBlocks * iGridBlocks];
+    static kest::vector<int> m_cUsedBlocks; // indices of the blocks made, in the order they were made
+    static const kest::vector<int> m_cNoIds;
 };
 
 template <typename Fn> void CWaypoints::ForEachNear(const Vector& vPosition, Fn fn)
@@ -249,7 +271,7 @@ template <typename Fn> void CWaypoints::ForEachNear(const Vector& vPosition, Fn 
         for (int y = y0; y <= y1; ++y)
             for (int z = z0; z <= z1; ++z)
             {
-                const kest::vector<int>& cell = Bucket(x, y, z);
+                const kest::vector<int>& cell = GetCell(x, y, z);
                 for (int i = 0; i < cell.size(); ++i)
                     fn(cell[i]);
             }

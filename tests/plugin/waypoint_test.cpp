@@ -296,6 +296,26 @@ TEST_F(WaypointTest, NearestAnswersOnRandomSetsStayTheSame)
     EXPECT_EQ(17502675182856518715ull, iDigest) << iDigest;
 }
 
+TEST_F(WaypointTest, GridHoldsOnlyTheCellsInUse)
+{
+    const long iEmpty = CWaypoints::GridMemory();
+    EXPECT_LT(iEmpty, 512 * 1024);
+    // 2,000 waypoints over a 4,096-unit square: a few blocks of cells, far from the 128^3 cells of the world.
+    for (int i = 0; i < 2000; ++i)
+        CWaypoints::Add(Vector((float)(i % 45) * 90.0f, (float)(i / 45) * 90.0f, (float)(i % 7) * 40.0f));
+    EXPECT_LT(CWaypoints::GridMemory() - iEmpty, 1024 * 1024);
+    // Far corners of the world make their own blocks, and finding them still works.
+    CWaypoints::Add(Vector(-16000, -16000, -16000));
+    CWaypoints::Add(Vector(16000, 16000, 16000));
+    EXPECT_EQ(2000, CWaypoints::GetNearestWaypoint(Vector(-16010, -16000, -16000), nullptr, false, 256));
+    EXPECT_EQ(2001, CWaypoints::GetNearestWaypoint(Vector(16000, 16010, 16000), nullptr, false, 256));
+    CWaypoints::Remove(0);
+    EXPECT_EQ(1999, CWaypoints::GetNearestWaypoint(Vector(-16010, -16000, -16000), nullptr, false, 256));
+    CWaypoints::Clear();
+    EXPECT_EQ(iEmpty, CWaypoints::GridMemory());
+    EXPECT_EQ(-1, CWaypoints::GetNearestWaypoint(Vector(16000, 16010, 16000), nullptr, false, 256));
+}
+
 TEST_F(WaypointTest, CreatePathRefusesSelfDuplicatesAndNone)
 {
     CWaypoints::Add(Vector(0, 0, 0));
