@@ -17,6 +17,8 @@ kest::vector<edict_t*> CItems::m_aNewEntities;
 int CItems::m_iFreeIndex[CItems::iItemTypes] = {-1, -1, -1, -1, -1, -1, -1};
 kest::base_bitset CItems::m_cUsedEdicts;
 bool CItems::m_bMapLoaded = false;
+unsigned CItems::m_iFrame = 0;
+unsigned CItems::m_iFrames = 0;
 kest::vector<kest::pair<kest::string, TEntityFlags>> CItems::m_aObjectFlags;
 float CItems::m_fNextDrawTime[CItems::iMaxDrawSlots];
 
@@ -73,7 +75,18 @@ Vector CEntity::CurrentPosition() const
     return pCollideable ? pCollideable->GetCollisionOrigin() : vOrigin;
 }
 
-bool CEntity::IsOnMap() const { return !IsFreed() && IsShown(pEdict->GetIServerEntity()); }
+bool CEntity::IsOnMap() const
+{
+    if (IsFreed())
+        return false;
+    const unsigned iFrame = CItems::GetFrame();
+    if (iFrame == 0 || iShownFrame != iFrame)
+    {
+        bShown = IsShown(pEdict->GetIServerEntity());
+        iShownFrame = iFrame;
+    }
+    return bShown;
+}
 
 bool CEntity::IsBreakable() const { return !IsFreed() && IntKeyValue(pEdict->GetIServerEntity(), "health") != 0; }
 
@@ -124,6 +137,9 @@ void CItems::Allocated(edict_t* pEdict)
 
 void CItems::Update()
 {
+    if (++m_iFrames == 0)
+        ++m_iFrames;
+    m_iFrame = m_iFrames;
     for (int i = 0; i < m_aNewEntities.size(); ++i)
         CheckNewEntity(m_aNewEntities[i]);
     m_aNewEntities.clear();

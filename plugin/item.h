@@ -52,7 +52,7 @@ class CEntity
 public:
     CEntity()
         : pEdict(nullptr), iFlags(0), fPickupDistanceSqr(0.0f), iWaypoint(-1), vOrigin(), pItemClass(nullptr),
-          iSecondWaypoint(0), fHiddenSince(-1.0f)
+          iSecondWaypoint(0), fHiddenSince(-1.0f), iShownFrame(0), bShown(false)
     {
     }
 
@@ -83,6 +83,9 @@ public:
     int iSecondWaypoint;
     // Plugin time since which the item is known to be off the map (taken), -1 while it is known to be there.
     float fHiddenSince;
+    // IsOnMap's reading of the engine, kept for the frame it was made in (CItems::GetFrame()).
+    mutable unsigned iShownFrame;
+    mutable bool bShown;
 };
 
 // An item a bot leaves alone until fRemoveTime (plugin time). Equal when type and index are.
@@ -128,9 +131,13 @@ public:
     static void MapUnloaded();
     // While the map is loaded, remembers an edict the engine just allocated (it is examined by Update).
     static void Allocated(edict_t* pEdict);
-    // Enters the entities allocated since the last frame; gives items entered hidden that show now their
-    // waypoint.
+    // At the start of a frame: enters the entities allocated since the last one and gives items entered
+    // hidden that show now their waypoint. Until FrameEnded, an item's state read from the engine is read
+    // once and kept (the engine changes it only between frames).
     static void Update();
+    static void FrameEnded() { m_iFrame = 0; }
+    // The number of the frame running, 0 between frames.
+    static unsigned GetFrame() { return m_iFrame; }
     // While the map is loaded: a tracked entity leaves its entry with a null edict, reusable.
     static void Freed(const edict_t* pEdict);
 
@@ -218,6 +225,8 @@ protected:
     static int m_iFreeIndex[iItemTypes];
     static kest::base_bitset m_cUsedEdicts;
     static bool m_bMapLoaded;
+    static unsigned m_iFrame;
+    static unsigned m_iFrames; // frames started
     static kest::vector<kest::pair<kest::string, TEntityFlags>> m_aObjectFlags;
     // Next drawing time per player slot, so that every client gets its own drawing each second.
     static const int iMaxDrawSlots = 64;

@@ -383,6 +383,7 @@ void CTarvexPlugin::GameFrame(bool)
     CItems::Update();
     CWaypointGenerator::Think();
     CPlayers::PreThink();
+    CItems::FrameEnded();
 }
 
 void CTarvexPlugin::LevelShutdown()

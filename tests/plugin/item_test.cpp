@@ -272,6 +272,36 @@ TEST_F(ItemTest, AllocatedEntityIsEnteredAtTheNextFrame)
     EXPECT_EQ(1, Items(EEntityTypeArmor).size());
 }
 
+TEST_F(ItemTest, ItemStateIsReadOnceAFrameAndLiveBetweenFrames)
+{
+    const CEntity& cItem = Items(EEntityTypeHealth)[0];
+    const int iIndex = EdictIndex(cItem);
+    EXPECT_EQ(0u, CItems::GetFrame());
+    EXPECT_TRUE(cItem.IsOnMap());
+    // Between frames every question goes to the engine.
+    ASSERT_TRUE(Server().HideEntity(iIndex, true));
+    EXPECT_FALSE(cItem.IsOnMap());
+    ASSERT_TRUE(Server().HideEntity(iIndex, false));
+    EXPECT_TRUE(cItem.IsOnMap());
+
+    // Within a frame the first answer stands (the engine changes items only between frames)...
+    CItems::Update();
+    EXPECT_NE(0u, CItems::GetFrame());
+    EXPECT_TRUE(cItem.IsOnMap());
+    ASSERT_TRUE(Server().HideEntity(iIndex, true));
+    EXPECT_TRUE(cItem.IsOnMap());
+    CItems::FrameEnded();
+    EXPECT_FALSE(cItem.IsOnMap());
+    // ...and the next frame reads it anew; a frame of the plugin leaves no frame running behind it.
+    CItems::Update();
+    EXPECT_FALSE(cItem.IsOnMap());
+    CItems::FrameEnded();
+    ASSERT_TRUE(Server().HideEntity(iIndex, false));
+    Server().RunTicks(1);
+    EXPECT_EQ(0u, CItems::GetFrame());
+    EXPECT_TRUE(cItem.IsOnMap());
+}
+
 TEST_F(ItemTest, FreedWeaponLeavesAReusedEntry)
 {
     CEntity& cShotgun = Items(EEntityTypeWeapon)[0];

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "entities/edicts.h"
+#include "entities/entity.h"
 #include "entities/trace.h"
 
 namespace
@@ -196,3 +200,28 @@ TEST(SimMap, ShippedMapsLoad)
 }
 
 } // namespace
+
+// The table's count (one past the highest slot in use, which traces walk up to) follows additions and
+// removals at the top, in the middle and of every entity.
+TEST(SimEdicts, CountIsOnePastTheHighestSlotInUse)
+{
+	sim::CEdicts edicts;
+	edicts.Reset(4);
+	EXPECT_EQ(1, edicts.Count()); // the world
+	int a = edicts.Add(std::make_unique<CBaseEntity>("info_target"));
+	int b = edicts.Add(std::make_unique<CBaseEntity>("info_target"));
+	int c = edicts.Add(std::make_unique<CBaseEntity>("info_target"));
+	EXPECT_EQ(5, a);
+	EXPECT_EQ(c + 1, edicts.Count());
+	EXPECT_TRUE(edicts.Remove(b));
+	EXPECT_EQ(c + 1, edicts.Count());
+	EXPECT_TRUE(edicts.Remove(c));
+	EXPECT_EQ(a + 1, edicts.Count());
+	edicts.Add(std::make_unique<CBaseEntity>("player"), 2);
+	EXPECT_TRUE(edicts.Remove(a));
+	EXPECT_EQ(3, edicts.Count());
+	EXPECT_TRUE(edicts.Remove(2));
+	EXPECT_EQ(1, edicts.Count());
+	edicts.Reset(4);
+	EXPECT_EQ(1, edicts.Count());
+}

@@ -15,6 +15,7 @@ void CEdicts::Reset(int iMaxClients)
 	for (edict_t& e : m_aEdicts)
 		e.m_fStateFlags = FL_EDICT_FREE;
 	m_iMaxClients = iMaxClients;
+	m_iCount = 0;
 	m_aFree.clear();
 	for (int i = iMaxClients + 1; i < MAX_EDICTS_SIM; ++i)
 		m_aFree.insert(i);
@@ -53,6 +54,8 @@ int CEdicts::Add(std::unique_ptr<CBaseEntity> pEntity, int iSlot)
 	p->m_iIndex = i;
 	p->SetRefEHandle(CBaseHandle((unsigned long)i | ((unsigned long)(m_iSerial & 0xFFFF) << 12)));
 	m_aEntities[i] = std::move(pEntity);
+	if (i + 1 > m_iCount)
+		m_iCount = i + 1;
 	if (m_fnAllocated)
 		m_fnAllocated(&e);
 	return i;
@@ -71,6 +74,8 @@ bool CEdicts::Remove(int iIndex)
 	e.m_pNetworkable = nullptr;
 	if (iIndex > m_iMaxClients)
 		m_aFree.insert(iIndex);
+	while (m_iCount > 0 && m_aEdicts[m_iCount - 1].IsFree())
+		--m_iCount;
 	return true;
 }
 
@@ -97,12 +102,6 @@ int CEdicts::IndexOf(const edict_t* pEdict) const
 	return (int)(pEdict - m_aEdicts);
 }
 
-int CEdicts::Count() const
-{
-	for (int i = MAX_EDICTS_SIM - 1; i >= 0; --i)
-		if (!m_aEdicts[i].IsFree())
-			return i + 1;
-	return 0;
-}
+int CEdicts::Count() const { return m_iCount; }
 
 } // namespace sim

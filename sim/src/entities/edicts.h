@@ -45,6 +45,7 @@ private:
 	std::set<int> m_aFree; // free slots above the players
 	int m_iMaxClients = 0;
 	int m_iSerial = 0;
+	int m_iCount = 0; // one past the highest slot in use, kept by Add and Remove (traces ask for it)
 };
 
 } // namespace sim
