@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,12 @@ void BM_PluginFrame(benchmark::State& state)
     state.counters["rss_at_start_MiB"] = iStartKiB / 1024.0;
     state.counters["grid_KiB"] = CWaypoints::GridMemory() / 1024.0;
 }
-// Each iteration is one server tick; 2,000 ticks are half a minute of play.
-BENCHMARK(BM_PluginFrame)->Arg(8)->Arg(16)->Arg(32)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+// Each iteration is one server tick; 2,000 ticks are half a minute of play (TARVEX_BENCH_TICKS: another
+// number, for a quick run).
+int Ticks()
+{
+    const char* sz = std::getenv("TARVEX_BENCH_TICKS");
+    return sz && std::atoi(sz) > 0 ? std::atoi(sz) : 2000;
+}
+BENCHMARK(BM_PluginFrame)->Arg(8)->Arg(16)->Arg(32)->UseManualTime()->Iterations(Ticks())->Unit(benchmark::kMicrosecond);
 } // namespace
