@@ -1,10 +1,11 @@
-// The plugin's cost per server frame with 8, 16 and 32 bots on a generated map of 2,025 waypoints in the
-// simulated server, counting only the time spent inside the plugin's frame callback, and the process's
-// resident memory with the map and the bots running.
+// The plugin's cost per server frame with 8, 16 and 32 bots on a generated map of 1,976 waypoints (a 45 x 45
+// lattice around pillars) in the simulated server, counting only the processor time spent inside the
+// plugin's frame callback, and the process's resident memory with the map and the bots running.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -26,12 +27,14 @@ const int iSide = 45;          // waypoints per side of the lattice: 45 x 45 = 2
 const float fStep = 150.0f;    // units between waypoints
 const float fTick = 1.0f / 66.67f;
 
-// Forwards every callback to the plugin and adds up the time its frame callback takes.
+// Forwards every callback to the plugin and measures its frame callback: the processor time of this thread
+// (what the plugin costs, whatever else the machine runs) and the time on the clock.
 class CTimedPlugin : public IServerPluginCallbacks
 {
 public:
     explicit CTimedPlugin(IServerPluginCallbacks* p) : m_p(p) {}
-    double fLastFrame = 0.0; // seconds
+    double fLastFrame = 0.0; // seconds of processor time
+    double fLastWall = 0.0;  // seconds on the clock
 
     bool Load(CreateInterfaceFn a, CreateInterfaceFn b) override { return m_p->Load(a, b); }
     void Unload() override { m_p->Unload(); }
@@ -43,8 +46,10 @@ public:
     void GameFrame(bool b) override
     {
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = ThreadSeconds();
         m_p->GameFrame(b);
-        fLastFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        fLastFrame = ThreadSeconds() - c0;
+        fLastWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     void LevelShutdown() override { m_p->LevelShutdown(); }
     void ClientActive(edict_t* e) override { m_p->ClientActive(e); }
@@ -67,6 +72,12 @@ public:
     void OnEdictFreed(const edict_t* e) override { m_p->OnEdictFreed(e); }
 
 private:
+    static double ThreadSeconds()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+    }
     IServerPluginCallbacks* m_p;
 };
 
@@ -267,12 +278,18 @@ void BM_PluginFrame(benchmark::State& state)
         return;
     }
     std::vector<double> aFrames;
+    double fWall = 0.0;
     for (auto _ : state)
     {
         cLevel.pServer->RunTicks(1);
         state.SetIterationTime(pTimed->fLastFrame);
         aFrames.push_back(pTimed->fLastFrame);
+        fWall += pTimed->fLastWall;
     }
+    // Which tick was the worst: the simulation is repeatable, so a tick that is worst in every run is the
+    // plugin's own work, a different one each time is the machine.
+    state.counters["worst_tick"] =
+        aFrames.empty() ? -1 : (double)(std::max_element(aFrames.begin(), aFrames.end()) - aFrames.begin());
     std::sort(aFrames.begin(), aFrames.end());
     double fSum = 0.0;
     for (double f : aFrames)
@@ -283,6 +300,7 @@ void BM_PluginFrame(benchmark::State& state)
     state.counters["bots"] = iBots;
     state.counters["waypoints"] = cLevel.iWaypoints;
     state.counters["mean_pct_tick"] = 100.0 * fMean / fTick;
+    state.counters["wall_mean_pct_tick"] = aFrames.empty() ? 0.0 : 100.0 * fWall / aFrames.size() / fTick;
     state.counters["p99_pct_tick"] = 100.0 * fP99 / fTick;
     state.counters["max_pct_tick"] = 100.0 * fMax / fTick;
     state.counters["spawn_frame_pct_tick"] = 100.0 * cLevel.fSpawnFrame / fTick;

@@ -71,8 +71,14 @@ Vector CEntity::CurrentPosition() const
 {
     if (IsFreed())
         return vOrigin;
-    ICollideable* pCollideable = pEdict->GetCollideable();
-    return pCollideable ? pCollideable->GetCollisionOrigin() : vOrigin;
+    const unsigned iFrame = CItems::GetFrame();
+    if (iFrame == 0 || iPositionFrame != iFrame)
+    {
+        ICollideable* pCollideable = pEdict->GetCollideable();
+        vPosition = pCollideable ? pCollideable->GetCollisionOrigin() : vOrigin;
+        iPositionFrame = iFrame;
+    }
+    return vPosition;
 }
 
 bool CEntity::IsOnMap() const

@@ -52,7 +52,7 @@ class CEntity
 public:
     CEntity()
         : pEdict(nullptr), iFlags(0), fPickupDistanceSqr(0.0f), iWaypoint(-1), vOrigin(), pItemClass(nullptr),
-          iSecondWaypoint(0), fHiddenSince(-1.0f), iShownFrame(0), bShown(false)
+          iSecondWaypoint(0), fHiddenSince(-1.0f), iShownFrame(0), bShown(false), iPositionFrame(0), vPosition()
     {
     }
 
@@ -83,9 +83,12 @@ public:
     int iSecondWaypoint;
     // Plugin time since which the item is known to be off the map (taken), -1 while it is known to be there.
     float fHiddenSince;
-    // IsOnMap's reading of the engine, kept for the frame it was made in (CItems::GetFrame()).
+    // IsOnMap's and CurrentPosition's readings of the engine, kept for the frame they were made in
+    // (CItems::GetFrame()).
     mutable unsigned iShownFrame;
     mutable bool bShown;
+    mutable unsigned iPositionFrame;
+    mutable Vector vPosition;
 };
 
 // An item a bot leaves alone until fRemoveTime (plugin time). Equal when type and index are.
@@ -132,8 +135,9 @@ public:
     // While the map is loaded, remembers an edict the engine just allocated (it is examined by Update).
     static void Allocated(edict_t* pEdict);
     // At the start of a frame: enters the entities allocated since the last one and gives items entered
-    // hidden that show now their waypoint. Until FrameEnded, an item's state read from the engine is read
-    // once and kept (the engine changes it only between frames).
+    // hidden that show now their waypoint. Until FrameEnded, an item's state and position are read from
+    // the engine once and kept for every bot: a change made during the frame (an item a bot's move picks
+    // up) is seen from the next frame on.
     static void Update();
     static void FrameEnded() { m_iFrame = 0; }
     // The number of the frame running, 0 between frames.

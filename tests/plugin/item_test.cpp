@@ -284,7 +284,7 @@ TEST_F(ItemTest, ItemStateIsReadOnceAFrameAndLiveBetweenFrames)
     ASSERT_TRUE(Server().HideEntity(iIndex, false));
     EXPECT_TRUE(cItem.IsOnMap());
 
-    // Within a frame the first answer stands (the engine changes items only between frames)...
+    // Within a frame the first answer stands for every bot...
     CItems::Update();
     EXPECT_NE(0u, CItems::GetFrame());
     EXPECT_TRUE(cItem.IsOnMap());
@@ -292,6 +292,15 @@ TEST_F(ItemTest, ItemStateIsReadOnceAFrameAndLiveBetweenFrames)
     EXPECT_TRUE(cItem.IsOnMap());
     CItems::FrameEnded();
     EXPECT_FALSE(cItem.IsOnMap());
+    // The position likewise.
+    CItems::Update();
+    const Vector vWas = cItem.CurrentPosition();
+    CBaseEntity* pEntity = Server().Edicts().Entity(iIndex);
+    ASSERT_NE(nullptr, pEntity);
+    pEntity->m_vOrigin = vWas + Vector(64, 0, 0);
+    EXPECT_FLOAT_EQ(vWas.x, cItem.CurrentPosition().x);
+    CItems::FrameEnded();
+    EXPECT_FLOAT_EQ(vWas.x + 64, cItem.CurrentPosition().x);
     // ...and the next frame reads it anew; a frame of the plugin leaves no frame running behind it.
     CItems::Update();
     EXPECT_FALSE(cItem.IsOnMap());
