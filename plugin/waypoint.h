@@ -234,13 +234,16 @@ protected:
     {
         kest::vector<int> aCells[iBlockCells * iBlockCells * iBlockCells];
     };
+    // Cell coordinates are 0 .. 127.
     static int BlockIndex(int x, int y, int z)
     {
-        return ((x / iBlockCells) * iGridBlocks + y / iBlockCells) * iGridBlocks + z / iBlockCells;
+        const unsigned b = iBlockCells, n = iGridBlocks;
+        return (int)((((unsigned)x / b) * n + (unsigned)y / b) * n + (unsigned)z / b);
     }
     static int CellIndex(int x, int y, int z)
     {
-        return ((x % iBlockCells) * iBlockCells + y % iBlockCells) * iBlockCells + z % iBlockCells;
+        const unsigned b = iBlockCells;
+        return (int)((((unsigned)x % b) * b + (unsigned)y % b) * b + (unsigned)z % b);
     }
     // The cell for filing an id, its block made if needed.
     static kest::vector<int>& Bucket(int x, int y, int z);
