@@ -686,7 +686,7 @@ bool CWaypoints::ReadFileMapName(const char* szFileName, char* szMapName, int iS
     if (pFile == nullptr)
         return false;
     unsigned char aStart[4 + iMapNameSize];
-    bool bRead = Read(pFile, aStart, sizeof(aStart)) == (int)sizeof(aStart);
+    bool bRead = std::fread(aStart, 1, sizeof(aStart), pFile) == sizeof(aStart);
     std::fclose(pFile);
     if (!bRead || std::memcmp(aStart, aMagic, 4) != 0)
         return false;

@@ -654,8 +654,8 @@ namespace
 {
 // Random graphs with areas saved and loaded back, and damaged copies of their files (bytes flipped, cut
 // short, garbage appended, a field replaced by an extreme value): the results, the log lines (without the
-// source line of a failed check) and the loaded graphs. The expected digest is what the loader gave when it
-// read the file field by field.
+// source file and line of a failed check) and the loaded graphs. The expected digest is what the loader
+// gave when it read the file field by field.
 TEST_F(WaypointFileTest, RandomAndDamagedFilesLoadAsBefore)
 {
     unsigned iSeed = 4242;
@@ -745,10 +745,11 @@ TEST_F(WaypointFileTest, RandomAndDamagedFilesLoadAsBefore)
             digest(&bLoaded, 1);
             for (const CLoggedLine& l : m_cLog.Lines())
             {
+                // Without the source file and line of a failed check, which depend on the checkout.
                 std::string sText = l.sText;
-                size_t iLine = sText.find(", line ");
-                if (iLine != std::string::npos)
-                    sText.resize(iLine);
+                size_t iFile = sText.find(", file ");
+                if (iFile != std::string::npos)
+                    sText.resize(iFile);
                 digest(&l.iLevel, sizeof(l.iLevel));
                 digest(sText.data(), sText.size());
             }
@@ -757,6 +758,6 @@ TEST_F(WaypointFileTest, RandomAndDamagedFilesLoadAsBefore)
     }
     EXPECT_GT(iLoaded, 100);
     EXPECT_GT(iRefused, 200);
-    EXPECT_EQ(3487469279400243250ull, iDigest) << iDigest;
+    EXPECT_EQ(281066596003019360ull, iDigest) << iDigest;
 }
 } // namespace
