@@ -104,31 +104,6 @@ float TarvexRoute(CWaypointNavigator& nav, int iFrom, int iTo)
     return f;
 }
 
-// A 100 x 50 lattice 200 units apart, joined both ways to the four neighbours, corner to corner.
-void LatticeGraph()
-{
-    CWaypoints::Clear();
-    const int w = 100, h = 50;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            CWaypoints::Add(Vector(x * 200.0f - 10000.0f, y * 200.0f - 5000.0f, 0));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            int i = y * w + x;
-            if (x + 1 < w)
-            {
-                CWaypoints::CreatePath(i, i + 1);
-                CWaypoints::CreatePath(i + 1, i);
-            }
-            if (y + 1 < h)
-            {
-                CWaypoints::CreatePath(i, i + w);
-                CWaypoints::CreatePath(i + w, i);
-            }
-        }
-}
-
 // Input for range(0) waypoints (0: the lattice): the graph, 100 pairs with a route between them, and a
 // check that both sides find routes of the same cost.
 CInput* Prepare(benchmark::State& state)
@@ -139,7 +114,7 @@ CInput* Prepare(benchmark::State& state)
     if (iBuilt != n)
     {
         if (n == 0)
-            LatticeGraph();
+            bench::LoadLattice(100, 50); // corner to corner
         else
             bench::LoadIntoWaypoints(bench::MakeMapLike(n));
         BuildBoost(cInput);

@@ -90,6 +90,31 @@ inline void LoadIntoWaypoints(const CMapLike& m)
         CWaypoints::CreatePath(a.iFrom, a.iTo);
 }
 
+// A lattice of iWidth x iHeight waypoints 200 units apart in the plugin's waypoint graph, joined both ways to
+// their four neighbours.
+inline void LoadLattice(int iWidth, int iHeight)
+{
+    CWaypoints::Clear();
+    for (int y = 0; y < iHeight; ++y)
+        for (int x = 0; x < iWidth; ++x)
+            CWaypoints::Add(Vector(x * 200.0f - 10000.0f, y * 200.0f - 5000.0f, 0));
+    for (int y = 0; y < iHeight; ++y)
+        for (int x = 0; x < iWidth; ++x)
+        {
+            int i = y * iWidth + x;
+            if (x + 1 < iWidth)
+            {
+                CWaypoints::CreatePath(i, i + 1);
+                CWaypoints::CreatePath(i + 1, i);
+            }
+            if (y + 1 < iHeight)
+            {
+                CWaypoints::CreatePath(i, i + iWidth);
+                CWaypoints::CreatePath(i + iWidth, i);
+            }
+        }
+}
+
 // n points scattered over a block of side fSide (a fifth of that high).
 inline std::vector<Vector> MakeScattered(int n, float fSide, unsigned iSeed = 3)
 {

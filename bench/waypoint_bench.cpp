@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_maps.h"
 #include "waypoint.h"
 #include "waypoint_history.h"
 #include "waypoint_navigator.h"
@@ -28,30 +29,6 @@ void Scatter(int n)
         CWaypoints::Add(Vector((float)(Next() % 4096), (float)(Next() % 4096), (float)(Next() % 512)));
 }
 
-// A grid of iWidth x iHeight waypoints 200 units apart, joined both ways to their four neighbours.
-void GridGraph(int iWidth, int iHeight)
-{
-    CWaypoints::Clear();
-    for (int y = 0; y < iHeight; ++y)
-        for (int x = 0; x < iWidth; ++x)
-            CWaypoints::Add(Vector(x * 200.0f - 10000.0f, y * 200.0f - 5000.0f, 0));
-    for (int y = 0; y < iHeight; ++y)
-        for (int x = 0; x < iWidth; ++x)
-        {
-            int i = y * iWidth + x;
-            if (x + 1 < iWidth)
-            {
-                CWaypoints::CreatePath(i, i + 1);
-                CWaypoints::CreatePath(i + 1, i);
-            }
-            if (y + 1 < iHeight)
-            {
-                CWaypoints::CreatePath(i, i + iWidth);
-                CWaypoints::CreatePath(i + iWidth, i);
-            }
-        }
-}
-
 void BM_NearestWaypoint(benchmark::State& state)
 {
     Scatter(5000);
@@ -69,7 +46,7 @@ BENCHMARK(BM_NearestWaypoint);
 void BM_AStarFullSearch(benchmark::State& state)
 {
     const int iBudget = (int)state.range(0);
-    GridGraph(100, 50);
+    bench::LoadLattice(100, 50);
     CWaypointNavigator cNavigator;
     int iCalls = 0, iRoute = 0;
     for (auto _ : state)

@@ -187,12 +187,17 @@ public:
                 }
                 else if (target.fWeight >= w)
                 {
-                    // A route of equal cost found later replaces the earlier one.
+                    // A route of equal cost found later replaces the earlier one. Its key is the same, and
+                    // restoring the heap around an unchanged key moves nothing, so only a cheaper one does.
+                    const bool bCheaper = target.fWeight != w;
                     target.iParent = iCurrent;
                     target.fWeight = w;
-                    const int iPos = m_cHeapPos.data()[arc.target];
-                    m_cOpen.at(iPos).fTotal = target.fWeight + target.fHeuristic;
-                    m_cOpen.modify_at(iPos);
+                    if (bCheaper)
+                    {
+                        const int iPos = m_cHeapPos.data()[arc.target];
+                        m_cOpen.at(iPos).fTotal = target.fWeight + target.fHeuristic;
+                        m_cOpen.modify_at(iPos);
+                    }
                 }
             }
             ++m_iSteps;
