@@ -49,6 +49,23 @@ TEST(Vector, ExactReserveTakesNoMoreRoom)
     EXPECT_EQ("0 1 2 3 ", items(v));
 }
 
+TEST(Vector, CopiesTakeExactlyTheRoomOfTheirElements)
+{
+    kest::vector<int> v;
+    for (int i = 0; i < 5; ++i)
+        v.push_back(i);
+    EXPECT_EQ(v.capacity(), 32);
+    kest::vector<int> c(v);
+    EXPECT_EQ(c.capacity(), 5);
+    EXPECT_EQ("0 1 2 3 4 ", items(c));
+    kest::vector<int> a;
+    a = v;
+    EXPECT_EQ(a.capacity(), 5);
+    a.push_back(5);
+    EXPECT_EQ(a.capacity(), 10);
+    EXPECT_EQ("0 1 2 3 4 5 ", items(a));
+}
+
 TEST(Vector, ElementsMoveAsRawBytes)
 {
     // Owning strings and lists survive reallocation without being copied.

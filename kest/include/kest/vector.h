@@ -93,9 +93,10 @@ public:
     vector() : m_pBuffer(nullptr), m_iSize(0), m_iCapacity(0) {}
     explicit vector(int iSize) : vector() { resize(iSize); }
     vector(int iSize, const T& tValue) : vector() { resize(iSize, tValue); }
+    // A copy takes exactly the room its elements need.
     vector(const vector& other) : vector()
     {
-        reserve(other.m_iSize);
+        reserve_exact(other.m_iSize);
         for (int i = 0; i < other.m_iSize; ++i)
             new (m_pBuffer + i) T(other.m_pBuffer[i]);
         m_iSize = other.m_iSize;
@@ -116,7 +117,7 @@ public:
         if (this != &other)
         {
             clear();
-            reserve(other.m_iSize);
+            reserve_exact(other.m_iSize);
             for (int i = 0; i < other.m_iSize; ++i)
                 new (m_pBuffer + i) T(other.m_pBuffer[i]);
             m_iSize = other.m_iSize;
