@@ -284,6 +284,11 @@ bool CBot::HasLineOfFire() const
     CShotTraceFilter cShot(m_pEdict);
     CUtil::TraceLine(m_vHead, vEnd, MASK_SHOT, &cShot);
     float fFirst = CUtil::GetTraceResult().fraction;
+    // The first thing met is the enemy itself: the line meets it right there, no second trace needed.
+    IServerUnknown* pEnemyUnknown = m_pCurrentEnemy->GetEdict()->GetUnknown();
+    if (fFirst < 1.0f && pEnemyUnknown && CUtil::GetTraceResult().m_pEnt != nullptr &&
+        CUtil::GetTraceResult().m_pEnt == pEnemyUnknown->GetBaseEntity())
+        return true;
     COnlyOneEntityTraceFilter cEnemy(m_pCurrentEnemy->GetEdict());
     CUtil::TraceLine(m_vHead, vEnd, MASK_SHOT, &cEnemy);
     float fEnemy = CUtil::GetTraceResult().fraction;

@@ -835,6 +835,55 @@ TEST_F(BotCombatTest, FightWithoutLineOfFireEndsInMoving)
     EXPECT_GE(CTarvexPlugin::fTime, pBot->m_fFightMoveUntil);
 }
 
+// The line of fire, against the rule it stands for (the shot's first hit is no nearer than where the line
+// meets the enemy, both traced every time), for bot views scattered around the enemy with a team mate
+// stepping in and out of the line.
+TEST_F(BotCombatTest, LineOfFireIsTheShotsFirstHitOrTheEnemyBeforeIt)
+{
+    StartCombat(szPistolDefault);
+    edict_t* pAlice = Human("Alice", Vector(150.0f, 0.0f, 0.0f), 3);
+    Human("Carol", Vector(-200.0f, 0.0f, 0.0f), 2);
+    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f, 2);
+    ASSERT_NE(nullptr, pBot);
+    Server().Player(pAlice)->m_iHealth = 100000;
+    Frames(pBot, 30);
+    ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
+
+    struct CAllButShooter : public ITraceFilter
+    {
+        IHandleEntity* pShooter;
+        bool ShouldHitEntity(IHandleEntity* pEntity, int) override { return pEntity != pShooter; }
+        TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
+    } cShot;
+    cShot.pShooter = static_cast<IHandleEntity*>(pBot->GetEdict()->GetUnknown());
+    unsigned iSeed = 11;
+    auto next = [&iSeed]() {
+        iSeed = iSeed * 1664525u + 1013904223u;
+        return iSeed >> 8;
+    };
+    int iClear = 0, iBlocked = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        // Carol now in the line, now beside it; the view off the enemy by up to 12 degrees.
+        Server().Teleport(*Server().PlayerByName("Carol"),
+                          Vector(-200.0f + (float)(next() % 200), (float)(next() % 120) - 60.0f, 0.0f));
+        pBot->m_cCmd.viewangles = QAngle((float)(next() % 25) - 12.0f, (float)(next() % 25) - 12.0f, 0.0f);
+        Vector vForward;
+        AngleVectors(pBot->m_cCmd.viewangles, &vForward);
+        Vector vEnd = pBot->m_vHead + vForward * (std::sqrt(pBot->m_fDistanceSqrToEnemy) + 64.0f);
+        CUtil::TraceLine(pBot->m_vHead, vEnd, MASK_SHOT, &cShot);
+        float fFirst = CUtil::GetTraceResult().fraction;
+        COnlyOneEntityTraceFilter cEnemy(pAlice);
+        CUtil::TraceLine(pBot->m_vHead, vEnd, MASK_SHOT, &cEnemy);
+        float fEnemy = CUtil::GetTraceResult().fraction;
+        bool bExpected = fEnemy < 1.0f && fEnemy <= fFirst + 0.001f;
+        EXPECT_EQ(bExpected, pBot->HasLineOfFire()) << "case " << i;
+        (bExpected ? iClear : iBlocked)++;
+    }
+    EXPECT_GT(iClear, 30);
+    EXPECT_GT(iBlocked, 30);
+}
+
 // A bot that sees a first enemy takes the nearest enemy in sight, not the one the scan came to first.
 TEST_F(BotCombatTest, FirstEnemyIsTheNearestInSight)
 {
