@@ -488,7 +488,8 @@ class CLoadInput
 public:
     CLoadInput(FILE* pFile, long iFileSize) : m_pFile(pFile), m_pData(nullptr), m_iSize(0), m_iUsed(0), m_iPos(0)
     {
-        if (iFileSize > 0)
+        // A file far larger than any map's graph is read block by block instead, as a stream is.
+        if (iFileSize > 0 && iFileSize <= iWholeFileLimit)
             Fill((size_t)iFileSize);
     }
     ~CLoadInput() { std::free(m_pData); }
@@ -512,6 +513,7 @@ public:
 
 private:
     static const size_t iBlockSize = 65536;
+    static const long iWholeFileLimit = 64L * 1024 * 1024;
 
     // Keeps the bytes not handed out yet and reads up to iMore more behind them.
     void Fill(size_t iMore)
