@@ -472,17 +472,23 @@ int ini_file::save() const
             // A value whose end escapes the next byte (a lone backslash, or one before a carriage return and
             // a byte) would escape the line end written after it and swallow the next line when read again;
             // a blank after it takes the escape instead and is trimmed on reading.
-            bool bSameLineComment = !c.trailing.empty() && (c.flags & ini_section::config::FTrailingSameLine);
+            // A same-line comment keeps its ';' even when nothing follows it, or the next save would read
+            // the line as one without a comment and write it differently.
+            bool bSameLineComment = (c.flags & ini_section::config::FTrailingSameLine) != 0;
             if (m_bTrimSpaces && !bSameLineComment && w.escapes_next())
                 w.put(" ");
-            if (c.trailing.empty())
+            if (bSameLineComment)
+            {
+                w.put(m_bTrimSpaces ? " ;" : ";");
+                w.put(c.trailing);
+                if (c.flags & ini_section::config::FTrailingNewLine)
+                    w.put("\n");
+            }
+            else if (c.trailing.empty())
                 w.put("\n");
             else
             {
-                if (c.flags & ini_section::config::FTrailingSameLine)
-                    w.put(m_bTrimSpaces ? " ;" : ";");
-                else
-                    w.put("\n");
+                w.put("\n");
                 w.put(c.trailing);
                 if (c.flags & ini_section::config::FTrailingNewLine)
                     w.put("\n");

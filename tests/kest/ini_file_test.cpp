@@ -587,3 +587,27 @@ TEST_F(IniFileTest, SaveWithoutNameFails)
     EXPECT_EQ(ini.save(), kest::EIniCannotOpen);
 }
 } // namespace
+
+TEST_F(IniFileTest, EmptySameLineCommentSurvivesEverySave)
+{
+    // "key = value ;" with nothing after the ';': the ';' stays through any number of saves.
+    const std::string aCases[] = {
+        "[User access]\nSTEAM_0:1:2 = bot ;\n",
+        "[User access]\nSTEAM_0:1:2 = bot ;\nSTEAM_0:1:3 = config\n",
+        "[User access]\nSTEAM_0:1:2 = bot ;",
+        "[User access]\nSTEAM_0:1:2 = bot ;\n\nSTEAM_0:1:3 = config ;\n[Next]\n",
+        "[User access]\nSTEAM_0:1:2=bot;\n# note\nSTEAM_0:1:3 = config ;  \n",
+    };
+    for (const std::string& sInput : aCases)
+    {
+        SCOPED_TRACE(sInput);
+        ASSERT_EQ(load_text(sInput), kest::EIniSuccess);
+        std::string sFirst = save_text();
+        EXPECT_NE(sFirst.find("bot ;"), std::string::npos) << sFirst;
+        for (int iSave = 0; iSave < 3; ++iSave)
+        {
+            ASSERT_EQ(load_text(sFirst), kest::EIniSuccess);
+            EXPECT_EQ(save_text(), sFirst);
+        }
+    }
+}

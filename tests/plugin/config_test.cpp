@@ -506,6 +506,16 @@ TEST_F(ConfigurationTest, BotQuotaIsReadAndWrittenBackInGeneral)
     EXPECT_EQ(0, CBotQuota::iQuota);
 }
 
+TEST_F(ConfigurationTest, AccessChangesInARowKeepAnEmptySameLineComment)
+{
+    const std::string sBefore = "[User access]\nSTEAM_0:1:2 = bot ;\nSTEAM_0:1:3 = config ;\n";
+    Load(sBefore);
+    EXPECT_EQ(0, CConfiguration::SetClientAccess("STEAM_0:1:4", FCommandAccessBot));
+    EXPECT_EQ(0, CConfiguration::SetClientAccess("STEAM_0:1:5", FCommandAccessWaypoint));
+    EXPECT_EQ(0, CConfiguration::SetClientAccess("STEAM_0:1:4", FCommandAccessConfig));
+    EXPECT_EQ(sBefore + "STEAM_0:1:4 = config\nSTEAM_0:1:5 = waypoint\n", Read());
+}
+
 TEST_F(ConfigurationTest, AccessChangeKeepsEditsMadeToTheFileSinceItWasRead)
 {
     Load("[General]\nnames = a\n[User access]\nSTEAM_0:0:1 = bot\n");
