@@ -192,7 +192,14 @@ void CPlayers::PlayerConnected(edict_t* pEdict)
         return;
     // A slot beyond the table: the table was not sized for this map yet.
     TVX_ASSERT_EXIT(iIdx < m_aPlayers.size(), return);
-    TVX_ASSERT_EXIT(m_aPlayers[iIdx].get() == NULL, return);
+    // Found in game already when the plugin was loaded mid-level: the engine's report activates it again,
+    // as player_activate does.
+    if (CPlayer* pTracked = m_aPlayers[iIdx].get())
+    {
+        if (!pTracked->IsBot())
+            TPlayerPtr(m_aPlayers[iIdx])->Activated();
+        return;
+    }
 
     TPlayerPtr pPlayer(new CClient(pEdict, iIdx));
     CClient* pClient = static_cast<CClient*>(pPlayer.get());
@@ -303,17 +310,65 @@ CBot* CPlayers::AddBot(TBotIntelligence iIntelligence)
         return nullptr;
     }
 
+    CBot* pBot = EnterBot(pEdict, iIdx, iIntelligence);
+    if (pBot == nullptr)
+        KickEdict(pEdict);
+    return pBot;
+}
+
+CBot* CPlayers::EnterBot(edict_t* pEdict, int iIdx, TBotIntelligence iIntelligence)
+{
     CBot* pBot = new CBot_HL2DM(pEdict, iIdx, iIntelligence);
     TPlayerPtr pPlayer(pBot);
     pBot->Activated();
     if (pBot->GetPlayerInfo() == nullptr)
-    {
-        KickEdict(pEdict);
         return nullptr;
-    }
     m_aPlayers[iIdx] = pPlayer;
     ++m_iBotsCount;
     return pBot;
+}
+
+namespace
+{
+// The intelligence a bot's name ends in (" (pro)" as AddBot writes it), normal when it names none.
+TBotIntelligence IntelligenceInName(const char* szName)
+{
+    size_t iLength = szName ? std::strlen(szName) : 0;
+    for (int i = 0; i < EBotIntelligenceTotal; ++i)
+    {
+        const kest::string& sWord = aBotIntelligenceNames[i];
+        size_t iWord = (size_t)sWord.size();
+        if (iLength >= iWord + 3 && szName[iLength - 1] == ')' && szName[iLength - iWord - 2] == '(' &&
+            szName[iLength - iWord - 3] == ' ' && std::memcmp(szName + iLength - iWord - 1, sWord.c_str(), iWord) == 0)
+            return (TBotIntelligence)i;
+    }
+    return EBotIntelligenceNormal;
+}
+} // namespace
+
+void CPlayers::FindPlayersInGame()
+{
+    for (int iIdx = 0; iIdx < m_aPlayers.size(); ++iIdx)
+    {
+        if (m_aPlayers[iIdx].get())
+            continue;
+        edict_t* pEdict = pEngineServer->PEntityOfEntIndex(iIdx + 1);
+        if (pEdict == nullptr || pEdict->IsFree())
+            continue;
+        IPlayerInfo* pInfo = pPlayerInfoManager->GetPlayerInfo(pEdict);
+        if (pInfo == nullptr || !pInfo->IsConnected())
+            continue;
+        // The bots of an earlier load play on under this one; other fake clients count as humans, as when
+        // the engine reports them.
+        if (pInfo->IsFakeClient() && !pInfo->IsHLTV() && CMod::m_iModId == EModId_HL2DM)
+        {
+            CBot* pBot = EnterBot(pEdict, iIdx, IntelligenceInName(pInfo->GetName()));
+            if (pBot)
+                TVX_LOG(ELogLevelInfo, nullptr, "Bot found in game: %s.", pBot->GetName());
+        }
+        else
+            PlayerConnected(pEdict);
+    }
 }
 
 void CPlayers::KickBot(CPlayer* pPlayer)

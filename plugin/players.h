@@ -85,6 +85,10 @@ public:
 
     // The engine reports a client active (ClientActive): a human gets a CClient in its slot.
     static void PlayerConnected(edict_t* pEdict);
+    // Enters the players the engine has in game already, as a plugin loaded while a level runs finds them:
+    // humans as at their activation (the first one hosts a listen server), fake clients as bots of the
+    // intelligence their name ends in. Slots held already are left alone.
+    static void FindPlayersInGame();
     // The engine reports a client gone (ClientDisconnect): its slot is emptied, bots are told.
     static void PlayerDisconnected(edict_t* pEdict);
 
@@ -117,4 +121,6 @@ public:
 private:
     // Kicks the player of an edict by the engine's user id (a bot the registry could not enter).
     static void KickEdict(edict_t* pEdict);
+    // A bot of the mod for an edict in an empty slot, activated and entered; null without player info.
+    static CBot* EnterBot(edict_t* pEdict, int iIdx, TBotIntelligence iIntelligence);
 };

@@ -362,6 +362,8 @@ void CTarvexPlugin::ServerActivate(edict_t*, int, int iClientMax)
     CPlayers::Init(iClientMax);
     CItems::MapLoaded();
     CMod::MapLoaded();
+    // Loaded while the level runs, the plugin hears of no activation for those already in game.
+    CPlayers::FindPlayersInGame();
     TVX_LOG(ELogLevelInfo, nullptr, "Level \"%s\" has been loaded.", sMapName.c_str());
 }
 

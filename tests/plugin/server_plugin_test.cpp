@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bot.h"
 #include "config.h"
 #include "console_commands.h"
 #include "host/server.h"
@@ -574,14 +575,13 @@ TEST_F(PluginTest, UnloadAndLoadAgainWhileTheLevelRuns)
     EXPECT_EQ(1, Count(cServer.ConsoleText(), "Tarvex loaded."));
     EXPECT_EQ(1, Count(cServer.ConsoleText(), "has been loaded."));
     EXPECT_TRUE(CTarvexPlugin::instance->bMapRunning);
-    // The bots of the first load are forgotten, and so are the humans until the engine reports them again.
-    EXPECT_EQ(0, CPlayers::GetPlayersCount());
-    for (int i = 0; i < CPlayers::Size(); ++i)
-        EXPECT_EQ(nullptr, CPlayers::Get(i).get());
+    // The human and the bots of the first load are found again in the level.
+    EXPECT_EQ(1, CPlayers::GetClientsCount());
+    EXPECT_EQ(2, CPlayers::GetBotsCount());
 
     // One command and one listener per event, as after the first load.
     cServer.ServerCommand("tarvex bot add");
-    ASSERT_EQ(1, CPlayers::GetBotsCount());
+    ASSERT_EQ(3, CPlayers::GetBotsCount());
     cServer.RunSeconds(2.0f);
     EXPECT_EQ(1, Count(cServer.ConsoleText(), "Bot added: "));
     cServer.ServerCommand("changelevel dm_arena");
@@ -591,6 +591,75 @@ TEST_F(PluginTest, UnloadAndLoadAgainWhileTheLevelRuns)
     EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
     cServer.Shutdown();
     EXPECT_EQ(nullptr, pCvar->FindCommandBase("tarvex"));
+}
+
+// Loaded in the middle of a level, the plugin hears of no activation: it finds everyone in game itself.
+TEST_F(PluginTest, LoadedMidLevelFindsEveryConnectedPlayer)
+{
+    WriteFile(m_sGameDir + "/addons/tarvex/config.ini", szConfiguration);
+    for (bool bDedicated : {true, false})
+    {
+        SCOPED_TRACE(bDedicated ? "dedicated" : "listen");
+        sim::CServerOptions cOptions;
+        cOptions.sMapFile = sim::CServer::MapPath("flat_room");
+        cOptions.sGameDir = m_sGameDir;
+        cOptions.bDedicated = bDedicated;
+        m_pServer.reset(new sim::CServer(cOptions));
+        sim::CServer& cServer = *m_pServer;
+        ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+        ASSERT_TRUE(cServer.Start());
+        edict_t* pHost = cServer.ConnectHuman("Host", "STEAM_0:0:1", 3);
+        edict_t* pAdmin = cServer.ConnectHuman("Admin", "STEAM_0:0:7", 2);
+        ASSERT_TRUE(pHost && pAdmin);
+        cServer.ServerCommand("tarvex bot add; tarvex bot add; tarvex bot add");
+        cServer.RunSeconds(1.0f);
+        std::vector<std::pair<edict_t*, TBotIntelligence>> aBots;
+        for (int i = 0; i < CPlayers::Size(); ++i)
+            if (CPlayer* p = CPlayers::Get(i).get(); p && p->IsBot())
+                aBots.push_back({p->GetEdict(), static_cast<CBot*>(p)->GetIntelligence()});
+        ASSERT_EQ(3u, aBots.size());
+
+        cServer.ServerCommand("plugin_unload");
+        cServer.RunSeconds(0.5f);
+        cServer.ClearConsoleText();
+        cServer.ServerCommand("plugin_load");
+        ASSERT_NE(nullptr, cServer.Plugin());
+
+        // Every player is back in its slot, the bots with the intelligence their names carry.
+        EXPECT_EQ(2, CPlayers::GetClientsCount());
+        EXPECT_EQ(3, CPlayers::GetBotsCount());
+        for (const auto& [pEdict, iIntelligence] : aBots)
+        {
+            CPlayer* p = CPlayers::Get(CPlayers::GetIndex(pEdict)).get();
+            ASSERT_TRUE(p && p->IsBot());
+            EXPECT_EQ(iIntelligence, static_cast<CBot*>(p)->GetIntelligence());
+            EXPECT_EQ(pEdict, p->GetEdict());
+        }
+        ASSERT_NE(nullptr, ClientOfEdict(pHost));
+        ASSERT_NE(nullptr, ClientOfEdict(pAdmin));
+        EXPECT_EQ("STEAM_0:0:7", std::string(ClientOfEdict(pAdmin)->sSteamId.c_str()));
+        EXPECT_EQ(FCommandAccessWaypoint | FCommandAccessBot, ClientOfEdict(pAdmin)->iAccessFlags);
+        // The listen server's host is the console's player again, with every flag.
+        EXPECT_EQ(bDedicated ? nullptr : ClientOfEdict(pHost), CPlayers::m_pListenServerClient);
+        EXPECT_EQ(bDedicated ? FCommandAccessNone : FCommandAccessAll, ClientOfEdict(pHost)->iAccessFlags);
+
+        // The admin's commands work at once, and the bots play on.
+        cServer.ClearClientOutput(pAdmin);
+        cServer.ClientCommand(pAdmin, "tarvex bot add");
+        EXPECT_EQ(4, CPlayers::GetBotsCount());
+        EXPECT_EQ(std::string::npos, cServer.ClientOutput(pAdmin).find("Unknown command")) << cServer.ClientOutput(pAdmin);
+        cServer.ServerCommand("tarvex bot kick");
+        cServer.RunSeconds(2.0f);
+        EXPECT_EQ(3, CPlayers::GetBotsCount());
+        EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
+
+        // The next level starts as usual: nobody is entered twice.
+        cServer.ServerCommand("changelevel flat_room");
+        cServer.RunSeconds(1.0f);
+        EXPECT_EQ(2, CPlayers::GetClientsCount());
+        EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
+        m_pServer.reset();
+    }
 }
 
 // An engine may unload the plugin in the middle of a level and load it again before the next one.
