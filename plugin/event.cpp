@@ -45,11 +45,18 @@ void CPlayerSpawnEvent::Execute(IEventInterface* pEvent)
 
 void CPlayerHurtEvent::Execute(IEventInterface* pEvent)
 {
-    int iActivator = SlotOfUserId(pEvent->GetInt("userid", 0));
+    int iVictimId = pEvent->GetInt("userid", 0);
+    int iActivator = SlotOfUserId(iVictimId);
+    if (iActivator < 0 && CPlayers::HasLeft(iVictimId))
+        return;
     TVX_ASSERT_EXIT(iActivator >= 0, return);
 
-    // Damage that came from no player counts as the victim's own.
-    edict_t* pAttackerEdict = CUtil::GetEntityByUserId(pEvent->GetInt("attacker", 0));
+    // Damage that came from no player counts as the victim's own; from a player that has left since, it
+    // tells the victim nothing.
+    int iAttackerId = pEvent->GetInt("attacker", 0);
+    edict_t* pAttackerEdict = CUtil::GetEntityByUserId(iAttackerId);
+    if (pAttackerEdict == nullptr && CPlayers::HasLeft(iAttackerId))
+        return;
     int iAttacker = pAttackerEdict ? CPlayers::GetIndex(pAttackerEdict) : iActivator;
     TPlayerPtr pAttacker = iAttacker >= 0 ? CPlayers::Get(iAttacker) : TPlayerPtr();
     int iHealth = pEvent->GetInt("health", 0);
@@ -61,7 +68,11 @@ void CPlayerHurtEvent::Execute(IEventInterface* pEvent)
 
 void CPlayerDeathEvent::Execute(IEventInterface* pEvent)
 {
-    int iActivator = SlotOfUserId(pEvent->GetInt("userid", 0));
+    // A victim that has left since is nobody's kill any more.
+    int iVictimId = pEvent->GetInt("userid", 0);
+    int iActivator = SlotOfUserId(iVictimId);
+    if (iActivator < 0 && CPlayers::HasLeft(iVictimId))
+        return;
     TVX_ASSERT_EXIT(iActivator >= 0, return);
     TPlayerPtr pVictim = CPlayers::Get(iActivator);
     if (pVictim.get())

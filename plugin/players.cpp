@@ -144,6 +144,8 @@ int CPlayers::m_iBotsCount = 0;
 CPlayer* CPlayers::m_pListenServerClient = nullptr;
 bool CPlayers::m_bAddingBot = false;
 bool CPlayers::m_bClientDebuggingEvents = true;
+int CPlayers::m_aLeftUserIds[CPlayers::iLeftKept];
+int CPlayers::m_iNextLeft = 0;
 
 void CPlayers::Init(int iMaxClients)
 {
@@ -238,6 +240,13 @@ void CPlayers::PlayerDisconnected(edict_t* pEdict)
             static_cast<CBot*>(pOther)->PlayerDisconnect(iIdx, pPlayer.get());
     }
 
+    int iUserId = pPlayer->GetPlayerInfo() ? pPlayer->GetPlayerInfo()->GetUserID() : pEngineServer->GetPlayerUserId(pEdict);
+    if (iUserId > 0)
+    {
+        m_aLeftUserIds[m_iNextLeft] = iUserId;
+        m_iNextLeft = (m_iNextLeft + 1) % iLeftKept;
+    }
+
     m_aPlayers[iIdx].reset();
     if (pPlayer->IsBot())
         --m_iBotsCount;
@@ -249,6 +258,16 @@ void CPlayers::PlayerDisconnected(edict_t* pEdict)
         CheckForDebugging();
     }
     TVX_ASSERT((m_iBotsCount >= 0) && (m_iClientsCount >= 0));
+}
+
+bool CPlayers::HasLeft(int iUserId)
+{
+    if (iUserId <= 0)
+        return false;
+    for (int i = 0; i < iLeftKept; ++i)
+        if (m_aLeftUserIds[i] == iUserId)
+            return true;
+    return false;
 }
 
 void CPlayers::KickEdict(edict_t* pEdict)

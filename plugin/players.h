@@ -91,6 +91,10 @@ public:
     static void FindPlayersInGame();
     // The engine reports a client gone (ClientDisconnect): its slot is emptied, bots are told.
     static void PlayerDisconnected(edict_t* pEdict);
+    // Whether the player of that user id is one of the last iLeftKept to have left: events the engine
+    // raised before it went may still name it.
+    static bool HasLeft(int iUserId);
+    static const int iLeftKept = 64;
 
     // Creates a bot of intelligence 0..4 through the engine and enters it. Null when the server is
     // full, no mod is selected, the mod has no bot class or the engine gives no edict.
@@ -119,6 +123,10 @@ public:
     static bool m_bClientDebuggingEvents;
 
 private:
+    // User ids of the players that left last, a ring written at m_iNextLeft; 0 names nobody.
+    static int m_aLeftUserIds[iLeftKept];
+    static int m_iNextLeft;
+
     // Kicks the player of an edict by the engine's user id (a bot the registry could not enter).
     static void KickEdict(edict_t* pEdict);
     // A bot of the mod for an edict in an empty slot, activated and entered; null without player info.

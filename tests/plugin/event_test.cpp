@@ -147,6 +147,47 @@ TEST_F(EventTest, UnknownUserIdIsAFailedAssertionAndDropsTheEvent)
     EXPECT_TRUE(pBot->IsAlive());
 }
 
+TEST_F(EventTest, HurtAndDeathOfPlayersThatLeftInTheSameTickAreDropped)
+{
+    // The game raises the event, then the victim or the attacker is kicked before the events go out.
+    struct CCase
+    {
+        const char* szEvent;
+        bool bVictimLeaves;
+    } aCases[] = {{"player_hurt", true}, {"player_hurt", false}, {"player_death", true}, {"player_death", false}};
+    for (const CCase& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.szEvent) + (c.bVictimLeaves ? ", victim left" : ", attacker left"));
+        CBot* pVictim = NewBot();
+        CBot* pAttacker = NewBot();
+        ASSERT_TRUE(pVictim && pAttacker);
+        TPlayerPtr pKeepVictim = CPlayers::Get(pVictim->GetIndex());
+        TPlayerPtr pKeepAttacker = CPlayers::Get(pAttacker->GetIndex());
+        pVictim->m_iLastAttacker = pAttacker->m_iLastVictim = -1;
+        Server().ClearConsoleText();
+        IGameEvent* pEvent = Server().Events().CreateEvent(c.szEvent, true);
+        ASSERT_NE(nullptr, pEvent);
+        pEvent->SetInt("userid", UserId(pVictim->GetEdict()));
+        pEvent->SetInt("attacker", UserId(pAttacker->GetEdict()));
+        pEvent->SetInt("health", 5);
+        Server().Events().FireEvent(pEvent);
+        CBot* pLeaving = c.bVictimLeaves ? pVictim : pAttacker;
+        ASSERT_TRUE(Server().Disconnect(pLeaving->GetEdict(), "Kicked by console"));
+        Server().Events().Deliver();
+
+        EXPECT_FALSE(ConsoleHas("Assert failed")) << Server().ConsoleText();
+        // Whoever stayed learns nothing of the one that left.
+        EXPECT_EQ(-1, pVictim->m_iLastAttacker);
+        EXPECT_EQ(-1, pAttacker->m_iLastVictim);
+        CBot* pStaying = c.bVictimLeaves ? pAttacker : pVictim;
+        Server().Disconnect(pStaying->GetEdict());
+    }
+    // A user id that never was still is a failed assertion.
+    Server().ClearConsoleText();
+    Fire("player_hurt", {{"userid", 4242}, {"attacker", 0}, {"health", 1}});
+    EXPECT_TRUE(ConsoleHas("Assert failed: (iActivator >= 0)")) << Server().ConsoleText();
+}
+
 TEST_F(EventTest, EventsForUntrackedSlotsAreIgnored)
 {
     edict_t* pHuman = Server().ConnectHuman("Alice", "STEAM_0:0:1");
