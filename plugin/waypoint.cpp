@@ -573,7 +573,11 @@ bool CWaypoints::Save(const char* szFileName, const char* szMapName)
     if (kest::file::final_path(szFileName, szTarget, sizeof(szTarget)))
         szFileName = szTarget;
     char szTempName[iBufferSize + 8];
-    std::snprintf(szTempName, sizeof(szTempName), "%s.tmp", szFileName);
+    if (!kest::file::temporary_path(szFileName, szTempName, sizeof(szTempName)))
+    {
+        TVX_LOG(ELogLevelError, nullptr, "Can't open file '%s.tmp' for writing.", szFileName);
+        return false;
+    }
 
     FILE* pFile = CUtil::OpenFile(szTempName, "wb");
     if (pFile == nullptr)
@@ -654,6 +658,8 @@ bool CWaypoints::Save(const char* szFileName, const char* szMapName)
 bool CWaypoints::Load(const char* szFileName, const char* szMapName)
 {
     Clear();
+    if (kest::file::remove_leftover_temporary(szFileName))
+        TVX_LOG(ELogLevelInfo, nullptr, "Removed the leftover of an interrupted save of '%s'.", szFileName);
 
     FILE* pFile = std::fopen(szFileName, "rb");
     if (pFile == nullptr)

@@ -95,6 +95,26 @@ bool final_path(const char* szPath, char* szOut, int iSize)
     return true;
 }
 
+bool temporary_path(const char* szPath, char* szOut, int iSize)
+{
+    if (!final_path(szPath, szOut, iSize))
+        return false;
+    size_t iLen = std::strlen(szOut);
+    if (iLen + 5 > (size_t)iSize)
+        return false;
+    std::memcpy(szOut + iLen, ".tmp", 5);
+    return true;
+}
+
+bool remove_leftover_temporary(const char* szPath)
+{
+    char szTemp[4096];
+    struct stat st;
+    if (!temporary_path(szPath, szTemp, sizeof(szTemp)) || lstat(szTemp, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return unlink(szTemp) == 0;
+}
+
 bool same_file(const char* szPath1, const char* szPath2)
 {
     struct stat st1, st2;

@@ -179,6 +179,8 @@ bool ini_file::in_buffer(const string& s) const
 
 int ini_file::load()
 {
+    // What a save killed half-way left beside the file is of no use to anyone.
+    file::remove_leftover_temporary(name.c_str());
     long fsize = file::file_size(name.c_str());
     if (fsize < 0)
         return EIniCannotOpen;
@@ -428,11 +430,11 @@ int ini_file::save() const
     // A linked file is replaced where it lies, so the link (to a file several servers share) stays.
     char szTarget[4096];
     const char* szFile = file::final_path(name.c_str(), szTarget, sizeof(szTarget)) ? szTarget : name.c_str();
-    string_buffer sTemp;
-    sTemp.append(szFile);
-    sTemp.append(".tmp");
+    char szTemp[4096 + 8];
+    if (!file::temporary_path(szFile, szTemp, sizeof(szTemp)))
+        return EIniCannotOpen;
 
-    FILE* pFile = std::fopen(sTemp.c_str(), "wb");
+    FILE* pFile = std::fopen(szTemp, "wb");
     if (pFile == nullptr)
         return EIniCannotOpen;
     file::copy_permissions(szFile, pFile); // none to copy for a new file
@@ -499,9 +501,9 @@ int ini_file::save() const
     bool bOk = w.ok();
     bOk = file::flush_to_disk(pFile) && bOk;
     bOk = std::fclose(pFile) == 0 && bOk;
-    if (!bOk || !file::rename(sTemp.c_str(), szFile))
+    if (!bOk || !file::rename(szTemp, szFile))
     {
-        file::remove(sTemp.c_str());
+        file::remove(szTemp);
         return EIniCannotOpen;
     }
     return EIniSuccess;

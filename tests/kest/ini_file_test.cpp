@@ -520,6 +520,32 @@ TEST_F(IniFileTest, SaveReplacesTheFileAndLeavesNoTemporary)
     EXPECT_FALSE(kest::file::exists((m_sPath + ".tmp").c_str()));
 }
 
+TEST_F(IniFileTest, LeftoverOfAKilledSaveIsRemovedByTheNextLoadOrSave)
+{
+    ASSERT_EQ(load_text("[a]\nk = v\n"), kest::EIniSuccess);
+    const std::string sTemp = m_sPath + ".tmp";
+    CTempFolder::write(sTemp, "[a]\nk = ha");
+    ASSERT_EQ(m_ini.load(), kest::EIniSuccess);
+    EXPECT_FALSE(kest::file::exists(sTemp.c_str()));
+
+    // A missing file: the leftover goes all the same and the model stays.
+    std::remove(m_sPath.c_str());
+    CTempFolder::write(sTemp, "");
+    EXPECT_EQ(m_ini.load(), kest::EIniCannotOpen);
+    EXPECT_FALSE(kest::file::exists(sTemp.c_str()));
+    EXPECT_EQ(entries(m_ini), (std::vector<std::string>{"[a]{k|v}"}));
+
+    CTempFolder::write(sTemp, std::string(3000, ';'));
+    EXPECT_EQ(save_text(), "[a]\nk = v\n");
+    EXPECT_FALSE(kest::file::exists(sTemp.c_str()));
+
+    // A folder of that name is the admin's: it stays.
+    ASSERT_EQ(mkdir(sTemp.c_str(), 0700), 0);
+    EXPECT_EQ(m_ini.load(), kest::EIniSuccess);
+    EXPECT_TRUE(kest::file::exists(sTemp.c_str()));
+    rmdir(sTemp.c_str());
+}
+
 TEST_F(IniFileTest, SaveIntoMissingFolderFailsAndLeavesNothing)
 {
     ASSERT_EQ(load_text("[A]\nk = v\n"), kest::EIniSuccess);

@@ -342,6 +342,44 @@ TEST_F(WaypointFileTest, FailedSaveKeepsTheOldFile)
     EXPECT_EQ("x", ReadAll(sBlocked + "/keep"));
 }
 
+TEST_F(WaypointFileTest, LeftoverOfAKilledSaveIsRemovedByTheNextLoadOrSave)
+{
+    const std::string sTemp = m_sFile + ".tmp";
+    // Load: beside a good file, beside no file at all, and beside a link's target.
+    WriteAll(m_sFile, ValidFile().s);
+    WriteAll(sTemp, "half a save");
+    m_cLog.Clear();
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << Log();
+    EXPECT_FALSE(kest::file::exists(sTemp.c_str()));
+    EXPECT_NE(std::string::npos, Log().find("Removed the leftover of an interrupted save of '" + m_sFile + "'."));
+    EXPECT_EQ(3, CWaypoints::Size());
+
+    std::remove(m_sFile.c_str());
+    WriteAll(sTemp, "");
+    EXPECT_FALSE(CWaypoints::Load(m_sFile.c_str(), "dm_test"));
+    EXPECT_FALSE(kest::file::exists(sTemp.c_str()));
+
+    const std::string sShared = m_sDir + "/shared.way";
+    WriteAll(sShared, ValidFile().s);
+    WriteAll(sShared + ".tmp", "half");
+    ASSERT_EQ(0, symlink("shared.way", m_sFile.c_str()));
+    ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test"));
+    EXPECT_FALSE(kest::file::exists((sShared + ".tmp").c_str()));
+    std::remove(m_sFile.c_str());
+
+    // Save: the leftover is written over and renamed into place.
+    WriteAll(sTemp, std::string(5000, 'x'));
+    ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
+    EXPECT_FALSE(kest::file::exists(sTemp.c_str()));
+    EXPECT_EQ(ValidFile().s, ReadAll(m_sFile));
+
+    // Only a plain file is removed: a folder of that name stays as the admin made it.
+    ASSERT_EQ(0, mkdir(sTemp.c_str(), 0700));
+    EXPECT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test"));
+    EXPECT_TRUE(kest::file::exists(sTemp.c_str()));
+    rmdir(sTemp.c_str());
+}
+
 TEST_F(WaypointFileTest, SaveThroughALinkReplacesItsTargetAndKeepsTheLinkAndPermissions)
 {
     std::string sShared = m_sDir + "/shared.way";

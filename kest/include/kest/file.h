@@ -35,6 +35,14 @@ bool rename(const char* szFrom, const char* szTo);
 // target is missing or the result does not fit; false only when szPath does not fit either.
 bool final_path(const char* szPath, char* szOut, int iSize);
 
+// Where a save writes the new content of szPath before renaming it over the old: the final path (above)
+// with ".tmp" added, into szOut. False when it does not fit.
+bool temporary_path(const char* szPath, char* szOut, int iSize);
+
+// Removes the temporary file of szPath that a save killed half-way left behind, when it is a plain file;
+// true when one was removed.
+bool remove_leftover_temporary(const char* szPath);
+
 // True when both paths name one existing file (through links, other spellings or hard links).
 bool same_file(const char* szPath1, const char* szPath2);
 
