@@ -386,6 +386,39 @@ TEST_F(CServerFixture, DrawingIsRecordedWithExpiry)
 	EXPECT_EQ(s->Drawing().Active(s->Time()).size(), 2u); // the line expired
 }
 
+TEST_F(CServerFixture, LongRunsKeepOnlyTheLatestDrawingsAndEventNames)
+{
+	auto s = Make();
+	sim::CDrawingRecorder& rec = s->Drawing();
+	rec.SetCapacity(100);
+	for (int i = 0; i < 1000; ++i)
+		rec.AddLineOverlay(Vector((float)i, 0, 0), Vector(0, 0, 0), 0, 0, 0, false, 1.0f);
+	// At least the latest hundred, at most twice as many, oldest first, the last one last.
+	EXPECT_GE(rec.All().size(), 100u);
+	EXPECT_LT(rec.All().size(), 200u);
+	EXPECT_EQ(rec.All().back().m_vStart.x, 999.0f);
+	for (size_t i = 1; i < rec.All().size(); ++i)
+		EXPECT_EQ(rec.All()[i].m_vStart.x, rec.All()[i - 1].m_vStart.x + 1.0f);
+	EXPECT_EQ(rec.Recorded(), 1000u);
+
+	// Off: nothing is kept, and what was kept goes.
+	rec.SetCapacity(0);
+	EXPECT_TRUE(rec.All().empty());
+	rec.AddTextOverlay(Vector(0, 0, 0), 1.0f, "%s", "not kept");
+	EXPECT_TRUE(rec.All().empty());
+	EXPECT_EQ(rec.Recorded(), 1001u);
+
+	// Event names: the latest are kept, the newest last.
+	edict_t* e = s->ConnectHuman("Alice", "STEAM_0:0:1");
+	for (size_t i = 0; i < 3 * sim::CGameEventManager::iDeliveredKept; ++i)
+		s->ClientCommand(e, "say hello");
+	s->RunTicks(1);
+	const std::vector<std::string>& aNames = s->Events().Delivered();
+	EXPECT_GE(aNames.size(), sim::CGameEventManager::iDeliveredKept);
+	EXPECT_LT(aNames.size(), 2 * sim::CGameEventManager::iDeliveredKept);
+	EXPECT_EQ(aNames.back(), "player_say");
+}
+
 TEST_F(CServerFixture, GameDirIsAbsolute)
 {
 	opt.sGameDir = "relative/hl2mp/";

@@ -1,6 +1,7 @@
 #include "debug/drawing.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
 namespace sim
@@ -8,11 +9,27 @@ namespace sim
 
 void CDrawingRecorder::Add(CDrawing d)
 {
+	++m_iRecorded;
+	if (m_iCapacity == 0)
+		return;
 	d.m_fTime = m_fnTime ? m_fnTime() : 0.0f;
-	// Bound the record on very long runs.
-	if (m_aAll.size() > 2000000)
-		m_aAll.erase(m_aAll.begin(), m_aAll.begin() + m_aAll.size() / 2);
 	m_aAll.push_back(std::move(d));
+	Trim();
+}
+
+void CDrawingRecorder::SetCapacity(size_t iCapacity)
+{
+	m_iCapacity = iCapacity;
+	Trim();
+	if (m_iCapacity == 0)
+		m_aAll.shrink_to_fit();
+}
+
+void CDrawingRecorder::Trim()
+{
+	// The oldest go in one step once twice the capacity is reached, so each record is moved once on average.
+	if (m_aAll.size() >= 2 * m_iCapacity && !m_aAll.empty())
+		m_aAll.erase(m_aAll.begin(), m_aAll.end() - (std::ptrdiff_t)m_iCapacity);
 }
 
 void CDrawingRecorder::AddBoxOverlay(const Vector& origin, const Vector& mins, const Vector& max,

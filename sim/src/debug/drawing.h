@@ -53,16 +53,27 @@ public:
 	          unsigned char fadeLength, unsigned char noise, unsigned char red, unsigned char green,
 	          unsigned char blue, unsigned char brightness, unsigned char speed) override;
 
-	// Everything drawn since the last Clear(), oldest first.
+	// What was drawn since the last Clear(), oldest first: at least the latest Capacity() records (up to
+	// twice as many), so that a long run keeps its memory flat.
 	const std::vector<CDrawing>& All() const { return m_aAll; }
-	// Drawings still shown at the given engine time.
+	// Drawings still shown at the given engine time, among those kept.
 	std::vector<CDrawing> Active(float fNow) const;
 	void Clear() { m_aAll.clear(); }
+	// How many of the latest records are kept at least; 0 records nothing.
+	size_t Capacity() const { return m_iCapacity; }
+	void SetCapacity(size_t iCapacity);
+	// Records made since construction, kept or not.
+	size_t Recorded() const { return m_iRecorded; }
+
+	static constexpr size_t iDefaultCapacity = 50000;
 
 private:
 	void Add(CDrawing d);
+	void Trim();
 	std::function<float()> m_fnTime;
 	std::vector<CDrawing> m_aAll;
+	size_t m_iCapacity = iDefaultCapacity;
+	size_t m_iRecorded = 0;
 };
 
 } // namespace sim

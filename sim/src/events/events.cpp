@@ -1,6 +1,7 @@
 #include "events/events.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 namespace sim
@@ -143,6 +144,8 @@ void CGameEventManager::Deliver()
 	{
 		std::unique_ptr<CGameEvent> e = std::move(m_aQueue.front());
 		m_aQueue.pop_front();
+		if (m_aDelivered.size() >= 2 * iDeliveredKept)
+			m_aDelivered.erase(m_aDelivered.begin(), m_aDelivered.end() - (std::ptrdiff_t)iDeliveredKept);
 		m_aDelivered.push_back(e->GetName());
 		auto it = m_aListeners.find(e->GetName());
 		if (it == m_aListeners.end())

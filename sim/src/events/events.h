@@ -52,8 +52,10 @@ public:
 	static bool IsKnown(const std::string& sName);
 	// Delivers every queued event to its listeners, oldest first (events fired meanwhile wait for the next call).
 	void Deliver();
-	// Names of the events delivered so far, oldest first (for tests).
+	// Names of the events delivered last, oldest first (for tests): at least the latest iDeliveredKept, up to
+	// twice as many, so that a long run keeps its memory flat.
 	const std::vector<std::string>& Delivered() const { return m_aDelivered; }
+	static constexpr size_t iDeliveredKept = 4096;
 	size_t Pending() const { return m_aQueue.size(); }
 
 private:
