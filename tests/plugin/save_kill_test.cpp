@@ -1,0 +1,174 @@
+// Saves that survive being killed: a child process saves a waypoint file and config.ini in a loop and is
+// killed with SIGKILL at random moments (fixed seed); after each kill both files load and hold either the
+// content they had before that save or the new one. TARVEX_SAVE_KILLS sets the number of kills (50 by
+// default; scripts/kill_test.sh runs 1,000).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kest/file.h"
+#include "kest/ini_file.h"
+
+#include "config.h"
+#include "test_support.h"
+#include "waypoint.h"
+
+namespace
+{
+std::string ReadAll(const std::string& sPath)
+{
+    std::string s;
+    FILE* f = std::fopen(sPath.c_str(), "rb");
+    if (!f)
+        return s;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+// Waypoint graph of one of two shapes: a grid of rows, one row more for the second, every waypoint joined
+// to the next, so that a save writes some tens of kilobytes.
+void MakeGraph(int iShape)
+{
+    CWaypoints::Clear();
+    int iRows = 40 + iShape;
+    for (int y = 0; y < iRows; ++y)
+        for (int x = 0; x < 40; ++x)
+            CWaypoints::Add(Vector(x * 64.0f, y * 64.0f, 0.0f), FWaypointNone, y);
+    for (int i = 0; i + 1 < CWaypoints::Size(); ++i)
+    {
+        CWaypoints::CreatePath(i, i + 1);
+        CWaypoints::CreatePath(i + 1, i);
+    }
+}
+
+const char* const aAccess[2] = {"bot", "waypoint config"};
+
+std::string ConfigText(int iShape)
+{
+    return std::string("; kept through every save\n[General]\nnames = Alpha, Beta ;\n\n[User access]\n"
+                       "STEAM_0:0:1 = ") +
+           aAccess[iShape] + "\nSTEAM_0:0:2 = bot ; the tester\n";
+}
+
+int KillCount()
+{
+    const char* sz = std::getenv("TARVEX_SAVE_KILLS");
+    int n = sz ? std::atoi(sz) : 0;
+    return n > 0 ? n : 50;
+}
+
+class SaveKillTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_cFolder.Created());
+        m_sWaypoints = m_cFolder.Path() + "/dm_test.way";
+        m_sConfig = m_cFolder.Path() + "/config.ini";
+        for (int iShape = 0; iShape < 2; ++iShape)
+        {
+            MakeGraph(iShape);
+            ASSERT_TRUE(CWaypoints::Save(m_sWaypoints.c_str(), "dm_test"));
+            m_aWaypoints[iShape] = ReadAll(m_sWaypoints);
+        }
+        CConfiguration::Clear();
+        CConfiguration::SetFileName(m_sConfig.c_str());
+    }
+    void TearDown() override
+    {
+        CWaypoints::Clear();
+        CConfiguration::Clear();
+    }
+
+    // Saves both files over and over, alternating their two contents, and writes a byte to iReady after
+    // the first round; never returns.
+    [[noreturn]] void SaveForever(int iReady)
+    {
+        for (unsigned i = 1;; ++i)
+        {
+            int iShape = (int)(i % 2);
+            MakeGraph(iShape);
+            CWaypoints::Save(m_sWaypoints.c_str(), "dm_test");
+            CConfiguration::SetClientAccess(kest::string("STEAM_0:0:1"),
+                                            iShape ? FCommandAccessWaypoint | FCommandAccessConfig : FCommandAccessBot);
+            if (i == 1 && write(iReady, "r", 1) != 1)
+                _exit(1);
+        }
+    }
+
+    CTempFolder m_cFolder{"tarvex_kill"};
+    CLogCapture m_cLog;
+    std::string m_sWaypoints, m_sConfig;
+    std::string m_aWaypoints[2];
+};
+
+TEST_F(SaveKillTest, EveryKillLeavesTheOldOrTheNewFiles)
+{
+    // The first content is on disk before the first child starts.
+    {
+        std::FILE* f = std::fopen(m_sConfig.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        std::fputs(ConfigText(0).c_str(), f);
+        std::fclose(f);
+        MakeGraph(0);
+        ASSERT_TRUE(CWaypoints::Save(m_sWaypoints.c_str(), "dm_test"));
+    }
+    const int iKills = KillCount();
+    std::mt19937 cRandom(20261225);
+    int iMidSave = 0;
+    for (int iKill = 0; iKill < iKills; ++iKill)
+    {
+        SCOPED_TRACE("kill " + std::to_string(iKill));
+        int aPipe[2];
+        ASSERT_EQ(0, pipe(aPipe));
+        std::fflush(nullptr);
+        pid_t iChild = fork();
+        ASSERT_GE(iChild, 0);
+        if (iChild == 0)
+        {
+            close(aPipe[0]);
+            SaveForever(aPipe[1]);
+        }
+        close(aPipe[1]);
+        // Once the child saves, a moment of up to about two rounds of saving.
+        char c;
+        bool bReady = read(aPipe[0], &c, 1) == 1;
+        close(aPipe[0]);
+        if (bReady)
+            usleep(cRandom() % 7000);
+        ASSERT_EQ(0, kill(iChild, SIGKILL));
+        int iStatus = 0;
+        ASSERT_EQ(iChild, waitpid(iChild, &iStatus, 0));
+        ASSERT_TRUE(WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == SIGKILL) << iStatus;
+
+        iMidSave += kest::file::exists((m_sWaypoints + ".tmp").c_str()) ||
+                    kest::file::exists((m_sConfig + ".tmp").c_str());
+
+        // Both files load and hold one of their two contents; the loads take away what a save left behind.
+        const std::string sWaypoints = ReadAll(m_sWaypoints);
+        ASSERT_TRUE(sWaypoints == m_aWaypoints[0] || sWaypoints == m_aWaypoints[1]) << sWaypoints.size() << " bytes";
+        ASSERT_TRUE(CWaypoints::Load(m_sWaypoints.c_str(), "dm_test")) << m_cLog.Text();
+        EXPECT_EQ(40 * (sWaypoints == m_aWaypoints[0] ? 40 : 41), CWaypoints::Size());
+        EXPECT_FALSE(kest::file::exists((m_sWaypoints + ".tmp").c_str()));
+
+        const std::string sConfig = ReadAll(m_sConfig);
+        ASSERT_TRUE(sConfig == ConfigText(0) || sConfig == ConfigText(1)) << sConfig;
+        kest::ini_file cIni(m_sConfig.c_str());
+        ASSERT_EQ(kest::EIniSuccess, cIni.load());
+        EXPECT_FALSE(kest::file::exists((m_sConfig + ".tmp").c_str()));
+    }
+    // Enough of the kills fell in the middle of a save to have tested something.
+    EXPECT_GT(iMidSave, 0);
+    std::printf("%d kills, %d of them in the middle of a save\n", iKills, iMidSave);
+}
+} // namespace
