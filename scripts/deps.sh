@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when some are missing: one
-# `apt-get update`, then only what is missing. Run by the other scripts and by CI.
+# Installs the Debian packages the build, the tests, the demo and the fuzz targets (clang with libFuzzer)
+# need, when some are missing: one `apt-get update`, then only what is missing. Run by the other scripts
+# and by CI.
 set -euo pipefail
 packages=(cmake g++ ninja-build python3 googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libzip-dev openarena-081-maps
+  libzip-dev openarena-081-maps clang libclang-rt-14-dev
   libboost-graph-dev libnanoflann-dev) # the last two: benchmark comparisons only
 missing=()
 for p in "${packages[@]}"; do
