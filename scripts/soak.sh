@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Soak: HOURS simulated hours of play with the plugin library, on a dedicated and on a listen server side
+# by side (tarvex-soak; what it does is described at the top of soak/soak.cpp). Prints per simulated hour
+# the frames, the resident memory of the process and the heap the plugin holds; fails on a crash, a failed
+# assertion, or either figure growing by more than 5 % after the first hour. Not part of the tests.
+#   scripts/soak.sh HOURS [SEED]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -lt 1 ]; then
+  echo "usage: scripts/soak.sh HOURS [SEED]" >&2
+  exit 2
+fi
+hours=$1
+seed=${2:-1}
+scripts/deps.sh
+gen=()
+command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
+cmake -S . -B build "${gen[@]}" >/dev/null
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target tarvex tarvex_package tarvex-soak
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvex_soak.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+status=0
+pids=()
+for kind in dedicated listen; do
+  game=$work/$kind/hl2mp
+  mkdir -p "$game"
+  cp -r build/package/addons "$game/"
+  cp sim/maps/waypoints/*.way "$game/addons/tarvex/waypoints/"
+  args=(--plugin build/plugin/tarvex.so --game-dir "$game" --hours "$hours" --seed "$seed")
+  [ "$kind" = listen ] && args+=(--listen)
+  build/soak/tarvex-soak "${args[@]}" > "$work/$kind.txt" 2>&1 &
+  pids+=($!)
+done
+for i in 0 1; do
+  wait "${pids[$i]}" || status=1
+done
+for kind in dedicated listen; do
+  cat "$work/$kind.txt"
+  echo
+done
+[ $status -eq 0 ] && echo "soak passed" || echo "soak FAILED"
+exit $status

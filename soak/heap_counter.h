@@ -1,0 +1,22 @@
+#pragma once
+// Counts the heap one shared library (the plugin) holds: this program's malloc, calloc, realloc, free and
+// operator new/delete hand every block to the C library and remember the blocks that code of that library
+// asked for, by the caller's address. Blocks of the plugin freed elsewhere are taken off; blocks the
+// plugin frees of others were never counted.
+#include <cstddef>
+
+namespace soak
+{
+// Counts from now on the blocks asked for by code of the loaded library whose file name holds szName
+// (call again after every load: the library may lie elsewhere). False when no such library is loaded.
+// What the library asks for while it loads is counted only when it comes back where it was before.
+bool CountLibrary(const char* szName);
+// Where the counted library's code begins; 0 when none is counted.
+const void* LibraryCode();
+
+// Bytes and blocks the library holds now.
+size_t LibraryBytes();
+size_t LibraryBlocks();
+// Blocks that could not be remembered (the table was full): the figures are then too low.
+size_t LostBlocks();
+} // namespace soak
