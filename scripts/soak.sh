@@ -27,7 +27,8 @@ for kind in dedicated listen; do
   mkdir -p "$game"
   cp -r build/package/addons "$game/"
   cp sim/maps/waypoints/*.way "$game/addons/tarvex/waypoints/"
-  args=(--plugin build/plugin/tarvex.so --game-dir "$game" --hours "$hours" --seed "$seed")
+  # The package's own copy of the library: a build meanwhile does not change what the next reload loads.
+  args=(--plugin "$game/addons/tarvex/bin/tarvex.so" --game-dir "$game" --hours "$hours" --seed "$seed")
   [ "$kind" = listen ] && args+=(--listen)
   build/soak/tarvex-soak "${args[@]}" > "$work/$kind.txt" 2>&1 &
   pids+=($!)
