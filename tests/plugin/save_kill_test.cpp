@@ -35,13 +35,12 @@ std::string ReadAll(const std::string& sPath)
     return s;
 }
 
-// Waypoint graph of one of two shapes: a grid of rows, one row more for the second, every waypoint joined
-// to the next, so that a save writes some tens of kilobytes.
-void MakeGraph(int iShape)
+// The waypoint graph: a grid of 40 by 40 waypoints, every one joined to the next, so that a save writes
+// some tens of kilobytes. Its two shapes differ in where the first waypoint stands.
+void MakeGraph()
 {
     CWaypoints::Clear();
-    int iRows = 40 + iShape;
-    for (int y = 0; y < iRows; ++y)
+    for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
             CWaypoints::Add(Vector(x * 64.0f, y * 64.0f, 0.0f), FWaypointNone, y);
     for (int i = 0; i + 1 < CWaypoints::Size(); ++i)
@@ -50,6 +49,8 @@ void MakeGraph(int iShape)
         CWaypoints::CreatePath(i + 1, i);
     }
 }
+
+void Shape(int iShape) { CWaypoints::Move(0, Vector(0.0f, 0.0f, iShape * 32.0f)); }
 
 const char* const aAccess[2] = {"bot", "waypoint config"};
 
@@ -75,9 +76,10 @@ protected:
         ASSERT_TRUE(m_cFolder.Created());
         m_sWaypoints = m_cFolder.Path() + "/dm_test.way";
         m_sConfig = m_cFolder.Path() + "/config.ini";
+        MakeGraph();
         for (int iShape = 0; iShape < 2; ++iShape)
         {
-            MakeGraph(iShape);
+            Shape(iShape);
             ASSERT_TRUE(CWaypoints::Save(m_sWaypoints.c_str(), "dm_test"));
             m_aWaypoints[iShape] = ReadAll(m_sWaypoints);
         }
@@ -97,7 +99,7 @@ protected:
         for (unsigned i = 1;; ++i)
         {
             int iShape = (int)(i % 2);
-            MakeGraph(iShape);
+            Shape(iShape);
             CWaypoints::Save(m_sWaypoints.c_str(), "dm_test");
             CConfiguration::SetClientAccess(kest::string("STEAM_0:0:1"),
                                             iShape ? FCommandAccessWaypoint | FCommandAccessConfig : FCommandAccessBot);
@@ -120,7 +122,7 @@ TEST_F(SaveKillTest, EveryKillLeavesTheOldOrTheNewFiles)
         ASSERT_NE(nullptr, f);
         std::fputs(ConfigText(0).c_str(), f);
         std::fclose(f);
-        MakeGraph(0);
+        Shape(0);
         ASSERT_TRUE(CWaypoints::Save(m_sWaypoints.c_str(), "dm_test"));
     }
     const int iKills = KillCount();
@@ -145,7 +147,7 @@ TEST_F(SaveKillTest, EveryKillLeavesTheOldOrTheNewFiles)
         bool bReady = read(aPipe[0], &c, 1) == 1;
         close(aPipe[0]);
         if (bReady)
-            usleep(cRandom() % 7000);
+            usleep(cRandom() % 3000);
         ASSERT_EQ(0, kill(iChild, SIGKILL));
         int iStatus = 0;
         ASSERT_EQ(iChild, waitpid(iChild, &iStatus, 0));
@@ -158,7 +160,8 @@ TEST_F(SaveKillTest, EveryKillLeavesTheOldOrTheNewFiles)
         const std::string sWaypoints = ReadAll(m_sWaypoints);
         ASSERT_TRUE(sWaypoints == m_aWaypoints[0] || sWaypoints == m_aWaypoints[1]) << sWaypoints.size() << " bytes";
         ASSERT_TRUE(CWaypoints::Load(m_sWaypoints.c_str(), "dm_test")) << m_cLog.Text();
-        EXPECT_EQ(40 * (sWaypoints == m_aWaypoints[0] ? 40 : 41), CWaypoints::Size());
+        EXPECT_EQ(1600, CWaypoints::Size());
+        EXPECT_FLOAT_EQ(sWaypoints == m_aWaypoints[0] ? 0.0f : 32.0f, CWaypoints::Get(0).vOrigin.z);
         EXPECT_FALSE(kest::file::exists((m_sWaypoints + ".tmp").c_str()));
 
         const std::string sConfig = ReadAll(m_sConfig);
