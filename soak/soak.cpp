@@ -4,7 +4,8 @@
 // ten minutes and the plugin unloaded and loaded again every hour; all random choices from a fixed seed.
 //
 // At the end of every simulated hour the world is brought to the same state (dm_arena, sixteen bots, the
-// admin and the host alone) and measured: resident memory of the process and the heap the plugin holds.
+// admin and the host alone) and measured: resident memory of the process and the heap the plugin holds;
+// "still" counts the bots that did not move in the 30 seconds after that (stacked at one spawn point).
 // One line per hour; the run fails on a failed assertion, on a lost player, or when either figure has
 // grown by more than 5 % over the first hour's.
 //
@@ -112,8 +113,26 @@ public:
 		}
 		while (Bots() < iMinBots)
 			m_cServer.ServerCommand("tarvex bot add");
+		// Bots that spawn stacked on one another (more of them in one tick than spawn points) may never move.
+		std::vector<std::pair<edict_t*, Vector>> aStart;
+		for (int i = 1; i <= m_cServer.Edicts().MaxClients(); ++i)
+		{
+			edict_t* e = m_cServer.Edicts().Edict(i);
+			sim::CPlayer* p = m_cServer.Player(e);
+			if (p && p->m_bBot)
+				aStart.push_back({e, p->m_vOrigin});
+		}
 		Run(30.0f);
+		m_iStill = 0;
+		for (const auto& [e, vStart] : aStart)
+		{
+			sim::CPlayer* p = m_cServer.Player(e);
+			m_iStill += p && p->m_vOrigin.DistTo(vStart) < 16.0f;
+		}
 	}
+
+	// Bots that did not move in the 30 seconds after the end of the last hour.
+	int Still() const { return m_iStill; }
 
 	int Bots()
 	{
@@ -140,15 +159,17 @@ public:
 	int Levels() const { return m_iLevels; }
 
 private:
-	// Unloads and loads the plugin again. Its heap is counted whole only when the library comes back where
-	// it was (what it takes while loading is counted by address): a few more reloads bring it there.
+	// Unloads and loads the plugin again, a second of play in between. Its heap is counted whole only when
+	// the library comes back where it was (what it takes while loading is counted by address): a few more
+	// reloads, without play in between so that the run stays the same, bring it there.
 	void Reload()
 	{
 		for (int iTry = 0; iTry < 8; ++iTry)
 		{
 			const void* pBefore = soak::LibraryCode();
 			m_cServer.ServerCommand("plugin_unload");
-			Run(1.0f);
+			if (iTry == 0)
+				Run(1.0f);
 			m_cServer.ServerCommand("plugin_load");
 			soak::CountLibrary("tarvex");
 			if (soak::LibraryCode() == pBefore)
@@ -242,6 +263,7 @@ private:
 	edict_t* m_aGuests[iGuests] = {};
 	int m_iLevel = 0;
 	int m_iLevels = 0;
+	int m_iStill = 0;
 };
 } // namespace
 
@@ -292,8 +314,8 @@ int main(int argc, char** argv)
 	}
 
 	std::printf("%s server, seed %u\n", bListen ? "listen" : "dedicated", iSeed);
-	std::printf("%5s %10s %7s %12s %10s %7s %6s %5s %8s\n", "hour", "frames", "levels", "resident MB", "plugin KB",
-	            "blocks", "drawn", "bots", "asserts");
+	std::printf("%5s %10s %7s %12s %10s %7s %6s %5s %6s %8s\n", "hour", "frames", "levels", "resident MB",
+	            "plugin KB", "blocks", "drawn", "bots", "still", "asserts");
 	double fFirstResident = 0.0, fFirstHeap = 0.0;
 	bool bFailed = false;
 	for (int iHour = 1; iHour <= iHours; ++iHour)
@@ -301,8 +323,9 @@ int main(int argc, char** argv)
 		soak.Hour();
 		const double fResident = ResidentMb();
 		const double fHeap = soak::LibraryBytes() / 1024.0;
-		std::printf("%5d %10d %7d %12.1f %10.1f %7zu %6zu %5d %8zu\n", iHour, server.Tick(), soak.Levels(), fResident,
-		            fHeap, soak::LibraryBlocks(), server.Drawing().All().size(), soak.Bots(), g_iAsserts);
+		std::printf("%5d %10d %7d %12.1f %10.1f %7zu %6zu %5d %6d %8zu\n", iHour, server.Tick(), soak.Levels(),
+		            fResident, fHeap, soak::LibraryBlocks(), server.Drawing().All().size(), soak.Bots(), soak.Still(),
+		            g_iAsserts);
 		std::fflush(stdout);
 		if (iHour == 1)
 			fFirstResident = fResident, fFirstHeap = fHeap;
