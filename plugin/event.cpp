@@ -13,11 +13,24 @@ int SlotOfUserId(int iUserId)
     edict_t* pEdict = CUtil::GetEntityByUserId(iUserId);
     return pEdict ? CPlayers::GetIndex(pEdict) : -1;
 }
+
+// Slot of the player the event names under "userid", -1 when there is none. bLeft tells that the player
+// left after the game raised the event (kicked in the same tick): the event is then of no use.
+int SlotOfSubject(IEventInterface* pEvent, bool& bLeft)
+{
+    int iUserId = pEvent->GetInt("userid", 0);
+    int iIdx = SlotOfUserId(iUserId);
+    bLeft = iIdx < 0 && CPlayers::HasLeft(iUserId);
+    return iIdx;
+}
 } // namespace
 
 void CPlayerActivateEvent::Execute(IEventInterface* pEvent)
 {
-    int iIdx = SlotOfUserId(pEvent->GetInt("userid", 0));
+    bool bLeft;
+    int iIdx = SlotOfSubject(pEvent, bLeft);
+    if (bLeft)
+        return;
     TVX_ASSERT_EXIT(iIdx >= 0, return);
     // A reference of our own: a failing activation drops the player from its slot.
     TPlayerPtr pPlayer = CPlayers::Get(iIdx);
@@ -27,7 +40,10 @@ void CPlayerActivateEvent::Execute(IEventInterface* pEvent)
 
 void CPlayerTeamEvent::Execute(IEventInterface* pEvent)
 {
-    int iIdx = SlotOfUserId(pEvent->GetInt("userid", 0));
+    bool bLeft;
+    int iIdx = SlotOfSubject(pEvent, bLeft);
+    if (bLeft)
+        return;
     TVX_ASSERT_EXIT(iIdx >= 0, return);
     TPlayerPtr pPlayer = CPlayers::Get(iIdx);
     if (pPlayer.get())
@@ -36,7 +52,10 @@ void CPlayerTeamEvent::Execute(IEventInterface* pEvent)
 
 void CPlayerSpawnEvent::Execute(IEventInterface* pEvent)
 {
-    int iIdx = SlotOfUserId(pEvent->GetInt("userid", 0));
+    bool bLeft;
+    int iIdx = SlotOfSubject(pEvent, bLeft);
+    if (bLeft)
+        return;
     TVX_ASSERT_EXIT(iIdx >= 0, return);
     TPlayerPtr pPlayer = CPlayers::Get(iIdx);
     if (pPlayer.get())
@@ -45,9 +64,9 @@ void CPlayerSpawnEvent::Execute(IEventInterface* pEvent)
 
 void CPlayerHurtEvent::Execute(IEventInterface* pEvent)
 {
-    int iVictimId = pEvent->GetInt("userid", 0);
-    int iActivator = SlotOfUserId(iVictimId);
-    if (iActivator < 0 && CPlayers::HasLeft(iVictimId))
+    bool bLeft;
+    int iActivator = SlotOfSubject(pEvent, bLeft);
+    if (bLeft)
         return;
     TVX_ASSERT_EXIT(iActivator >= 0, return);
 
@@ -69,9 +88,9 @@ void CPlayerHurtEvent::Execute(IEventInterface* pEvent)
 void CPlayerDeathEvent::Execute(IEventInterface* pEvent)
 {
     // A victim that has left since is nobody's kill any more.
-    int iVictimId = pEvent->GetInt("userid", 0);
-    int iActivator = SlotOfUserId(iVictimId);
-    if (iActivator < 0 && CPlayers::HasLeft(iVictimId))
+    bool bLeft;
+    int iActivator = SlotOfSubject(pEvent, bLeft);
+    if (bLeft)
         return;
     TVX_ASSERT_EXIT(iActivator >= 0, return);
     TPlayerPtr pVictim = CPlayers::Get(iActivator);

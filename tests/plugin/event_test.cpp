@@ -147,14 +147,16 @@ TEST_F(EventTest, UnknownUserIdIsAFailedAssertionAndDropsTheEvent)
     EXPECT_TRUE(pBot->IsAlive());
 }
 
-TEST_F(EventTest, HurtAndDeathOfPlayersThatLeftInTheSameTickAreDropped)
+TEST_F(EventTest, EventsOfPlayersThatLeftInTheSameTickAreDropped)
 {
-    // The game raises the event, then the victim or the attacker is kicked before the events go out.
+    // The game raises the event, then the player it names (or the attacker) is kicked before the events go
+    // out: a respawn, a team change or an activation of a bot kicked in that tick, a bot kicked in a fight.
     struct CCase
     {
         const char* szEvent;
         bool bVictimLeaves;
-    } aCases[] = {{"player_hurt", true}, {"player_hurt", false}, {"player_death", true}, {"player_death", false}};
+    } aCases[] = {{"player_hurt", true},  {"player_hurt", false},  {"player_death", true}, {"player_death", false},
+                  {"player_spawn", true}, {"player_team", true}, {"player_activate", true}};
     for (const CCase& c : aCases)
     {
         SCOPED_TRACE(std::string(c.szEvent) + (c.bVictimLeaves ? ", victim left" : ", attacker left"));
