@@ -2,9 +2,9 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build-fuzz/ and runs one of them for SECONDS, starting from its seed corpus in fuzz/corpus/TARGET.
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
-# TARGET: waypoint_file, ini_file, config or client_command. Inputs that reach new code are kept in
-# build-fuzz/corpus/TARGET; an input that fails is written to build-fuzz/findings/TARGET/ and the script
-# fails. A finding becomes a regression test: see fuzz/README.md.
+# TARGET: waypoint_file, ini_file, config, client_command or map_file. Inputs that reach new code are
+# kept in build-fuzz/corpus/TARGET; an input that fails is written to build-fuzz/findings/TARGET/ and the
+# script fails. A finding becomes a regression test: see fuzz/README.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 2 ]; then
