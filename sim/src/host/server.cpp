@@ -1049,7 +1049,7 @@ void CServer::RegisterBuiltins()
 		if (CPlayer* p = player(a.Arg(1)))
 			SetAngles(*p, QAngle(pitch, yaw, 0));
 	});
-	c.AddBuiltin("sim_duck", [this, need, player](const CCommand& a) {
+	c.AddBuiltin("sim_duck", [need, player](const CCommand& a) {
 		if (!need(a, 3, "sim_duck NAME on|off"))
 			return;
 		std::string v = a.Arg(2);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -90,10 +91,13 @@ private:
 		return CSvgFrame(lo, hi, fMapSize, fMargin);
 	}
 
-	template <typename... T> void Print(const char* szFormat, T... args)
+	void Print(const char* szFormat, ...) __attribute__((format(printf, 2, 3)))
 	{
 		char buf[1024];
-		std::snprintf(buf, sizeof(buf), szFormat, args...);
+		va_list args;
+		va_start(args, szFormat);
+		std::vsnprintf(buf, sizeof(buf), szFormat, args);
+		va_end(args);
 		m_out << buf;
 	}
 
