@@ -47,5 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     if (CConfiguration::GetClientAccess(sId) != iFlags)
         fuzz::Fail("the saved file holds another access");
     kest::log::close_file();
+    // As the plugin's Unload does: the weapon registry owns its weapons through plain pointers, so what an
+    // input loaded must not be left for the end of the process, where the leak check would count it.
+    CConfiguration::Clear();
+    CWeapons::Clear();
+    CItems::ClearItemClasses();
     return 0;
 }
