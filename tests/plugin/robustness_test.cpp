@@ -24,14 +24,6 @@
 
 namespace
 {
-std::string ReadFile(const std::string& sPath)
-{
-    std::ifstream f(sPath, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 void WriteFile(const std::string& sPath, const std::string& s)
 {
     std::ofstream f(sPath, std::ios::binary | std::ios::trunc);
@@ -94,7 +86,7 @@ protected:
     // log file outside the test's folder.
     static std::string ShippedConfig()
     {
-        std::string s = ReadFile(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini");
+        std::string s = ReadFileBytes(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini");
         EXPECT_NE(std::string::npos, s.find("[HalfLife2Deathmatch.weapons]"));
         size_t i = s.find("; file_log = ");
         if (i != std::string::npos)
@@ -226,9 +218,9 @@ TEST_F(ConfigRobustnessTest, DamagedConfigurationsLoadAndKeepTheirAccessChange)
 
         ASSERT_GE(iModId, 0);
         ASSERT_EQ(kest::EIniSuccess, iSaved);
-        ASSERT_EQ(sBefore, Loaded(iAgain)) << Visible(ReadFile(m_sFile));
+        ASSERT_EQ(sBefore, Loaded(iAgain)) << Visible(ReadFileBytes(m_sFile));
         ASSERT_EQ(FCommandAccessBot | FCommandAccessConfig, CConfiguration::GetClientAccess("STEAM_0:1:424242"))
-            << Visible(ReadFile(m_sFile));
+            << Visible(ReadFileBytes(m_sFile));
     }
     EXPECT_GT(iRounds, 200);
 }
@@ -294,7 +286,7 @@ protected:
         }
         EXPECT_TRUE(CWaypoints::Save(File("good.way").c_str(), "dm_test"));
         CWaypoints::Clear();
-        return ReadFile(File("good.way"));
+        return ReadFileBytes(File("good.way"));
     }
 
     CTempFolder m_cFolder{"tarvex_robust_way"};
@@ -393,11 +385,11 @@ TEST_F(WaypointFileRobustnessTest, WhatADamagedFileLoadsSavesAndLoadsBackTheSame
         }
         const std::string sGraph = Graph();
         ASSERT_TRUE(CWaypoints::Save(File("again.way").c_str(), "dm_test"));
-        const std::string sSaved = ReadFile(File("again.way"));
+        const std::string sSaved = ReadFileBytes(File("again.way"));
         ASSERT_TRUE(CWaypoints::Load(File("again.way").c_str(), "dm_test")) << m_cLog.Text();
         ASSERT_EQ(sGraph, Graph());
         ASSERT_TRUE(CWaypoints::Save(File("again.way").c_str(), "dm_test"));
-        ASSERT_EQ(sSaved, ReadFile(File("again.way")));
+        ASSERT_EQ(sSaved, ReadFileBytes(File("again.way")));
         m_cLog.Clear();
     }
     // Damage in values (flags, arguments, origins) leaves a loadable file often enough to check the rest.

@@ -21,20 +21,6 @@
 
 namespace
 {
-std::string ReadAll(const std::string& sPath)
-{
-    std::string s;
-    FILE* f = std::fopen(sPath.c_str(), "rb");
-    if (!f)
-        return s;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-        s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
-
 // The waypoint graph: a grid of 40 by 40 waypoints, every one joined to the next, so that a save writes
 // some tens of kilobytes. Its two shapes differ in where the first waypoint stands.
 void MakeGraph()
@@ -81,7 +67,7 @@ protected:
         {
             Shape(iShape);
             ASSERT_TRUE(CWaypoints::Save(m_sWaypoints.c_str(), "dm_test"));
-            m_aWaypoints[iShape] = ReadAll(m_sWaypoints);
+            m_aWaypoints[iShape] = ReadFileBytes(m_sWaypoints);
         }
         CConfiguration::Clear();
         CConfiguration::SetFileName(m_sConfig.c_str());
@@ -157,14 +143,14 @@ TEST_F(SaveKillTest, EveryKillLeavesTheOldOrTheNewFiles)
                     kest::file::exists((m_sConfig + ".tmp").c_str());
 
         // Both files load and hold one of their two contents; the loads take away what a save left behind.
-        const std::string sWaypoints = ReadAll(m_sWaypoints);
+        const std::string sWaypoints = ReadFileBytes(m_sWaypoints);
         ASSERT_TRUE(sWaypoints == m_aWaypoints[0] || sWaypoints == m_aWaypoints[1]) << sWaypoints.size() << " bytes";
         ASSERT_TRUE(CWaypoints::Load(m_sWaypoints.c_str(), "dm_test")) << m_cLog.Text();
         EXPECT_EQ(1600, CWaypoints::Size());
         EXPECT_FLOAT_EQ(sWaypoints == m_aWaypoints[0] ? 0.0f : 32.0f, CWaypoints::Get(0).vOrigin.z);
         EXPECT_FALSE(kest::file::exists((m_sWaypoints + ".tmp").c_str()));
 
-        const std::string sConfig = ReadAll(m_sConfig);
+        const std::string sConfig = ReadFileBytes(m_sConfig);
         ASSERT_TRUE(sConfig == ConfigText(0) || sConfig == ConfigText(1)) << sConfig;
         kest::ini_file cIni(m_sConfig.c_str());
         ASSERT_EQ(kest::EIniSuccess, cIni.load());

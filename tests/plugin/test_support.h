@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -19,6 +20,13 @@
 #include "players.h"
 #include "server_plugin.h"
 #include "waypoint.h"
+
+// The whole file as bytes; "" when it can't be read.
+inline std::string ReadFileBytes(const std::string& sPath)
+{
+    std::ifstream cIn(sPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(cIn), std::istreambuf_iterator<char>());
+}
 
 // A new folder "<prefix>_XXXXXX" below ::testing::TempDir(), removed with all it holds when the object goes.
 // A folder that could not be made is a test failure and leaves Path() empty.

@@ -68,20 +68,6 @@ struct CBytes
     CBytes& Name(const std::string& sName) { return I32((int)sName.size()).Raw(sName).U8(0); }
 };
 
-std::string ReadAll(const std::string& sPath)
-{
-    std::string s;
-    FILE* f = std::fopen(sPath.c_str(), "rb");
-    if (!f)
-        return s;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-        s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
-
 void WriteAll(const std::string& sPath, const std::string& s)
 {
     FILE* f = std::fopen(sPath.c_str(), "wb");
@@ -171,7 +157,7 @@ TEST_F(WaypointFileTest, SavesTheExactBytes)
 {
     ASSERT_TRUE(LoadBytes(ValidFile().s));
     ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
-    EXPECT_EQ(ValidFile().s, ReadAll(m_sFile));
+    EXPECT_EQ(ValidFile().s, ReadFileBytes(m_sFile));
     EXPECT_FALSE(kest::file::exists((m_sFile + ".tmp").c_str()));
 }
 
@@ -181,7 +167,7 @@ TEST_F(WaypointFileTest, EmptyGraphIsHeaderPlusZeroAreaCount)
     CBytes b;
     b.Header("TvxW", "dm_test", 1, 0, 0).I32(0);
     EXPECT_EQ(84u, b.s.size());
-    EXPECT_EQ(b.s, ReadAll(m_sFile));
+    EXPECT_EQ(b.s, ReadFileBytes(m_sFile));
     EXPECT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test"));
     ExpectEmptyGraph();
 }
@@ -198,7 +184,7 @@ TEST_F(WaypointFileTest, HeaderFlagZeroPutsEveryWaypointInDefault)
 
     // Saved back with only "default": header flags 0.
     ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
-    std::string s = ReadAll(m_sFile);
+    std::string s = ReadFileBytes(m_sFile);
     ASSERT_GE(s.size(), 80u);
     EXPECT_EQ(0, s[76] | s[77] | s[78] | s[79]);
 }
@@ -268,7 +254,7 @@ TEST_F(WaypointFileTest, TwentyThousandWaypointsSaveTheSameBytesTwice)
     ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << Log();
     ASSERT_EQ(n, CWaypoints::Size());
     ASSERT_TRUE(CWaypoints::Save(sSecond.c_str(), "dm_test"));
-    std::string a = ReadAll(m_sFile), b = ReadAll(sSecond);
+    std::string a = ReadFileBytes(m_sFile), b = ReadFileBytes(sSecond);
     EXPECT_GT(a.size(), 80u + 19u * n);
     EXPECT_TRUE(a == b);
 }
@@ -277,7 +263,7 @@ TEST_F(WaypointFileTest, LongMapNamesCompareTheirFirstSixtyFourBytes)
 {
     std::string sMap(70, 'm');
     ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), sMap.c_str()));
-    std::string s = ReadAll(m_sFile);
+    std::string s = ReadFileBytes(m_sFile);
     EXPECT_EQ(std::string(64, 'm'), s.substr(4, 64));
     EXPECT_TRUE(CWaypoints::Load(m_sFile.c_str(), sMap.c_str())) << Log();
     std::string sOther = std::string(63, 'm') + "x";
@@ -330,7 +316,7 @@ TEST_F(WaypointFileTest, FailedSaveKeepsTheOldFile)
     // The temporary file cannot be created: a folder has its name.
     ASSERT_EQ(0, mkdir((m_sFile + ".tmp").c_str(), 0700));
     EXPECT_FALSE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
-    EXPECT_EQ(ValidFile().s, ReadAll(m_sFile));
+    EXPECT_EQ(ValidFile().s, ReadFileBytes(m_sFile));
     rmdir((m_sFile + ".tmp").c_str());
 
     // The old file cannot be replaced (a non-empty folder is in the way): the temporary file goes away.
@@ -339,7 +325,7 @@ TEST_F(WaypointFileTest, FailedSaveKeepsTheOldFile)
     WriteAll(sBlocked + "/keep", "x");
     EXPECT_FALSE(CWaypoints::Save(sBlocked.c_str(), "dm_test"));
     EXPECT_FALSE(kest::file::exists((sBlocked + ".tmp").c_str()));
-    EXPECT_EQ("x", ReadAll(sBlocked + "/keep"));
+    EXPECT_EQ("x", ReadFileBytes(sBlocked + "/keep"));
 }
 
 TEST_F(WaypointFileTest, LeftoverOfAKilledSaveIsRemovedByTheNextLoadOrSave)
@@ -371,7 +357,7 @@ TEST_F(WaypointFileTest, LeftoverOfAKilledSaveIsRemovedByTheNextLoadOrSave)
     WriteAll(sTemp, std::string(5000, 'x'));
     ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
     EXPECT_FALSE(kest::file::exists(sTemp.c_str()));
-    EXPECT_EQ(ValidFile().s, ReadAll(m_sFile));
+    EXPECT_EQ(ValidFile().s, ReadFileBytes(m_sFile));
 
     // Only a plain file is removed: a folder of that name stays as the admin made it.
     ASSERT_EQ(0, mkdir(sTemp.c_str(), 0700));
@@ -394,7 +380,7 @@ TEST_F(WaypointFileTest, SaveThroughALinkReplacesItsTargetAndKeepsTheLinkAndPerm
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(0, stat(sShared.c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 07777);
-    EXPECT_EQ(80u + 19 + 4 + 4, ReadAll(sShared).size());
+    EXPECT_EQ(80u + 19 + 4 + 4, ReadFileBytes(sShared).size());
     EXPECT_FALSE(kest::file::exists((sShared + ".tmp").c_str()));
     ASSERT_TRUE(CWaypoints::Load(m_sFile.c_str(), "dm_test")) << Log();
     EXPECT_EQ(1, CWaypoints::Size());
@@ -411,7 +397,7 @@ TEST_F(WaypointFileTest, SaveReportsAFullDisk)
     for (int i = 0; i < 2000; ++i)
         CWaypoints::Add(Vector((float)i, 0, 0));
     EXPECT_FALSE(CWaypoints::Save(sFile.c_str(), "dm_test"));
-    EXPECT_EQ("old", ReadAll(sFile));
+    EXPECT_EQ("old", ReadFileBytes(sFile));
 }
 
 // Corrupt files: each is refused with its message and leaves an empty graph.
@@ -749,7 +735,7 @@ TEST_F(WaypointFileTest, RandomAndDamagedFilesLoadAsBefore)
                 CWaypoints::GetPath(a, b)->iArgument = (unsigned short)next();
         }
         ASSERT_TRUE(CWaypoints::Save(m_sFile.c_str(), "dm_test"));
-        const std::string sGood = ReadAll(m_sFile);
+        const std::string sGood = ReadFileBytes(m_sFile);
         digest(sGood.data(), sGood.size());
         for (int iRound = 0; iRound < 60; ++iRound)
         {

@@ -96,6 +96,19 @@ std::vector<std::string> CFakePlugin::Filter(const std::string& sPrefix) const
 	return out;
 }
 
+std::unique_ptr<sim::CServer> StartFlatRoom()
+{
+	CFakePlugin::Get().Reset();
+	sim::CServerOptions opt;
+	opt.sMapFile = sim::CServer::MapPath("flat_room");
+	opt.sGameDir = TempDir();
+	opt.iMaxPlayers = 4;
+	auto server = std::make_unique<sim::CServer>(opt);
+	bool bStarted = server->LoadPlugin(&CFakePlugin::Factory) && server->Start();
+	EXPECT_TRUE(bStarted) << "flat_room did not start";
+	return bStarted ? std::move(server) : nullptr;
+}
+
 std::string TempDir()
 {
 	std::string t = ::testing::TempDir() + "simtestXXXXXX";

@@ -1,6 +1,7 @@
 // A tiny plugin that records every callback, for tests of the simulated server.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ private:
 
 // A fresh temporary folder for one test.
 std::string TempDir();
+// A running flat_room server of four slots in a fresh folder, hosting the fake plugin (reset first).
+// Null, with a test failure, when it does not start.
+std::unique_ptr<sim::CServer> StartFlatRoom();
 // Writes a map JSON text into a temporary file and returns its path.
 std::string WriteMap(const std::string& sJson);
 

@@ -12,14 +12,8 @@ struct CMatchStatsFixture : ::testing::Test
 {
 	void SetUp() override
 	{
-		simtest::CFakePlugin::Get().Reset();
-		sim::CServerOptions opt;
-		opt.sMapFile = sim::CServer::MapPath("flat_room");
-		opt.sGameDir = simtest::TempDir();
-		opt.iMaxPlayers = 4;
-		server = std::make_unique<sim::CServer>(opt);
-		ASSERT_TRUE(server->LoadPlugin(&simtest::CFakePlugin::Factory));
-		ASSERT_TRUE(server->Start());
+		server = simtest::StartFlatRoom();
+		ASSERT_TRUE(server);
 		stats.Activate();
 		ann = server->Player(server->CreateBot("Ann (pro)"));
 		ben = server->Player(server->CreateBot("Ben"));

@@ -11,14 +11,8 @@ struct CRulesFixture : ::testing::Test
 {
 	void SetUp() override
 	{
-		simtest::CFakePlugin::Get().Reset();
-		sim::CServerOptions opt;
-		opt.sMapFile = sim::CServer::MapPath("flat_room");
-		opt.sGameDir = simtest::TempDir();
-		opt.iMaxPlayers = 4;
-		server = std::make_unique<sim::CServer>(opt);
-		ASSERT_TRUE(server->LoadPlugin(&simtest::CFakePlugin::Factory));
-		ASSERT_TRUE(server->Start());
+		server = simtest::StartFlatRoom();
+		ASSERT_TRUE(server);
 		a = server->Player(server->ConnectHuman("A", "STEAM_0:0:1"));
 		b = server->Player(server->ConnectHuman("B", "STEAM_0:0:2"));
 		server->RunTicks(1);
