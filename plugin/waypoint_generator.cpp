@@ -23,11 +23,13 @@
 //   ledge one jump up (from a run-up) and one drop down (to a landing out from the wall's foot); then
 //   samples in narrow passages and at corners, then the others in flood order, each kept when no waypoint
 //   lies within 0.6 of the spacing.
+//   The flood does not enter the map's hurting volumes (trigger_hurt); samples from which no move leads
+//   back to a spawn point are traps.
 //   Connect: every sample belongs to its nearest waypoint in flood steps (its region); two waypoints whose
-//   regions touch through a sample move become path candidates. A candidate becomes a path when a hull
-//   walks the straight way and the reachability test lets it through (its answer gives the flags). A
-//   failed candidate that no short detour of paths replaces keeps the samples of its move as waypoints of
-//   the next selection round.
+//   regions touch through a sample move become path candidates, unless one of them is a trap. A candidate
+//   becomes a path when a hull walks the straight way and the reachability test lets it through (its
+//   answer gives the flags). A failed candidate that no short detour of paths replaces keeps the samples
+//   of its move as waypoints of the next selection round.
 //   Finish: waypoints from which no path leads to a part where bots spawn are left out (bots would be
 //   trapped there). Areas: samples with walls on two opposite sides are passages; the rest
 //   split into rooms, and every waypoint takes the room of its region.
@@ -94,6 +96,7 @@ struct CSample
     bool bCrouchOnly;
     bool bEdge;    // the hull stands on an edge: the ground under its centre is more than a step lower
     bool bForced;  // always a waypoint
+    bool bTrap;    // no move leads from it back to a spawn point
     int iBlocked;  // bit per flood direction: no move that way
     int iWaypoint; // index into the chosen samples, -1 none
     int iRegion;   // chosen sample owning this one
@@ -161,6 +164,9 @@ int iUnitsLeft = 0; // budget left in this frame
 int iSeeds = 0;     // samples made from spawn points and items
 kest::vector<Vector> aSpawnPoints;
 kest::vector<Vector> aSeedPoints;  // spawn points and items
+kest::vector<int> aSpawnSamples;   // samples made from spawn points
+// World boxes of the map's hurting volumes (trigger_hurt): the flood does not walk into them.
+kest::vector<Vector> aHurtMins, aHurtMaxs;
 
 int ColumnOf(float f)
 {
@@ -212,6 +218,19 @@ bool CentreSupported(const Vector& vFeet)
     return CUtil::GetTraceResult().fraction < 1.0f;
 }
 
+// A hull of that height standing at vFeet touches a hurting volume.
+bool Hurts(const Vector& vFeet, float fHeight)
+{
+    for (int i = 0; i < aHurtMins.size(); ++i)
+    {
+        const Vector &vMins = aHurtMins[i], &vMaxs = aHurtMaxs[i];
+        if (vFeet.x - fHalfWidth <= vMaxs.x && vFeet.x + fHalfWidth >= vMins.x && vFeet.y - fHalfWidth <= vMaxs.y &&
+            vFeet.y + fHalfWidth >= vMins.y && vFeet.z <= vMaxs.z && vFeet.z + fHeight >= vMins.z)
+            return true;
+    }
+    return false;
+}
+
 int FindSample(int x, int y, float z)
 {
     kest::vector<int>& aBucket = cColumns.Get(x, y, 0);
@@ -224,13 +243,17 @@ int FindSample(int x, int y, float z)
     return -1;
 }
 
-// The sample at those feet (made and queued when new); -1 when the flood is full.
-int SampleAt(const Vector& vFeet, bool bCrouchOnly)
+// The sample at those feet (made and queued when new); -1 when the flood is full or a player there would be
+// hurt by the map (the kill volume over a map's void would otherwise be flooded whole). Spawn points and
+// items (bSeed) are taken wherever the map puts them.
+int SampleAt(const Vector& vFeet, bool bCrouchOnly, bool bSeed = false)
 {
     int x = ColumnOf(vFeet.x), y = ColumnOf(vFeet.y);
     int id = FindSample(x, y, vFeet.z);
     if (id != -1 || aSamples.size() >= iMaxSamples)
         return id;
+    if (!bSeed && Hurts(vFeet, bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight))
+        return -1;
     CSample s;
     s.vFeet = vFeet;
     s.iColumnX = x;
@@ -238,6 +261,7 @@ int SampleAt(const Vector& vFeet, bool bCrouchOnly)
     s.bCrouchOnly = bCrouchOnly;
     s.bEdge = !CentreSupported(vFeet);
     s.bForced = false;
+    s.bTrap = false;
     s.iBlocked = 0;
     s.iWaypoint = -1;
     s.iRegion = -1;
@@ -274,7 +298,7 @@ int Seed(const Vector& vPoint)
     if (!FindGround(vPoint + Vector(0.0f, 0.0f, fStep), fStep + 64.0f, fCrouchedHeight, vGround))
         return -1;
     bool bStanding = Fits(vGround, (float)CMod::iPlayerHeight);
-    int id = SampleAt(vGround, !bStanding);
+    int id = SampleAt(vGround, !bStanding, true);
     if (id != -1)
     {
         aSamples[id].bForced = true;
@@ -406,6 +430,50 @@ void Expand(int id, int iDir)
         return;
     bool bStanding = Fits(vGround, (float)CMod::iPlayerHeight);
     AddLink(id, SampleAt(vGround, !bStanding), fRise <= fPlainJump ? EMoveJump : EMoveCrouchJump);
+}
+
+// Marks the samples from which no flood move leads back to a spawn point's sample (a pit nobody climbs out
+// of, a floor only a drop leads to). Bots sent there would stay, and Finish takes such parts out of the
+// graph: the connection spends no traces on candidates of their waypoints. They are still selected, so
+// that the waypoints around them lie where they would without the mark. Without spawn points nothing is
+// marked. Returns the number marked.
+int MarkTraps()
+{
+    if (aSpawnSamples.empty())
+        return 0;
+    kest::vector<int> aFront;
+    kest::vector<bool> aBack;
+    aBack.resize(aSamples.size(), false);
+    for (int i = 0; i < aSpawnSamples.size(); ++i)
+    {
+        // A spawn point lies off the grid: no flood move leads into it, but from every grid point it walks
+        // to, a player walks back to it.
+        const CSample& s = aSamples[aSpawnSamples[i]];
+        for (int k = -1; k < s.aLinks.size(); ++k)
+        {
+            int id = k == -1 ? aSpawnSamples[i] : s.aLinks[k].iTo;
+            if (k != -1 && s.aLinks[k].iMove != EMoveWalk)
+                continue;
+            if (!aBack[id])
+            {
+                aBack[id] = true;
+                aFront.push_back(id);
+            }
+        }
+    }
+    for (int iHead = 0; iHead < aFront.size(); ++iHead)
+    {
+        const kest::vector<int>& aFrom = aSamples[aFront[iHead]].aFrom;
+        for (int k = 0; k < aFrom.size(); ++k)
+            if (!aBack[aFrom[k]])
+            {
+                aBack[aFrom[k]] = true;
+                aFront.push_back(aFrom[k]);
+            }
+    }
+    for (int i = 0; i < aSamples.size(); ++i)
+        aSamples[i].bTrap = !aBack[i];
+    return aSamples.size() - aFront.size();
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -632,10 +700,11 @@ void AssignRegions()
         aSamples[i].iRegion = -1;
     kest::vector<int> aFront;
     for (int i = 0; i < aChosen.size(); ++i)
-    {
-        aSamples[aChosen[i]].iRegion = aChosen[i];
-        aFront.push_back(aChosen[i]);
-    }
+        if (!aSamples[aChosen[i]].bTrap)
+        {
+            aSamples[aChosen[i]].iRegion = aChosen[i];
+            aFront.push_back(aChosen[i]);
+        }
     for (int iHead = 0; iHead < aFront.size(); ++iHead)
     {
         int id = aFront[iHead];
@@ -644,7 +713,7 @@ void AssignRegions()
         for (int k = 0; k < s.aLinks.size() + s.aFrom.size(); ++k)
         {
             int iNext = k < s.aLinks.size() ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
-            if (aSamples[iNext].iRegion == -1)
+            if (aSamples[iNext].iRegion == -1 && !aSamples[iNext].bTrap)
             {
                 aSamples[iNext].iRegion = iRegion;
                 aFront.push_back(iNext);
@@ -673,7 +742,7 @@ void CollectCandidates()
         {
             const CLink& l = s.aLinks[k];
             int a = s.iRegion, b = aSamples[l.iTo].iRegion;
-            if (a == -1 || b == -1 || a == b)
+            if (a == -1 || b == -1 || a == b || aSamples[a].bTrap || aSamples[b].bTrap)
                 continue;
             // A jump or a climb starts where its path starts.
             if (IsLedgeMove(l.iMove) && (a != i || b != l.iTo))
@@ -950,6 +1019,9 @@ void ResetState()
     iVisitStamp = 0;
     aSpawnPoints.clear();
     aSeedPoints.clear();
+    aSpawnSamples.clear();
+    aHurtMins.clear();
+    aHurtMaxs.clear();
     iCandidate = 0;
     iRound = 0;
     iPrepareStep = -1;
@@ -973,6 +1045,19 @@ void SeedFromMap()
     for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
     {
         edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
+        if (pEdict == nullptr || pEdict->IsFree() || std::strcmp(pEdict->GetClassName(), "trigger_hurt") != 0)
+            continue;
+        ICollideable* pCollideable = pEdict->GetCollideable();
+        if (pCollideable == nullptr)
+            continue;
+        Vector vMins, vMaxs;
+        pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+        aHurtMins.push_back(vMins);
+        aHurtMaxs.push_back(vMaxs);
+    }
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
+    {
+        edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
         if (pEdict == nullptr || pEdict->IsFree() || !IsSpawnClass(pEdict->GetClassName()))
             continue;
         ICollideable* pCollideable = pEdict->GetCollideable();
@@ -980,7 +1065,9 @@ void SeedFromMap()
             continue;
         aSpawnPoints.push_back(pCollideable->GetCollisionOrigin());
         aSeedPoints.push_back(aSpawnPoints.back());
-        Seed(aSpawnPoints.back());
+        int id = Seed(aSpawnPoints.back());
+        if (id != -1)
+            aSpawnSamples.push_back(id);
     }
     for (int iType = EEntityTypeHealth; iType <= EEntityTypeAmmo; ++iType)
     {
@@ -1336,6 +1423,8 @@ void CWaypointGenerator::Think()
             }
             else
             {
+                m_cReport.iTrapSamples = MarkTraps();
+                m_cReport.iFloodUnits = m_cReport.iWorkUnits + iBefore - iUnitsLeft;
                 iRound = 0;
                 iPrepareStep = 0;
                 break;
@@ -1371,6 +1460,7 @@ void CWaypointGenerator::Think()
             else if (bForcedMore && iRound < iMaxRounds)
             {
                 ++iRound;
+                m_cReport.iRounds = iRound;
                 bForcedMore = false;
                 iPrepareStep = 0;
                 break;
@@ -1510,6 +1600,11 @@ void CWaypointGenerator::Finish()
             m_cReport.iWaypoints, m_cReport.iPaths, m_cReport.iAreas, m_cReport.iSpawnsCovered, m_cReport.iSpawns,
             m_cReport.iItemsCovered, m_cReport.iItems, m_cReport.iComponents, m_cReport.iFrames, m_cReport.fSeconds,
             m_cReport.iWorkUnits);
+    TVX_LOG(ELogLevelDebug, pClient,
+            "Generation work: flood %d units (%d samples, %d of them traps), connection %d units (%d candidates "
+            "tested, %d rounds after the first).",
+            m_cReport.iFloodUnits, m_cReport.iSamples, m_cReport.iTrapSamples,
+            m_cReport.iWorkUnits - m_cReport.iFloodUnits, aTested.size(), m_cReport.iRounds);
     ResetState();
     m_iPhase = EPhaseIdle;
 }

@@ -34,7 +34,10 @@ public:
         int iItemsCovered = 0;
         int iComponents = 0;
         int iSamples = 0;
+        int iTrapSamples = 0; // samples with no way back to a spawn point
         int iWorkUnits = 0;
+        int iFloodUnits = 0; // of the work units: the flood's
+        int iRounds = 0;     // selection rounds after the first
         int iFrames = 0;
         float fSeconds = 0.0f;
     };

@@ -57,6 +57,13 @@ protected:
         Start(sText, true, 8, sim::CServer::MapPath(sMap));
     }
 
+    // The shipped configuration on a map of the tests.
+    void StartTestMap(const std::string& sMap)
+    {
+        Start(ReadFileBytes(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini"), true, 8,
+              TestMap(sMap));
+    }
+
     void Generate(int iSpacing = CWaypoints::iAutoCreateDistance)
     {
         ASSERT_TRUE(CWaypointGenerator::Start(nullptr, iSpacing));
@@ -228,10 +235,7 @@ TEST_F(WaypointGeneratorTest, AMapWithoutSpawnPointsOrItemsGivesNothingToStartFr
 // A spawn point (a rebels' one) on a ledge too high to climb, left by a drop that hurts, and a pit nobody leaves.
 TEST_F(WaypointGeneratorTest, DropsThatHurtAreDamagePathsAndPitsWithoutAWayOutGetNoWaypoints)
 {
-    std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
-    std::stringstream sConfig;
-    sConfig << f.rdbuf();
-    Start(sConfig.str(), true, 8, TestMap("generator_drops"));
+    StartTestMap("generator_drops");
     Generate();
     int iOnLedge = 0, iDamage = 0;
     for (int i = 0; i < CWaypoints::Size(); ++i)
@@ -259,10 +263,29 @@ TEST_F(WaypointGeneratorTest, DropsThatHurtAreDamagePathsAndPitsWithoutAWayOutGe
         }
     const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
     EXPECT_EQ(2, r.iSpawns);
+    EXPECT_GT(r.iTrapSamples, 0); // the pit's floor
     EXPECT_EQ(1, r.iSpawnsCovered); // the ledge is no part of the main component
     EXPECT_EQ(1, r.iItems);
     EXPECT_EQ(0, r.iItemsCovered);
     EXPECT_FALSE(CWaypoints::IsValid(CItems::GetItems(EEntityTypeHealth)[0].iWaypoint));
+}
+
+// A floor over the map's void: whoever drops off it lands in a kill volume. The one spawn point stands in a
+// corner, off the grid, where no flood move leads into it.
+TEST_F(WaypointGeneratorTest, TheVoidUnderAKillVolumeIsNotFlooded)
+{
+    StartTestMap("generator_void");
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    // The floor has 16 x 33 grid points, the void under it 96 x 96.
+    EXPECT_LT(r.iSamples, 16 * 33 + 40);
+    EXPECT_EQ(0, r.iTrapSamples);
+    EXPECT_EQ(1, r.iSpawnsCovered);
+    EXPECT_EQ(1, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
+    EXPECT_GT(r.iPaths, r.iWaypoints);
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        EXPECT_GT(CWaypoints::Get(i).vOrigin.z, 0.0f) << Where(i) << " lies in the void";
 }
 
 TEST_F(WaypointGeneratorTest, ItemWaypointsGetTheirTypesAndArguments)
