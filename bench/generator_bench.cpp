@@ -1,9 +1,15 @@
 // Waypoint generation figures on the shipped maps: host time of one whole generation, and what it made
 // (waypoints, paths, work units, and the frames and server seconds it takes at the default budget).
+// GenerationFrames runs a generation frame by frame at the default budget, on an empty room of 8192 x 8192
+// units and on the largest maps of the OpenArena corpus (when Debian's openarena-081-maps is installed),
+// and reports the host time of its longest frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -39,11 +45,57 @@ public:
             std::filesystem::remove_all(m_sRoot);
     }
     std::string GameDir() const { return m_sRoot + "/hl2mp"; }
+    std::string Root() const { return m_sRoot; }
     bool Made() const { return !m_sRoot.empty(); }
 
 private:
     std::string m_sRoot;
 };
+
+const char* const szCorpus = "/usr/share/games/openarena/baseoa/pak1-maps.pk3";
+
+// A walled floor of 8192 x 8192 units with spawn points and health kits spread over it.
+std::string BigRoomJson()
+{
+    std::string s = "{\"name\": \"big_room\", \"solids\": [{\"mins\": [-4096, -4096, -16], \"maxs\": [4096, 4096, 0]}, "
+                    "{\"mins\": [-4112, -4096, 0], \"maxs\": [-4096, 4096, 256]}, "
+                    "{\"mins\": [4096, -4096, 0], \"maxs\": [4112, 4096, 256]}, "
+                    "{\"mins\": [-4096, -4112, 0], \"maxs\": [4096, -4096, 256]}, "
+                    "{\"mins\": [-4096, 4096, 0], \"maxs\": [4096, 4112, 256]}], \"spawns\": [";
+    char sz[200];
+    for (int i = 0; i < 16; ++i)
+    {
+        std::snprintf(sz, sizeof(sz), "%s{\"origin\": [%d, %d, 0], \"angles\": [0, 0, 0]}", i ? ", " : "",
+                      -3000 + 2000 * (i % 4), -3000 + 2000 * (i / 4));
+        s += sz;
+    }
+    s += "], \"entities\": [";
+    for (int i = 0; i < 16; ++i)
+    {
+        std::snprintf(sz, sizeof(sz),
+                      "%s{\"class\": \"item_healthkit\", \"origin\": [%d, %d, 0], \"mins\": [-8, -8, 0], "
+                      "\"maxs\": [8, 8, 12], \"model\": \"models/items/healthkit.mdl\"}",
+                      i ? ", " : "", -2000 + 2000 * (i % 4) - 500, -2000 + 2000 * (i / 4) - 500);
+        s += sz;
+    }
+    return s + "]}";
+}
+
+// A server with the plugin on the map; null (the benchmark skipped) when it does not start.
+std::unique_ptr<sim::CServer> StartServer(benchmark::State& state, const CGameFolder& cFolder,
+                                          const std::string& sMapFile)
+{
+    sim::CServerOptions cOptions;
+    cOptions.sMapFile = sMapFile;
+    cOptions.sGameDir = cFolder.GameDir();
+    std::unique_ptr<sim::CServer> pServer(new sim::CServer(cOptions));
+    if (!pServer->LoadPlugin(TarvexCreateInterface) || !pServer->Start())
+    {
+        state.SkipWithError("the server did not start");
+        pServer.reset();
+    }
+    return pServer;
+}
 
 void Generation(benchmark::State& state, const char* szMap)
 {
@@ -53,15 +105,9 @@ void Generation(benchmark::State& state, const char* szMap)
         state.SkipWithError("no temporary folder");
         return;
     }
-    sim::CServerOptions cOptions;
-    cOptions.sMapFile = sim::CServer::MapPath(szMap);
-    cOptions.sGameDir = cFolder.GameDir();
-    std::unique_ptr<sim::CServer> pServer(new sim::CServer(cOptions));
-    if (!pServer->LoadPlugin(TarvexCreateInterface) || !pServer->Start())
-    {
-        state.SkipWithError("the server did not start");
+    std::unique_ptr<sim::CServer> pServer = StartServer(state, cFolder, sim::CServer::MapPath(szMap));
+    if (!pServer)
         return;
-    }
     for (auto _ : state)
     {
         CWaypointGenerator::Start(nullptr, CWaypoints::iAutoCreateDistance);
@@ -77,7 +123,71 @@ void Generation(benchmark::State& state, const char* szMap)
     state.counters["server_s"] = iFrames * pServer->TickInterval();
     pServer->Shutdown();
 }
+
+// One generation frame by frame at the default budget: the host time of its longest and of its average
+// frame, and where the longest one was (its progress).
+void GenerationFrames(benchmark::State& state, const char* szMap)
+{
+    CGameFolder cFolder;
+    if (!cFolder.Made())
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::string sMapFile;
+    if (std::string(szMap) == "big_room")
+    {
+        sMapFile = cFolder.Root() + "/big_room.json";
+        std::ofstream(sMapFile) << BigRoomJson();
+    }
+    else
+    {
+        if (!std::filesystem::exists(szCorpus))
+        {
+            state.SkipWithError("openarena-081-maps is not installed");
+            return;
+        }
+        sMapFile = std::string(szCorpus) + ":maps/" + szMap + ".bsp";
+    }
+    std::unique_ptr<sim::CServer> pServer = StartServer(state, cFolder, sMapFile);
+    if (!pServer)
+        return;
+    double fWorst = 0.0, fTotal = 0.0;
+    int iFrames = 0, iWorstProgress = 0;
+    for (auto _ : state)
+    {
+        fWorst = fTotal = 0.0;
+        iFrames = 0;
+        CWaypointGenerator::Start(nullptr, CWaypoints::iAutoCreateDistance);
+        while (CWaypointGenerator::IsRunning())
+        {
+            int iProgress = CWaypointGenerator::Progress();
+            auto t0 = std::chrono::steady_clock::now();
+            CWaypointGenerator::Think();
+            double f = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            fTotal += f;
+            ++iFrames;
+            if (f > fWorst)
+            {
+                fWorst = f;
+                iWorstProgress = iProgress;
+            }
+        }
+    }
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    state.counters["samples"] = r.iSamples;
+    state.counters["waypoints"] = r.iWaypoints;
+    state.counters["frames"] = iFrames;
+    state.counters["server_s"] = iFrames * pServer->TickInterval();
+    state.counters["worst_frame_ms"] = 1000.0 * fWorst;
+    state.counters["worst_frame_at_%"] = iWorstProgress;
+    state.counters["mean_frame_ms"] = iFrames ? 1000.0 * fTotal / iFrames : 0.0;
+    pServer->Shutdown();
+}
 } // namespace
 
 BENCHMARK_CAPTURE(Generation, flat_room, "flat_room")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Generation, dm_arena, "dm_arena")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GenerationFrames, big_room, "big_room")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GenerationFrames, islandctf, "islandctf")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GenerationFrames, pul1ctf, "pul1ctf")->Unit(benchmark::kMillisecond)->Iterations(1);

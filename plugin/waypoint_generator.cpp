@@ -98,6 +98,9 @@ struct CSample
     bool bForced;  // always a waypoint
     bool bTrap;    // no move leads from it back to a spawn point
     int iBlocked;  // bit per flood direction: no move that way
+    int iWalksBack; // bit per flood direction: the walk that way is known to pass (the neighbour's walk here)
+    int iHeadroom;  // a crouched player can rise a crouch-jump's height here: 1 yes, 0 no, -1 not traced yet
+    float fClearTo; // a hull trace down the column from this height met nothing before these feet
     int iWaypoint; // index into the chosen samples, -1 none
     int iRegion;   // chosen sample owning this one
     int iRoom;
@@ -263,6 +266,9 @@ int SampleAt(const Vector& vFeet, bool bCrouchOnly, bool bSeed = false)
     s.bForced = false;
     s.bTrap = false;
     s.iBlocked = 0;
+    s.iWalksBack = 0;
+    s.iHeadroom = -1;
+    s.fClearTo = vFeet.z;
     s.iWaypoint = -1;
     s.iRegion = -1;
     s.iRoom = -1;
@@ -343,6 +349,37 @@ int ClimbLadder(int iFrom, const Vector& vLadder, float dx, float dy)
     return iFirst;
 }
 
+bool OnGrid(const CSample& s)
+{
+    return s.vFeet.x == (float)(s.iColumnX * CWaypointGenerator::iSampleStep) &&
+           s.vFeet.y == (float)(s.iColumnY * CWaypointGenerator::iSampleStep);
+}
+
+// A sample on the grid point below vStart whose column is known to be clear from vStart down to its feet:
+// a ground trace from there would end on its floor. -1 when none is known.
+int KnownGround(const Vector& vStart, float fDepth)
+{
+    int x = ColumnOf(vStart.x), y = ColumnOf(vStart.y);
+    kest::vector<int>& aBucket = cColumns.Get(x, y, 0);
+    for (int i = 0; i < aBucket.size(); ++i)
+    {
+        const CSample& s = aSamples[aBucket[i]];
+        if (s.iColumnX == x && s.iColumnY == y && s.vFeet.z <= vStart.z && vStart.z <= s.fClearTo &&
+            vStart.z - s.vFeet.z <= fDepth && s.vFeet.x == vStart.x && s.vFeet.y == vStart.y)
+            return aBucket[i];
+    }
+    return -1;
+}
+
+// The sample at vGround, made when new; standing there is only tested for a new one.
+int SampleFound(const Vector& vGround, bool bStanding)
+{
+    int id = FindSample(ColumnOf(vGround.x), ColumnOf(vGround.y), vGround.z);
+    if (id != -1)
+        return id;
+    return SampleAt(vGround, !(bStanding || Fits(vGround, (float)CMod::iPlayerHeight)));
+}
+
 // One flood move from a sample towards the grid point in direction iDir.
 void Expand(int id, int iDir)
 {
@@ -353,6 +390,12 @@ void Expand(int id, int iDir)
     Vector vTarget((ColumnOf(vFeet.x) + dx) * fStepXY, (ColumnOf(vFeet.y) + dy) * fStepXY, vFeet.z);
     Vector vLift(0.0f, 0.0f, fStep);
 
+    if (aSamples[id].iWalksBack & (1 << iDir))
+    {
+        AddLink(id, FindSample(ColumnOf(vTarget.x), ColumnOf(vTarget.y), vFeet.z), EMoveWalk);
+        return;
+    }
+
     // Walk or drop: standing with a step's lift, crouched with it, crouched over flat ground (a low vent
     // leaves no room for the lift). A move blocked in one go is tried in two halves, stepping up in between
     // (stairs whose steps are shorter than the grid).
@@ -362,8 +405,12 @@ void Expand(int id, int iDir)
         vLift.z = iHull == 2 ? fLowLift : fStep;
         Vector vEnd = vTarget;
         const trace_t& tr = Hull(vFeet + vLift, vTarget + vLift, fHeight);
-        if (tr.startsolid || tr.fraction < 1.0f)
+        bool bOneGo = !tr.startsolid && tr.fraction >= 1.0f;
+        if (!bOneGo)
         {
+            // The first half is the beginning of that trace: blocked too when it stopped well short of it.
+            if (tr.startsolid || tr.fraction < 0.45f)
+                continue;
             Vector vMiddle = (vFeet + vTarget) * 0.5f, vStepped;
             const trace_t& trHalf = Hull(vFeet + vLift, vMiddle + vLift, fHeight);
             if (trHalf.startsolid || trHalf.fraction < 1.0f ||
@@ -374,16 +421,26 @@ void Expand(int id, int iDir)
             if (trRest.startsolid || trRest.fraction < 1.0f)
                 continue;
         }
-        Vector vGround;
-        if (!FindGround(vEnd + vLift, fStep + fLongestFall, fHeight, vGround))
+        Vector vGround, vStart = vEnd + vLift;
+        int iKnown = KnownGround(vStart, fStep + fLongestFall);
+        if (iKnown != -1)
+            vGround = aSamples[iKnown].vFeet;
+        else if (!FindGround(vStart, fStep + fLongestFall, fHeight, vGround))
             return; // a hole without a bottom, or ground too steep: no way there
         float fDrop = vFeet.z - vGround.z;
-        bool bStanding = iHull == 0 || Fits(vGround, (float)CMod::iPlayerHeight);
         int iMove = fDrop <= fStep ? EMoveWalk : (fDrop <= fSafeFall ? EMoveDrop : EMoveDamage);
         // Landing in water takes the fall.
         if (iMove == EMoveDamage && (Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
             iMove = EMoveDrop;
-        AddLink(id, SampleAt(vGround, !bStanding), iMove);
+        int iTo = SampleFound(vGround, iHull == 0);
+        AddLink(id, iTo, iMove);
+        if (iTo != -1 && iKnown == -1 && aSamples[iTo].vFeet.z == vGround.z && aSamples[iTo].fClearTo < vStart.z)
+            aSamples[iTo].fClearTo = vStart.z;
+        // Between two grid points of one level the walk back is the same trace the other way, with the hull
+        // the neighbour tries first; its ground is this sample's.
+        if (iTo != -1 && bOneGo && vGround.z == vFeet.z && OnGrid(aSamples[id]) &&
+            iHull == (aSamples[iTo].bCrouchOnly ? 1 : 0))
+            aSamples[iTo].iWalksBack |= 1 << ((iDir + 2) & 3);
         return;
     }
 
@@ -416,8 +473,13 @@ void Expand(int id, int iDir)
     if (bCrouchOnly)
         return;
     Vector vUp(0.0f, 0.0f, fCrouchJump + 1.0f);
-    const trace_t& trUp = Hull(vFeet + vLift, vFeet + vUp, fCrouchedHeight);
-    if (trUp.startsolid || trUp.fraction < 1.0f)
+    // The rise is the same for every direction: traced once per sample.
+    if (aSamples[id].iHeadroom == -1)
+    {
+        const trace_t& trUp = Hull(vFeet + vLift, vFeet + vUp, fCrouchedHeight);
+        aSamples[id].iHeadroom = trUp.startsolid || trUp.fraction < 1.0f ? 0 : 1;
+    }
+    if (aSamples[id].iHeadroom == 0)
         return;
     const trace_t& trAcross = Hull(vFeet + vUp, vTarget + vUp, fCrouchedHeight);
     if (trAcross.startsolid || trAcross.fraction < 1.0f)
@@ -428,8 +490,7 @@ void Expand(int id, int iDir)
     float fRise = vGround.z - vFeet.z;
     if (fRise <= fStep)
         return;
-    bool bStanding = Fits(vGround, (float)CMod::iPlayerHeight);
-    AddLink(id, SampleAt(vGround, !bStanding), fRise <= fPlainJump ? EMoveJump : EMoveCrouchJump);
+    AddLink(id, SampleFound(vGround, false), fRise <= fPlainJump ? EMoveJump : EMoveCrouchJump);
 }
 
 // Marks the samples from which no flood move leads back to a spawn point's sample (a pit nobody climbs out
