@@ -8,7 +8,8 @@
 #      each given TEST_SECONDS; a path counts as walked when its bot says "path test done";
 #   3. an 8-bot match of MATCH_SECONDS, seed 1, on the saved graph: kills per bot-minute from `--stats`.
 # Prints one table row per map and, at the end, the paths walked per path type; keeps every run's console
-# text, the graphs and the failed paths (failed.txt) in OUT. A figure for the lead, not a test.
+# text, the graphs and the failed paths in OUT; failed.txt says for each what became of a bot that walked it
+# again alone. A figure for the lead, not a test.
 #   usage: scripts/generator_corpus.sh [BUILD_DIR] [PK3] [MAP...]
 #   environment: OUT (default BUILD_DIR/corpus), JOBS maps at once (3), PATHS (200), TEST_SECONDS (15),
 #   MATCH_SECONDS (300)
@@ -27,6 +28,34 @@ jobs=${JOBS:-3}
 admin_steam=STEAM_0:0:1
 admin() {
   printf '%s sim_connect admin %s\nsim_client admin %s\nsim_disconnect admin\n' "$1" "$admin_steam" "$2"
+}
+
+# A failed path walked again by a bot alone on a fresh server, its feet position seen every tick: what
+# happened to it (the ends' eye heights z1 z2 given). A bot that a jump pad throws rises far above both ends,
+# a teleporter moves it farther in a tick (100 units) than anything else can.
+walk_alone() {
+  local from=$1 to=$2 z1=$3 z2=$4
+  { admin @2 "tarvex bot test $from $to"
+    awk -v n=$((TEST_SECONDS * 67)) 'BEGIN { for (i = 0; i <= n; ++i) printf "@%.3f status\n", 2 + i * 0.015 }'
+  } > "$dir/alone.txt"
+  "${sim[@]}" --script "$dir/alone.txt" --seconds $((3 + TEST_SECONDS)) 2>&1 |
+    awk -v z1="$z1" -v z2="$z2" '
+      / -> path test done, leaving\./ { done = 1 }
+      / BOT .* pos / { for (i = 1; i <= NF; ++i) if ($i == "pos") { x = $(i + 1); y = $(i + 2); z = $(i + 3) + 64 }
+        if (n++ == 0) { sx = x; sy = y }
+        else if ((x - px) ^ 2 + (y - py) ^ 2 + (z - pz) ^ 2 > 100 ^ 2) moved = 1
+        if ((x - sx) ^ 2 + (y - sy) ^ 2 > far) far = (x - sx) ^ 2 + (y - sy) ^ 2
+        if (z > top) top = z
+        px = x; py = y; pz = z }
+      END {
+        high = z1 > z2 ? z1 : z2; low = z1 < z2 ? z1 : z2
+        if (done) what = "walked"
+        else if (moved) what = "teleported"
+        else if (top > high + 96) what = "thrown up (a jump pad?)"
+        else if (far < 16 ^ 2) what = "never moved 16 units"
+        else if (pz < low - 96) what = "fell"
+        else what = "did not arrive"
+        printf "%s, eye at the end (%.0f %.0f %.0f)\n", what, px, py, pz }'
 }
 
 measure_map() {
@@ -68,7 +97,10 @@ measure_map() {
        / -> died while testing a path, leaving\./ { if (r == "still-walking") r = "died" }
        END { if (n) print r }' "$dir/test.log" > "$dir/outcomes.txt"
   paste -d ' ' "$dir/outcomes.txt" "$dir/paths.txt" > "$dir/tested.txt"
-  grep -v '^walked ' "$dir/tested.txt" | sed "s/^/$map: /" > "$dir/failed.txt" || true
+  : > "$dir/failed.txt"
+  grep -v '^walked ' "$dir/tested.txt" | while read -r outcome from to flags x1 y1 z1 x2 y2 z2; do
+    echo "$map: $outcome $from -> $to $flags ($x1 $y1 $z1) -> ($x2 $y2 $z2); alone: $(walk_alone "$from" "$to" "$z1" "$z2")"
+  done >> "$dir/failed.txt"
   local walked
   walked=$(grep -c '^walked ' "$dir/tested.txt" || true)
 
@@ -93,7 +125,7 @@ measure_map() {
       map, w, p, s, st, it, itt, cov, c, t, walked, tested, kills
   }' <<<"$report" > "$dir/row.md"
 }
-export -f measure_map admin
+export -f measure_map admin walk_alone
 export admin_steam
 
 maps=("$@")
