@@ -138,6 +138,13 @@ printf '%s\n' "${maps[@]}" | xargs -P "$jobs" -I{} bash -c 'measure_map "$1"' _ 
 echo "| Map | Waypoints | Paths | Spawns | Items | Covered | Components | Server time | Paths walked | Kills per bot-minute |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 for map in "${maps[@]}"; do cat "$OUT/$map/row.md"; done
+for map in "${maps[@]}"; do cat "$OUT/$map/row.md"; done |
+  awk -F' *[|] *' 'NF > 11 { ++n; c = $7 + 0; cov += c; if (c >= 95) ++c95; t[n] = $9 + 0; if ($9 + 0 <= 10) ++t10
+      split($10, w, " of "); if (w[2] > 0 && w[1] * 100 >= w[2] * 98) ++w98; k[n] = $11 + 0 }
+    function median(a, m,   i, j, x) { for (i = 2; i <= m; ++i) { x = a[i]; for (j = i - 1; j > 0 && a[j] > x; --j) a[j + 1] = a[j]; a[j + 1] = x }
+      return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2 }
+    END { if (!n) exit; printf "%d maps: %d covered 95 %% or more (mean %.0f %%), %d within 10 s of server time (median %.1f s), %d with 98 %% of the sampled paths walked, median %.2f kills per bot-minute\n",
+      n, c95, cov / n, t10, median(t, n), w98, median(k, n) }'
 for map in "${maps[@]}"; do cat "$OUT/$map/tested.txt" 2>/dev/null || true; done |
   awk '{ n = split($4, f, "+"); for (i = 1; i <= n; ++i) { all[f[i]]++; if ($1 == "walked") ok[f[i]]++ }
          tot++; if ($1 == "walked") wk++ }
