@@ -25,6 +25,31 @@ bool CanFetch(TEntityType iType)
     return CMod::bMapHas[iType] && CItems::GetItemClassCount(iType) > 0;
 }
 
+// Marks in cReached the waypoints that paths lead to from iFrom, iFrom itself included; returns the count
+// of the others.
+int ReachedFrom(int iFrom, kest::base_bitset& cReached)
+{
+    cReached.resize(CWaypoints::Size());
+    cReached.reset();
+    kest::vector<int> aStack;
+    cReached.set(iFrom);
+    aStack.push_back(iFrom);
+    int iOthers = 0;
+    while (aStack.size() > 0)
+    {
+        int id = aStack.back();
+        aStack.pop_back();
+        for (const TWaypointArc& a : CWaypoints::GetPaths(id))
+            if (!cReached.test(a.target))
+            {
+                cReached.set(a.target);
+                aStack.push_back(a.target);
+                ++iOthers;
+            }
+    }
+    return iOthers;
+}
+
 // A random weapon worth fetching: of the wanted preference or better, else the best lower one there is.
 int WeaponToFetch(TWeaponPreference iWanted, const kest::base_bitset& cSkip)
 {
@@ -303,11 +328,19 @@ int CBot_HL2DM::RoamWaypoint() const
     int iCount = CWaypoints::Size();
     if (iCount < 2)
         return -1;
+    // In a graph of several parts (a generated one, on a map with jump pads or teleporters) most waypoints
+    // may lie where no route leads from here, and a bot drawing those gave one route up after another,
+    // standing still for minutes. The draw is repeated until a route leads there; where every waypoint
+    // leads to every other the draws are the same as without the test.
+    int iOthers = 0;
+    kest::base_bitset cReached;
+    if (CWaypoints::IsValid(m_iCurrentWaypoint))
+        iOthers = ReachedFrom(m_iCurrentWaypoint, cReached);
     int iWaypoint;
     do
     {
         iWaypoint = std::rand() % iCount;
-    } while (iWaypoint == m_iCurrentWaypoint);
+    } while (iWaypoint == m_iCurrentWaypoint || (iOthers > 0 && !cReached.test(iWaypoint)));
     return iWaypoint;
 }
 
