@@ -325,6 +325,26 @@ TEST_F(BotTaskTest, UnreachableWeaponSkippedForTheChoice)
         EXPECT_FALSE(pBot->m_cSkipWeapons.test(i));
 }
 
+TEST_F(BotTaskTest, ItemWhereNoRouteLeadsIsLeftOutOfTheChoice)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iArmor = 0;
+    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
+    // The shotgun's waypoint leads back to the middle, but nothing leads there.
+    ASSERT_TRUE(CWaypoints::RemovePath(W_Middle, W_Shotgun));
+    Server().ClearConsoleText();
+    pBot->CheckNewTasks(true);
+    EXPECT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+    EXPECT_EQ(W_Armor, pBot->m_iTaskWaypoint);
+    EXPECT_FALSE(BotSaid(pBot, "Trip to weapon_shotgun 0.")) << Server().ConsoleText();
+    // With the path back, the shotgun is the choice again.
+    ASSERT_TRUE(CWaypoints::CreatePath(W_Middle, W_Shotgun));
+    pBot->CheckNewTasks(true);
+    EXPECT_EQ(EBotTaskFindWeapon, pBot->m_iCurrentTask);
+    EXPECT_EQ(W_Shotgun, pBot->m_iTaskWaypoint);
+}
+
 TEST_F(BotTaskTest, NothingReachableItNeedsMeansRoamingAndFighting)
 {
     CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);

@@ -284,10 +284,18 @@ int CBot_HL2DM::NearestAvailableItem(TEntityType iType, const CEntityClass* pCla
     float fRespawn = iType == EEntityTypeWeapon ? fWeaponRespawnTime : fItemRespawnTime;
     int iResult = -1;
     float fBest = 0.0f;
+    // Items where no route leads from the bot's waypoint (another part of the graph) are left out at once
+    // instead of after three failed searches each.
+    kest::base_bitset cReached;
+    bool bReachKnown = CWaypoints::IsValid(m_iCurrentWaypoint);
+    if (bReachKnown)
+        ReachedFrom(m_iCurrentWaypoint, cReached);
     for (int i = 0; i < aItems.size(); ++i)
     {
         CEntity& cItem = aItems[i];
         if (cItem.pEdict == nullptr || cItem.iWaypoint == -1 || (pClass && cItem.pItemClass != pClass))
+            continue;
+        if (bReachKnown && CWaypoints::IsValid(cItem.iWaypoint) && !cReached.test(cItem.iWaypoint))
             continue;
         if (m_aPickedItems.find(CPickedItem(iType, i)) >= 0 || cItem.IsFreed())
             continue;
