@@ -141,6 +141,9 @@ public:
 
     // Progress watch, and forward and side move towards m_vDestination. False: stop this frame's step.
     bool MoveStep(const Vector& vPrevHead);
+    // Where the bot heads for and looks: m_vDestination, or on a crouched walk the point of the path's line
+    // a little ahead of the bot.
+    Vector SteeringPoint() const;
     // Velocity of the eye since the last frame.
     Vector Velocity(const Vector& vPrevHead) const;
     // Forward and side move of the command along the direction, at the speed.

@@ -25,6 +25,10 @@ const float fStuckRecheckTime = 5.0f;
 const float fLookAheadFactor = 1000.0f;
 const float fMachineRecheckTime = 0.5f;
 const float fPushTime = 2.0f;
+// A bot walking crouched keeps within this distance of the path's line, heading for its point this far
+// ahead.
+const float fLineTolerance = 2.0f;
+const float fSteerAhead = 32.0f;
 const float fGrabTime = 0.5f;
 
 float Now()
@@ -179,6 +183,36 @@ void CBot::LookAlongPath(bool bMove)
 {
     if (bMove && !m_bUnderAttack && !m_bNeedAim && !m_bLockLook)
         StartLook(m_vHead + fLookAheadFactor * (m_vLookAhead - m_vHead));
+}
+
+Vector CBot::SteeringPoint() const
+{
+    // A crouched walk goes through a low passage, often one just wider than the player. A bot that came to
+    // the passage's mouth off its line (it touches a waypoint within a few units, with speed across the
+    // way) and headed for the next waypoint would press on the wall beside the mouth, where the ground's
+    // friction eats the little sideways slide: it steps sideways onto the line first (the point it heads
+    // for lies at 60 degrees and more from the way while it is off), then walks along it.
+    if (!m_bCrouch || !CWaypoints::IsValid(m_iCurrentWaypoint) || !CWaypoints::IsValid(m_iNextWaypoint) ||
+        m_iCurrentWaypoint == m_iNextWaypoint)
+        return m_vDestination;
+    const Vector& vFrom = WaypointPosition(m_iCurrentWaypoint);
+    Vector vLine = m_vDestination - vFrom;
+    vLine.z = 0.0f;
+    float fLength = vLine.Length();
+    if (fLength < 1.0f)
+        return m_vDestination;
+    vLine *= 1.0f / fLength;
+    Vector vOffset = m_vHead - vFrom;
+    float fAlong = vOffset.x * vLine.x + vOffset.y * vLine.y;
+    float fAcross = std::fabs(vOffset.x * vLine.y - vOffset.y * vLine.x);
+    fAlong += fAcross > fLineTolerance ? fAcross / 2.0f : fSteerAhead;
+    if (fAlong >= fLength)
+        return m_vDestination;
+    if (fAlong < 0.0f)
+        fAlong = 0.0f;
+    Vector vPoint = vFrom + vLine * fAlong;
+    vPoint.z = vFrom.z + (m_vDestination.z - vFrom.z) * (fAlong / fLength);
+    return vPoint;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -494,7 +528,7 @@ bool CBot::MoveStep(const Vector& vPrevHead)
     else
     {
         fSpeed = m_bSprint ? CMod::fPlayerSpeedSprint : CMod::fPlayerSpeedRun;
-        vDirection = m_vDestination - m_vHead;
+        vDirection = SteeringPoint() - m_vHead;
         if (m_bSideStep)
         {
             if (fNow >= m_fEndActionTime)

@@ -10,6 +10,7 @@
 #include "way_graph.h"
 #include "way_json.h"
 #include "way_render.h"
+#include "way_sample.h"
 
 namespace waytool
 {
@@ -23,6 +24,8 @@ const char* const szUsage =
     "       tarvex-way dump FILE                       the file as JSON on standard output\n"
     "       tarvex-way load JSON OUT                   a waypoint file from that JSON\n"
     "       tarvex-way diff A B                        what differs between two waypoint files\n"
+    "       tarvex-way sample FILE [--count N] [--seed S] paths for path-test bots to walk (default 100, seed 1):\n"
+    "                                                  one line each, FROM TO FLAGS and the two positions\n"
     "MAP is a map JSON of the simulated server. Exit status: 0 fine, 1 a problem (an unreadable file,\n"
     "an error found, a difference), 2 a bad command line.\n";
 
@@ -288,6 +291,24 @@ int Diff(const std::string& sA, const std::string& sB, std::ostream& out, std::o
         out << s << "\n";
     return aLines.empty() ? EExitOk : EExitProblem;
 }
+
+int Sample(const std::string& sFile, int iCount, unsigned int iSeed, std::ostream& out, std::ostream& err)
+{
+    CWayGraph g;
+    if (!Read(sFile, g, err))
+        return EExitProblem;
+    out << SampleText(g, SamplePaths(g, iCount, iSeed));
+    return EExitOk;
+}
+
+// A whole decimal number from 0 to iMax, the whole word.
+bool ReadCount(const std::string& s, long iMax, long& iValue)
+{
+    if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    iValue = std::stol(s);
+    return iValue <= iMax;
+}
 } // namespace
 
 int RunWayTool(const std::vector<std::string>& aArgs, std::ostream& out, std::ostream& err)
@@ -304,8 +325,17 @@ int RunWayTool(const std::vector<std::string>& aArgs, std::ostream& out, std::os
     std::vector<std::string> aFiles;
     std::string sMap;
     bool bStrict = false;
+    long iCount = 100, iSeed = 1;
     for (size_t i = 1; i < aArgs.size(); ++i)
     {
+        if ((aArgs[i] == "--count" || aArgs[i] == "--seed") && sCommand == "sample")
+        {
+            const bool bCount = aArgs[i] == "--count";
+            if (i + 1 >= aArgs.size() || !ReadCount(aArgs[i + 1], bCount ? 1000000L : 4294967295L, bCount ? iCount : iSeed))
+                return Usage(err, aArgs[i] + " needs a whole number");
+            ++i;
+            continue;
+        }
         if (aArgs[i] == "--map" && (sCommand == "check" || sCommand == "render"))
         {
             if (i + 1 >= aArgs.size() || aArgs[i + 1].empty())
@@ -320,7 +350,7 @@ int RunWayTool(const std::vector<std::string>& aArgs, std::ostream& out, std::os
             aFiles.push_back(aArgs[i]);
     }
     const std::map<std::string, size_t> aFileCounts = {{"info", 1}, {"check", 1}, {"render", 2},
-                                                       {"dump", 1}, {"load", 2},  {"diff", 2}};
+                                                       {"dump", 1}, {"load", 2},  {"diff", 2}, {"sample", 1}};
     auto it = aFileCounts.find(sCommand);
     if (it == aFileCounts.end())
         return Usage(err, "unknown command \"" + sCommand + "\"");
@@ -340,6 +370,8 @@ int RunWayTool(const std::vector<std::string>& aArgs, std::ostream& out, std::os
         return Dump(aFiles[0], out, err);
     if (sCommand == "load")
         return Load(aFiles[0], aFiles[1], err);
+    if (sCommand == "sample")
+        return Sample(aFiles[0], (int)iCount, (unsigned int)iSeed, out, err);
     return Diff(aFiles[0], aFiles[1], out, err);
 }
 

@@ -325,6 +325,26 @@ TEST_F(BotTaskTest, UnreachableWeaponSkippedForTheChoice)
         EXPECT_FALSE(pBot->m_cSkipWeapons.test(i));
 }
 
+TEST_F(BotTaskTest, ItemWhereNoRouteLeadsIsLeftOutOfTheChoice)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligenceNormal);
+    ASSERT_NE(nullptr, pBot);
+    Sim(pBot).m_iArmor = 0;
+    pBot->m_iBestWeapon = WeaponId("weapon_pistol");
+    // The shotgun's waypoint leads back to the middle, but nothing leads there.
+    ASSERT_TRUE(CWaypoints::RemovePath(W_Middle, W_Shotgun));
+    Server().ClearConsoleText();
+    pBot->CheckNewTasks(true);
+    EXPECT_EQ(EBotTaskFindArmor, pBot->m_iCurrentTask);
+    EXPECT_EQ(W_Armor, pBot->m_iTaskWaypoint);
+    EXPECT_FALSE(BotSaid(pBot, "Trip to weapon_shotgun 0.")) << Server().ConsoleText();
+    // With the path back, the shotgun is the choice again.
+    ASSERT_TRUE(CWaypoints::CreatePath(W_Middle, W_Shotgun));
+    pBot->CheckNewTasks(true);
+    EXPECT_EQ(EBotTaskFindWeapon, pBot->m_iCurrentTask);
+    EXPECT_EQ(W_Shotgun, pBot->m_iTaskWaypoint);
+}
+
 TEST_F(BotTaskTest, NothingReachableItNeedsMeansRoamingAndFighting)
 {
     CBot_HL2DM* pBot = AddBot(EBotIntelligenceFool);
@@ -347,6 +367,41 @@ TEST_F(BotTaskTest, NothingReachableItNeedsMeansRoamingAndFighting)
         EXPECT_FALSE(pBot->m_bDontAttack || pBot->m_bLowHealth) << iHealth;
         EXPECT_FALSE(BotSaid(pBot, "No task, will continue to look for task on new frame."));
         EXPECT_FALSE(ConsoleHas("Assert failed"));
+    }
+}
+
+// A graph of two parts (a generated one, on a map whose parts only jump pads or teleporters join): roaming
+// goes where a route leads from the bot's waypoint, however many waypoints the other part has; a path from
+// that part into the bot's does not lead out of it.
+TEST_F(BotTaskTest, RoamingStaysWhereRoutesLeadFromTheBot)
+{
+    CBot_HL2DM* pBot = AddBot(EBotIntelligencePro);
+    ASSERT_NE(nullptr, pBot);
+    int iFirstOther = CWaypoints::Size();
+    for (int i = 0; i < 40; ++i)
+    {
+        int id = CWaypoints::Add(Vector(-900.0f + 40.0f * (float)i, 900.0f, (float)CMod::iPlayerEye));
+        if (i > 0)
+        {
+            ASSERT_TRUE(CWaypoints::CreatePath(id - 1, id));
+            ASSERT_TRUE(CWaypoints::CreatePath(id, id - 1));
+        }
+    }
+    ASSERT_TRUE(CWaypoints::CreatePath(iFirstOther, W_CornerA));
+    int iAr2 = WeaponId("weapon_ar2");
+    pBot->m_aWeapons[iAr2].AddWeapon();
+    pBot->m_aWeapons[iAr2].AddBullets(255, 0);
+    pBot->m_aWeapons[iAr2].AddBullets(255, 1);
+    pBot->m_iBestWeapon = iAr2;
+    Sim(pBot).m_iArmor = 100;
+    std::srand(3);
+    for (int i = 0; i < 20; ++i)
+    {
+        pBot->m_iCurrentTask = EBotTaskInvalid;
+        pBot->CheckNewTasks(true);
+        ASSERT_EQ(EBotTaskFindEnemy, pBot->m_iCurrentTask);
+        EXPECT_LT(pBot->m_iTaskWaypoint, iFirstOther) << "draw " << i;
+        EXPECT_NE(W_Middle, pBot->m_iTaskWaypoint);
     }
 }
 

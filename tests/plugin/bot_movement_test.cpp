@@ -134,6 +134,33 @@ TEST_F(BotMovementTest, JumpsLedgeAndCrouchesThroughVent)
     EXPECT_FALSE(ConsoleHas("Assert failed"));
 }
 
+// The vent is 40 units wide, the player 32: a bot that comes to the waypoint at its mouth at a slant
+// touches it a few units off the vent's line, with speed across the way, and must turn in along the crouch
+// path's line instead of pressing on the wall beside the mouth.
+TEST_F(BotMovementTest, EntersTheVentStraightAfterComingToItsMouthAtASlant)
+{
+    StartMap(TestMap("bot_course"));
+    for (float fSide : {190.0f, -190.0f})
+    {
+        SCOPED_TRACE(fSide);
+        CWaypoints::Clear();
+        int w0 = AddWaypoint(520, fSide, 40);
+        int w1 = AddWaypoint(672, 0, 40);
+        int w2 = AddWaypoint(928, 0, 40);
+        Connect(w0, w1);
+        Connect(w1, w2, FPathCrouch);
+        CBot* pBot = TestBot(w0, w2);
+        ASSERT_NE(nullptr, pBot);
+        std::vector<Vector> aTrail;
+        int iTicks = RunWhileThere(pBot, 67 * 10, &aTrail);
+        ASSERT_FALSE(aTrail.empty());
+        EXPECT_LT(iTicks, 67 * 10);
+        EXPECT_LT(Distance2D(aTrail.back(), Vector(928, 0, 40)), 12.0f);
+        EXPECT_FALSE(ConsoleHas("stucked")) << Server().ConsoleText();
+        Server().ClearConsoleText();
+    }
+}
+
 TEST_F(BotMovementTest, DetectsStuckAgainstPillarAndRecovers)
 {
     StartMap(TestMap("bot_course"));

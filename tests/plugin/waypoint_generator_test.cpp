@@ -361,6 +361,8 @@ const CGeneratedWalk aGeneratedWalks[] = {
     {"bot_ladder", "down from the block", {350, 0, 160}, {-300, 0, 0}},
     {"bot_course", "onto the 40-unit platform", {-300, -100, 0}, {500, 0, 40}},
     {"bot_course", "back from the platform", {500, 0, 40}, {-300, -100, 0}},
+    {"bot_course", "along the platform through the low tunnel", {-300, -100, 0}, {1300, 0, 40}},
+    {"bot_course", "back through the tunnel", {1300, 0, 40}, {-300, -100, 0}},
 };
 
 TEST_F(WaypointGeneratorTest, PathTestBotsWalkGeneratedRoutesOverLaddersAndLedges)

@@ -25,6 +25,31 @@ bool CanFetch(TEntityType iType)
     return CMod::bMapHas[iType] && CItems::GetItemClassCount(iType) > 0;
 }
 
+// Marks in cReached the waypoints that paths lead to from iFrom, iFrom itself included; returns the count
+// of the others.
+int ReachedFrom(int iFrom, kest::base_bitset& cReached)
+{
+    cReached.resize(CWaypoints::Size());
+    cReached.reset();
+    kest::vector<int> aStack;
+    cReached.set(iFrom);
+    aStack.push_back(iFrom);
+    int iOthers = 0;
+    while (aStack.size() > 0)
+    {
+        int id = aStack.back();
+        aStack.pop_back();
+        for (const TWaypointArc& a : CWaypoints::GetPaths(id))
+            if (!cReached.test(a.target))
+            {
+                cReached.set(a.target);
+                aStack.push_back(a.target);
+                ++iOthers;
+            }
+    }
+    return iOthers;
+}
+
 // A random weapon worth fetching: of the wanted preference or better, else the best lower one there is.
 int WeaponToFetch(TWeaponPreference iWanted, const kest::base_bitset& cSkip)
 {
@@ -259,10 +284,18 @@ int CBot_HL2DM::NearestAvailableItem(TEntityType iType, const CEntityClass* pCla
     float fRespawn = iType == EEntityTypeWeapon ? fWeaponRespawnTime : fItemRespawnTime;
     int iResult = -1;
     float fBest = 0.0f;
+    // Items where no route leads from the bot's waypoint (another part of the graph) are left out at once
+    // instead of after three failed searches each.
+    kest::base_bitset cReached;
+    bool bReachKnown = CWaypoints::IsValid(m_iCurrentWaypoint);
+    if (bReachKnown)
+        ReachedFrom(m_iCurrentWaypoint, cReached);
     for (int i = 0; i < aItems.size(); ++i)
     {
         CEntity& cItem = aItems[i];
         if (cItem.pEdict == nullptr || cItem.iWaypoint == -1 || (pClass && cItem.pItemClass != pClass))
+            continue;
+        if (bReachKnown && CWaypoints::IsValid(cItem.iWaypoint) && !cReached.test(cItem.iWaypoint))
             continue;
         if (m_aPickedItems.find(CPickedItem(iType, i)) >= 0 || cItem.IsFreed())
             continue;
@@ -303,11 +336,19 @@ int CBot_HL2DM::RoamWaypoint() const
     int iCount = CWaypoints::Size();
     if (iCount < 2)
         return -1;
+    // In a graph of several parts (a generated one, on a map with jump pads or teleporters) most waypoints
+    // may lie where no route leads from here, and a bot drawing those gave one route up after another,
+    // standing still for minutes. The draw is repeated until a route leads there; where every waypoint
+    // leads to every other the draws are the same as without the test.
+    int iOthers = 0;
+    kest::base_bitset cReached;
+    if (CWaypoints::IsValid(m_iCurrentWaypoint))
+        iOthers = ReachedFrom(m_iCurrentWaypoint, cReached);
     int iWaypoint;
     do
     {
         iWaypoint = std::rand() % iCount;
-    } while (iWaypoint == m_iCurrentWaypoint);
+    } while (iWaypoint == m_iCurrentWaypoint || (iOthers > 0 && !cReached.test(iWaypoint)));
     return iWaypoint;
 }
 

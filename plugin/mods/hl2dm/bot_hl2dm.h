@@ -86,7 +86,8 @@ protected:
     void DropTask();
     // Destination of the route: m_iTaskWaypoint, searched from the current waypoint.
     void StartRoute();
-    // A random waypoint other than the current one, -1 in a graph of fewer than two.
+    // A random waypoint other than the current one that a route leads to from the current one (any other
+    // when none does), -1 in a graph of fewer than two.
     int RoamWaypoint() const;
     // The trip to the current task item ends: "taken", "there", "missing" or "dropped".
     void EndTrip(const char* szHow);
