@@ -8,9 +8,11 @@
 // plugin is loaded, the level starts (map entities, game rules and items anew), the player joins with the
 // input's access and two bots are added; at the end the server shuts down (level end, plugin unload). A
 // server that an input quit, moved to another map or left with queued commands or events is made anew.
+// Replayed as a test, every input runs twice with others in between and must say the same both times.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -156,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     sim::CServer& cServer = Prepare(bListen, iFlags, pPlayer);
 
     std::string sInput(reinterpret_cast<const char*>(pData) + 1, iSize - 1);
+    std::string sTranscript; // what the server and the player saw, kept when replaying
     size_t iStart = 0;
     for (int iLine = 0; iLine < iMaxLines && iStart <= sInput.size(); ++iLine)
     {
@@ -169,6 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         else if (cServer.Player(pPlayer) != nullptr)
             cServer.ClientCommand(pPlayer, sLine);
         cServer.RunTicks(2);
+        if (fuzz::Replaying())
+            sTranscript += cServer.ConsoleText() + (cServer.Player(pPlayer) ? cServer.ClientOutput(pPlayer) : "");
         cServer.ClearConsoleText();
         if (cServer.Player(pPlayer))
             cServer.ClearClientOutput(pPlayer);
@@ -176,6 +181,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
             fuzz::Fail("a command line failed an assertion");
     }
     Stop(cServer);
+    if (fuzz::Replaying())
+    {
+        static std::map<std::string, std::string> aSeen;
+        auto cSeen = aSeen.emplace(std::string(reinterpret_cast<const char*>(pData), iSize), sTranscript);
+        if (!cSeen.second && cSeen.first->second != sTranscript)
+        {
+            std::fprintf(stderr, "first run:\n%s\nafter other inputs:\n%s\n", cSeen.first->second.c_str(),
+                         sTranscript.c_str());
+            fuzz::Fail("an input does something else after other inputs: the reset misses some state");
+        }
+    }
     if (fuzz::AssertionLogged())
         fuzz::Fail("the session failed an assertion");
     return 0;
