@@ -69,6 +69,14 @@ inline std::string ReadFile(const std::string& sPath)
     std::abort();
 }
 
+// Set by the replay driver, which feeds every input twice (the second time in the opposite order): a
+// target that keeps state between inputs may then check that an input does the same whatever ran before.
+inline bool& Replaying()
+{
+    static bool bReplaying = false;
+    return bReplaying;
+}
+
 // Whether the plugin logged a failed assertion since the last call.
 inline bool& AssertionLogged()
 {

@@ -1,6 +1,8 @@
 // Runs a fuzz target's function over files, without libFuzzer: each argument is a file or a folder of
-// files, fed one by one. So the normal build runs every target over its seed corpus (and the findings kept
-// there) as a test. A property that fails aborts, as under libFuzzer.
+// files, fed one by one, then all once more in the opposite order (a target that keeps state between
+// inputs checks that the second run of an input does what the first did). So the normal build runs every
+// target over its seed corpus (and the findings kept there) as a test. A property that fails aborts, as
+// under libFuzzer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize);
 
@@ -32,7 +36,7 @@ bool Replay(const std::filesystem::path& cFile)
 
 int main(int argc, char** argv)
 {
-    int iFiles = 0;
+    std::vector<std::filesystem::path> aInputs;
     for (int i = 1; i < argc; ++i)
     {
         std::error_code ec;
@@ -43,14 +47,18 @@ int main(int argc, char** argv)
                 if (cEntry.is_regular_file())
                     aFiles.push_back(cEntry.path());
             std::sort(aFiles.begin(), aFiles.end());
-            for (const auto& cFile : aFiles)
-                iFiles += Replay(cFile) ? 1 : 0;
+            aInputs.insert(aInputs.end(), aFiles.begin(), aFiles.end());
         }
-        else if (!Replay(argv[i]))
-            return 1;
         else
-            ++iFiles;
+            aInputs.push_back(argv[i]);
     }
-    std::fprintf(stderr, "replay: %d inputs, every property held\n", iFiles);
-    return iFiles > 0 ? 0 : 1;
+    fuzz::Replaying() = true;
+    for (const auto& cFile : aInputs)
+        if (!Replay(cFile))
+            return 1;
+    for (auto it = aInputs.rbegin(); it != aInputs.rend(); ++it)
+        if (!Replay(*it))
+            return 1;
+    std::fprintf(stderr, "replay: %zu inputs twice, every property held\n", aInputs.size());
+    return aInputs.empty() ? 1 : 0;
 }

@@ -5,13 +5,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <link.h>
+#include <malloc.h>
 #include <new>
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVEX_SOAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVEX_SOAK_ASAN 1
+#endif
+#endif
+
+#ifdef TARVEX_SOAK_ASAN
+// AddressSanitizer owns malloc and operator new: its hooks tell of every block instead, and the block's
+// allocation stack, which it keeps, tells who asked.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+extern "C" size_t __asan_get_alloc_stack(void* pAddress, void** aTrace, size_t iSize, int* pThreadId);
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
 extern "C" void* __libc_realloc(void*, size_t);
 extern "C" void __libc_free(void*);
+#endif
 
 namespace
 {
@@ -97,6 +115,24 @@ bool Forget(void* p, size_t& iSize)
     return true;
 }
 
+#ifdef TARVEX_SOAK_ASAN
+// Frame 0 of an allocation stack is the allocator's own entry (malloc, operator new, ...), frame 1 its
+// caller: the same caller the replacing allocator below looks at.
+void MallocHook(const volatile void* p, size_t iSize)
+{
+    void* aTrace[2] = {nullptr, nullptr};
+    int iThread = 0;
+    if (g_iCodeEnd != 0 && __asan_get_alloc_stack(const_cast<void*>(p), aTrace, 2, &iThread) == 2 &&
+        FromLibrary(aTrace[1]))
+        Remember(const_cast<void*>(p), iSize);
+}
+
+void FreeHook(const volatile void* p)
+{
+    size_t iSize;
+    Forget(const_cast<void*>(p), iSize);
+}
+#else
 void* Allocate(size_t iSize, void* pCaller)
 {
     void* p = __libc_malloc(iSize);
@@ -111,6 +147,8 @@ void Release(void* p)
     Forget(p, iSize);
     __libc_free(p);
 }
+
+#endif
 
 int FindLibrary(struct dl_phdr_info* pInfo, size_t, void* pName)
 {
@@ -146,6 +184,9 @@ bool CountLibrary(const char* szName)
         if (p == MAP_FAILED)
             return false;
         g_aSlots = static_cast<CSlot*>(p);
+#ifdef TARVEX_SOAK_ASAN
+        __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
+#endif
     }
     g_iCodeBegin = g_iCodeEnd = 0;
     return dl_iterate_phdr(FindLibrary, const_cast<char*>(szName)) != 0;
@@ -155,7 +196,18 @@ const void* LibraryCode() { return (const void*)g_iCodeBegin; }
 size_t LibraryBytes() { return g_iBytes; }
 size_t LibraryBlocks() { return g_iBlocks; }
 size_t LostBlocks() { return g_iLost; }
+
+size_t ProcessHeapBytes()
+{
+#ifdef TARVEX_SOAK_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 } // namespace soak
+
+#ifndef TARVEX_SOAK_ASAN
 
 extern "C" void* malloc(size_t iSize) { return Allocate(iSize, __builtin_return_address(0)); }
 
@@ -209,3 +261,4 @@ void operator delete(void* p, size_t) noexcept { Release(p); }
 void operator delete[](void* p, size_t) noexcept { Release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+#endif

@@ -2,7 +2,9 @@
 // Counts the heap one shared library (the plugin) holds: this program's malloc, calloc, realloc, free and
 // operator new/delete hand every block to the C library and remember the blocks that code of that library
 // asked for, by the caller's address. Blocks of the plugin freed elsewhere are taken off; blocks the
-// plugin frees of others were never counted.
+// plugin frees of others were never counted. Under AddressSanitizer, which brings its own allocator, the
+// same blocks are counted through its malloc and free hooks, the caller read from the allocation stack
+// it records (so ASAN_OPTIONS must leave malloc_context_size at 2 or more).
 #include <cstddef>
 
 namespace soak
@@ -19,4 +21,6 @@ size_t LibraryBytes();
 size_t LibraryBlocks();
 // Blocks that could not be remembered (the table was full): the figures are then too low.
 size_t LostBlocks();
+// Bytes in use on the whole process's heap (the allocator's own figure).
+size_t ProcessHeapBytes();
 } // namespace soak

@@ -4,8 +4,9 @@
 // ten minutes and the plugin unloaded and loaded again every hour; all random choices from a fixed seed.
 //
 // At the end of every simulated hour the world is brought to the same state (dm_arena, sixteen bots, the
-// admin and the host alone) and measured: resident memory of the process and the heap the plugin holds;
-// "still" counts the bots that did not move in the 30 seconds after that (stacked at one spawn point).
+// admin and the host alone) and measured: resident memory of the process, its heap in use and the heap the
+// plugin holds; "still" counts the bots that did not move in the 30 seconds after that (stacked at one
+// spawn point).
 // One line per hour; the run fails on a failed assertion, on a lost player, or when either figure has
 // grown by more than 5 % over the first hour's.
 //
@@ -314,8 +315,8 @@ int main(int argc, char** argv)
 	}
 
 	std::printf("%s server, seed %u\n", bListen ? "listen" : "dedicated", iSeed);
-	std::printf("%5s %10s %7s %12s %10s %7s %6s %5s %6s %8s\n", "hour", "frames", "levels", "resident MB",
-	            "plugin KB", "blocks", "drawn", "bots", "still", "asserts");
+	std::printf("%5s %10s %7s %12s %8s %10s %7s %6s %5s %6s %8s\n", "hour", "frames", "levels", "resident MB",
+	            "heap MB", "plugin KB", "blocks", "drawn", "bots", "still", "asserts");
 	double fFirstResident = 0.0, fFirstHeap = 0.0;
 	bool bFailed = false;
 	for (int iHour = 1; iHour <= iHours; ++iHour)
@@ -323,8 +324,8 @@ int main(int argc, char** argv)
 		soak.Hour();
 		const double fResident = ResidentMb();
 		const double fHeap = soak::LibraryBytes() / 1024.0;
-		std::printf("%5d %10d %7d %12.1f %10.1f %7zu %6zu %5d %6d %8zu\n", iHour, server.Tick(), soak.Levels(),
-		            fResident, fHeap, soak::LibraryBlocks(), server.Drawing().All().size(), soak.Bots(), soak.Still(),
+		std::printf("%5d %10d %7d %12.1f %8.1f %10.1f %7zu %6zu %5d %6d %8zu\n", iHour, server.Tick(), soak.Levels(),
+		            fResident, soak::ProcessHeapBytes() / (1024.0 * 1024.0), fHeap, soak::LibraryBlocks(), server.Drawing().All().size(), soak.Bots(), soak.Still(),
 		            g_iAsserts);
 		std::fflush(stdout);
 		if (iHour == 1)

@@ -1,5 +1,6 @@
 #include "entities/edicts.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sim
@@ -16,9 +17,7 @@ void CEdicts::Reset(int iMaxClients)
 		e.m_fStateFlags = FL_EDICT_FREE;
 	m_iMaxClients = iMaxClients;
 	m_iCount = 0;
-	m_aFree.clear();
-	for (int i = iMaxClients + 1; i < MAX_EDICTS_SIM; ++i)
-		m_aFree.insert(i);
+	m_iFirstFree = iMaxClients + 1;
 	auto world = std::make_unique<CBaseEntity>("worldspawn");
 	world->m_iContents = 0; // world geometry is traced separately
 	std::function<void(edict_t*)> fnSaved = m_fnAllocated;
@@ -34,15 +33,15 @@ int CEdicts::Add(std::unique_ptr<CBaseEntity> pEntity, int iSlot)
 	int i = iSlot;
 	if (i < 0)
 	{
-		if (m_aFree.empty())
+		i = std::max(m_iFirstFree, m_iMaxClients + 1);
+		while (i < MAX_EDICTS_SIM && !m_aEdicts[i].IsFree())
+			++i;
+		if (i >= MAX_EDICTS_SIM)
 			return -1;
-		i = *m_aFree.begin();
-		m_aFree.erase(m_aFree.begin());
+		m_iFirstFree = i + 1;
 	}
 	else if (i >= MAX_EDICTS_SIM || !m_aEdicts[i].IsFree())
 		return -1;
-	else
-		m_aFree.erase(i);
 	edict_t& e = m_aEdicts[i];
 	e.m_fStateFlags = FL_EDICT_FULL;
 	e.m_NetworkSerialNumber = ++m_iSerial;
@@ -72,8 +71,8 @@ bool CEdicts::Remove(int iIndex)
 	e.m_fStateFlags = FL_EDICT_FREE;
 	e.m_pUnk = nullptr;
 	e.m_pNetworkable = nullptr;
-	if (iIndex > m_iMaxClients)
-		m_aFree.insert(iIndex);
+	if (iIndex > m_iMaxClients && iIndex < m_iFirstFree)
+		m_iFirstFree = iIndex;
 	while (m_iCount > 0 && m_aEdicts[m_iCount - 1].IsFree())
 		--m_iCount;
 	return true;

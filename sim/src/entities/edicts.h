@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 
 #include "entities/entity.h"
 
@@ -42,7 +41,8 @@ public:
 private:
 	edict_t m_aEdicts[MAX_EDICTS_SIM];
 	std::unique_ptr<CBaseEntity> m_aEntities[MAX_EDICTS_SIM];
-	std::set<int> m_aFree; // free slots above the players
+	// No slot above the players and below this one is free; Add takes the lowest free slot.
+	int m_iFirstFree = 1;
 	int m_iMaxClients = 0;
 	int m_iSerial = 0;
 	int m_iCount = 0; // one past the highest slot in use, kept by Add and Remove (traces ask for it)
