@@ -162,6 +162,7 @@ void CBot::PreThink()
     int iPrevCurrentWaypoint = m_iCurrentWaypoint;
 
     CPlayer::PreThink();
+    HoldCarriedWaypoint();
     if (m_pPlayerInfo && m_pPlayerInfo->IsDead())
         m_bAlive = false;
 

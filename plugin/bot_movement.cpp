@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bot.h"
+#include "map_volumes.h"
 #include "mod.h"
 #include "server_plugin.h"
 
@@ -30,6 +31,12 @@ const float fPushTime = 2.0f;
 const float fLineTolerance = 2.0f;
 const float fSteerAhead = 32.0f;
 const float fGrabTime = 0.5f;
+// A bot counts as carried by a teleporter or jump pad when it touches the volume, appears this far from
+// where it was a frame before, or rises faster than a jump lifts anybody.
+const float fTeleportedDistanceSqr = 64.0f * 64.0f;
+const float fThrownRiseSpeed = 250.0f;
+// How long a volume may carry a bot before the path counts as walked or failed as usual.
+const float fLongestCarry = 6.0f;
 
 float Now()
 {
@@ -360,8 +367,23 @@ void CBot::ApplyPathFlags()
     m_vLookAhead = WaypointPosition(m_iNextWaypoint);
     const CWaypointPath* pCurrentPath =
         CWaypoints::IsValid(m_iCurrentWaypoint) ? CWaypoints::GetPath(m_iCurrentWaypoint, m_iNextWaypoint) : nullptr;
+    m_iLinkVolume = m_iCarriedFrom = -1;
     TVX_ASSERT_EXIT(pCurrentPath, return);
     TPathFlags iFlags = pCurrentPath->iFlags;
+    if (!(iFlags & FPathLadder))
+    {
+        m_iLinkVolume = CMapVolumes::Link(WaypointPosition(m_iCurrentWaypoint), m_vDestination);
+        if (m_iLinkVolume != -1)
+        {
+            // Into the volume first: its middle, at the bot's height.
+            const CMapVolumes::CVolume& v = CMapVolumes::Get(m_iLinkVolume);
+            m_vDestination = (v.vMins + v.vMaxs) * 0.5f;
+            m_vDestination.z = m_vHead.z;
+            m_vLookAhead = m_vDestination;
+            TVX_BOT_DEBUG("path to waypoint %d goes through %s %d.", m_iNextWaypoint,
+                          v.iType == CMapVolumes::EVolumeTeleport ? "teleporter" : "jump pad", v.iEntity);
+        }
+    }
     bool bWasLadder = m_bLadder;
     m_bLadder = (iFlags & FPathLadder) != 0;
     // A ladder path that starts here begins with mounting the ladder; one that follows another climbs on.
@@ -489,10 +511,46 @@ Vector CBot::Velocity(const Vector& vPrevHead) const
     return fElapsed > 0.0f ? (m_vHead - vPrevHead) * (1.0f / fElapsed) : Vector(0, 0, 0);
 }
 
+void CBot::FollowLink(const Vector& vPrevHead)
+{
+    if (m_iLinkVolume == -1 || m_iCarriedFrom != -1 || !CWaypoints::IsValid(m_iNextWaypoint))
+        return;
+    bool bCarried = m_vHead.DistToSqr(vPrevHead) > fTeleportedDistanceSqr || Velocity(vPrevHead).z > fThrownRiseSpeed;
+    ICollideable* pCollideable = m_pEdict ? m_pEdict->GetCollideable() : nullptr;
+    if (!bCarried && pCollideable)
+    {
+        Vector vMins, vMaxs;
+        pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+        bCarried = CMapVolumes::TouchingBox(vMins, vMaxs) == m_iLinkVolume;
+    }
+    if (!bCarried)
+        return;
+    // Carried: no fighting the throw, the bot aims at where the path ends.
+    m_iCarriedFrom = m_iCurrentWaypoint;
+    m_fCarriedUntil = Now() + fLongestCarry;
+    m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint);
+    m_bStuckCheck = false;
+    TVX_BOT_DEBUG("carried towards waypoint %d.", m_iNextWaypoint);
+}
+
+void CBot::HoldCarriedWaypoint()
+{
+    if (m_iCarriedFrom == -1)
+        return;
+    if (Now() >= m_fCarriedUntil || !CWaypoints::IsValid(m_iCarriedFrom) || !m_bNeedMove || m_bPathFailure)
+    {
+        m_iLinkVolume = m_iCarriedFrom = -1;
+        return;
+    }
+    // Reaching the path's end (NavigatorMove) makes it the current waypoint; no waypoint met on the way does.
+    m_iCurrentWaypoint = m_iCarriedFrom;
+}
+
 bool CBot::MoveStep(const Vector& vPrevHead)
 {
     float fNow = Now();
     Vector vVelocity = Velocity(vPrevHead);
+    FollowLink(vPrevHead);
 
     if (m_bUnderAttack || m_bStop || m_bUseMachine || m_bBreakObject || m_bPushObject || m_bSideStep ||
         fNow <= m_fEndActionTime)
@@ -581,6 +639,9 @@ void CBot::HoldAt(const Vector& vPoint, const Vector& vVelocity)
 bool CBot::ResolveStuck()
 {
     float fNow = Now();
+    // Carried somewhere and stuck there: where the bot is decides, as for any stuck bot.
+    if (m_iCarriedFrom != -1)
+        m_iLinkVolume = m_iCarriedFrom = -1;
     int iPrevWaypoint = m_iCurrentWaypoint;
     m_iCurrentWaypoint = CWaypoints::GetNearestWaypoint(m_vHead, nullptr, true, 256.0f, FWaypointNone);
     if (m_iCurrentWaypoint == -1)

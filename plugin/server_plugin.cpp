@@ -14,6 +14,7 @@
 #include "console_commands.h"
 #include "logging.h"
 #include "item.h"
+#include "map_volumes.h"
 #include "mod.h"
 #include "players.h"
 #include "source_engine.h"
@@ -361,6 +362,7 @@ void CTarvexPlugin::ServerActivate(edict_t*, int, int iClientMax)
     CUtil::iPlayerSlots = iClientMax;
     CPlayers::Init(iClientMax);
     CItems::MapLoaded();
+    CMapVolumes::MapLoaded();
     CMod::MapLoaded();
     // Loaded while the level runs, the plugin hears of no activation for those already in game.
     CPlayers::FindPlayersInGame();
@@ -395,6 +397,7 @@ void CTarvexPlugin::LevelShutdown()
     CPlayers::Clear();
     CWaypoints::Clear();
     CItems::MapUnloaded();
+    CMapVolumes::MapUnloaded();
     CConfiguration::Save();
 }
 

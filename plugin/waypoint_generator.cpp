@@ -6,6 +6,7 @@
 
 #include "clients.h"
 #include "item.h"
+#include "map_volumes.h"
 #include "mod.h"
 #include "players.h"
 #include "server_plugin.h"
@@ -18,7 +19,10 @@
 //   Flood: samples are feet positions on a grid of iSampleStep units, found by moving a player's hull from
 //   a sample to the grid points around it: a walk (up or down a step), a drop (safe or damaging), a jump or
 //   crouch-jump onto a ledge, or a ladder climb. A sample where only a crouched player fits is crouch-only;
-//   one whose hull stands on an edge (nothing under its centre) is never a waypoint.
+//   one whose hull stands on an edge (nothing under its centre) is never a waypoint. A move whose end
+//   touches a teleporter or a jump pad leads to where it sends the player (the floor under the
+//   teleporter's destination, the landing of the pad's throw), and the flood goes on from there; no sample
+//   lies in such a volume. Doors that open for a player coming near don't stop the hull.
 //   Select: waypoints are samples. Spawn points, items and ladder ends are always kept, and per stretch of
 //   ledge one jump up (from a run-up) and one drop down (to a landing out from the wall's foot); then
 //   samples in narrow passages and at corners, then the others in flood order, each kept when no waypoint
@@ -46,6 +50,8 @@ enum
     EMoveCrouchJump, // onto a ledge within a crouch-jump
     EMoveLadder,
     EMoveOffLedge, // from a waypoint on a ledge to one a few steps out from its foot (made by the selection)
+    EMoveTeleport, // into a teleporter, out at its destination
+    EMoveThrow,    // onto a jump pad, thrown to its landing
 };
 
 const float fHalfWidth = 16.0f;                     // a player's hull is 32 units wide
@@ -65,11 +71,14 @@ const int iDropRunOut = 4;          // most grid steps out from the foot of a dr
 const int iMaxSamples = 200000;     // the flood ends here, whatever the map
 const int iMaxLadderClimb = 2048;
 const float fLadderMargin = 8.0f; // a ladder reaches this far to both sides of a climb's line
+const float fFlightStep = 0.05f;  // seconds per trace of a throw's flight
+const float fLongestFlight = 8.0f;
+const int iMaxFlightBounces = 8; // walls met in one flight
 
 // The flood's four directions, counter-clockwise.
 const int aDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
 
-// Hits the world and solid entities, never players (they move).
+// Hits the world and solid entities, never players (they move) nor doors that open for a player coming near.
 class CNoPlayersTraceFilter : public ITraceFilter
 {
 public:
@@ -78,7 +87,7 @@ public:
         if (pEntity == nullptr)
             return false;
         int iIndex = pEntity->GetRefEHandle().GetEntryIndex();
-        return iIndex < 1 || iIndex > CUtil::iPlayerSlots;
+        return (iIndex < 1 || iIndex > CUtil::iPlayerSlots) && !CMapVolumes::IsOpenedByPlayers(iIndex);
     }
     TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
 };
@@ -170,6 +179,16 @@ kest::vector<Vector> aSeedPoints;  // spawn points and items
 kest::vector<int> aSpawnSamples;   // samples made from spawn points
 // World boxes of the map's hurting volumes (trigger_hurt): the flood does not walk into them.
 kest::vector<Vector> aHurtMins, aHurtMaxs;
+
+// Where a teleporter or jump pad sends a player, by volume: the sample there (-1 nowhere, -2 not yet
+// looked for), whether the landing hurts, and the samples kept as waypoints where ways into it start.
+struct CVolumeExit
+{
+    int iSample = -2;
+    bool bHurts = false;
+    kest::vector<int> aEntries;
+};
+kest::vector<CVolumeExit> aVolumeExits;
 
 int ColumnOf(float f)
 {
@@ -313,6 +332,115 @@ int Seed(const Vector& vPoint)
     return id;
 }
 
+float CellSize();
+
+// The ground a flight from vFeet with vVelocity comes down on, traced with a standing hull; walls it meets
+// take the speed into them. False when it lands nowhere within fLongestFlight. vLandingVelocity: the speed
+// at the landing.
+bool Fly(Vector vFeet, Vector vVelocity, Vector& vLanding, Vector& vLandingVelocity)
+{
+    const float fHeight = (float)CMod::iPlayerHeight;
+    int iBounces = 0;
+    for (float t = 0.0f; t < fLongestFlight; t += fFlightStep)
+    {
+        Vector vNext = vFeet + vVelocity * fFlightStep;
+        vNext.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
+        const trace_t& tr = Hull(vFeet, vNext, fHeight);
+        if (tr.startsolid)
+            return false;
+        Vector vNormal = tr.plane.normal;
+        float fFraction = tr.fraction;
+        vFeet = tr.endpos;
+        vVelocity.z -= CMapVolumes::fGravity * fFlightStep * fFraction;
+        if (fFraction >= 1.0f)
+            continue;
+        if (vNormal.z >= fMinFloorNormal && vVelocity.z <= 0.0f)
+        {
+            vLanding = vFeet;
+            vLandingVelocity = vVelocity;
+            return true;
+        }
+        if (++iBounces > iMaxFlightBounces)
+            return false;
+        vVelocity -= vNormal * vVelocity.Dot(vNormal);
+    }
+    return false;
+}
+
+// The sample a teleporter or jump pad sends a player to, -1 none; looked for once per volume.
+int VolumeExit(int iVolume)
+{
+    if (aVolumeExits.size() < CMapVolumes::Size())
+        aVolumeExits.resize(CMapVolumes::Size());
+    CVolumeExit& e = aVolumeExits[iVolume];
+    if (e.iSample != -2)
+        return e.iSample;
+    e.iSample = -1;
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(iVolume);
+    Vector vGround;
+    if (v.iType == CMapVolumes::EVolumeTeleport)
+    {
+        Vector vAbove = v.vTarget + Vector(0.0f, 0.0f, 2.0f);
+        if (!FindGround(vAbove, 2.0f + fLongestFall, fCrouchedHeight, vGround))
+            return -1;
+    }
+    else
+    {
+        // Thrown from the middle of the pad, standing on what lies under it.
+        Vector vCentre = (v.vMins + v.vMaxs) * 0.5f, vStart, vVelocity, vLanding, vLandingVelocity;
+        vCentre.z = v.vMaxs.z + fStep;
+        if (!FindGround(vCentre, v.vMaxs.z - v.vMins.z + fStep + 64.0f, (float)CMod::iPlayerHeight, vStart))
+            vStart = Vector(vCentre.x, vCentre.y, v.vMins.z);
+        if (!CMapVolumes::Throw(iVolume, vStart, vVelocity) || !Fly(vStart, vVelocity, vLanding, vLandingVelocity) ||
+            !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround))
+            return -1;
+        // A fall that hurts, unless into water.
+        float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
+        e.bHurts = -vLandingVelocity.z > fSafeSpeed &&
+                   !(Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER);
+    }
+    // Sent into a volume again: chains are left out.
+    if (CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
+        return -1;
+    e.iSample = SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
+    if (e.iSample != -1)
+        aSamples[e.iSample].bForced = true;
+    return e.iSample;
+}
+
+// A flood move from a sample to the ground at vGround: into a teleporter or onto a jump pad it leads where
+// that sends the player. Of the samples whose ways lead into one volume, one per stretch of its side is
+// kept as a waypoint, so that a path starts there.
+void AddMove(int id, const Vector& vGround, bool bCrouchOnly, int iMove)
+{
+    int iVolume = CMapVolumes::Touching(vGround, bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight);
+    if (iVolume == -1)
+    {
+        AddLink(id, SampleAt(vGround, bCrouchOnly), iMove);
+        return;
+    }
+    int iExit = VolumeExit(iVolume);
+    if (iExit == -1 || iExit == id)
+        return;
+    AddLink(id, iExit,
+            CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumeTeleport ? EMoveTeleport : EMoveThrow);
+    kest::vector<int>& aEntries = aVolumeExits[iVolume].aEntries;
+    for (int i = 0; i < aEntries.size(); ++i)
+        if (aEntries[i] == id || aSamples[aEntries[i]].vFeet.DistToSqr(aSamples[id].vFeet) < CellSize() * CellSize())
+            return;
+    aEntries.push_back(id);
+    aSamples[id].bForced = true;
+}
+
+// A flood move whose end touches a teleporter or jump pad is made by AddMove; false for any other move.
+bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove)
+{
+    if (CMapVolumes::Touching(vGround, fHeight) == -1)
+        return false;
+    AddMove(id, vGround, fHeight < (float)CMod::iPlayerHeight, iMove);
+    return true;
+}
+
 // From a sample up a ladder in direction d: the landing at its top, or -1.
 int ClimbLadder(int iFrom, const Vector& vLadder, float dx, float dy)
 {
@@ -432,6 +560,8 @@ void Expand(int id, int iDir)
         // Landing in water takes the fall.
         if (iMove == EMoveDamage && (Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
             iMove = EMoveDrop;
+        if (EnterVolume(id, vGround, iHull == 0 ? (float)CMod::iPlayerHeight : fCrouchedHeight, iMove))
+            return;
         int iTo = SampleFound(vGround, iHull == 0);
         AddLink(id, iTo, iMove);
         if (iTo != -1 && iKnown == -1 && aSamples[iTo].vFeet.z == vGround.z && aSamples[iTo].fClearTo < vStart.z)
@@ -490,7 +620,9 @@ void Expand(int id, int iDir)
     float fRise = vGround.z - vFeet.z;
     if (fRise <= fStep)
         return;
-    AddLink(id, SampleFound(vGround, false), fRise <= fPlainJump ? EMoveJump : EMoveCrouchJump);
+    int iMove = fRise <= fPlainJump ? EMoveJump : EMoveCrouchJump;
+    if (!EnterVolume(id, vGround, (float)CMod::iPlayerHeight, iMove))
+        AddLink(id, SampleFound(vGround, false), iMove);
 }
 
 // Marks the samples from which no flood move leads back to a spawn point's sample (a pit nobody climbs out
@@ -654,9 +786,11 @@ int RunUp(int iTakeOff, int iLanding, int iSteps)
     return iCurrent;
 }
 
+// Moves whose path must start and end at the samples of the move itself.
 bool IsLedgeMove(int iMove)
 {
-    return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder || iMove == EMoveOffLedge;
+    return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder || iMove == EMoveOffLedge ||
+           iMove == EMoveTeleport || iMove == EMoveThrow;
 }
 
 // The sample itself when it can be a waypoint, else a neighbour on its level that can (a ledge's edge, a
@@ -857,6 +991,9 @@ bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float f
             return false;
         if (vFeet.z - vGround.z > fStep && vGround.z < vTo.z - fStep)
             return false;
+        // A teleporter or jump pad on the way would take the player elsewhere.
+        if (CMapVolumes::Touching(vGround, fHeight) != -1)
+            return false;
         vFeet = vGround;
     }
     return std::fabs(vFeet.z - vTo.z) <= fStep;
@@ -871,6 +1008,15 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     if (c.iMove == EMoveLadder)
     {
         iFlags = FPathLadder;
+        return true;
+    }
+    // Carried by a teleporter or a jump pad: no line of sight, no walk; the flood traced the way. The path has
+    // no flag of its own: a bot finds the volume beside its start (CMapVolumes::Link).
+    if (c.iMove == EMoveTeleport || c.iMove == EMoveThrow)
+    {
+        for (int i = 0; i < aVolumeExits.size(); ++i)
+            if (aVolumeExits[i].iSample == c.iTo && aVolumeExits[i].bHurts && c.iMove == EMoveThrow)
+                iFlags = FPathDamage;
         return true;
     }
     bool bCrouch = false;
@@ -1088,6 +1234,7 @@ void ResetState()
     iPrepareStep = -1;
     bForcedMore = false;
     iSeeds = 0;
+    aVolumeExits.clear();
 }
 
 bool IsSpawnClass(const char* szClass)

@@ -125,13 +125,14 @@ protected:
     }
 
     // Runs a path-test bot from iFrom to iTo for at most iMaxTicks (2000: half a minute); empty when it got
-    // there, else where it was left.
-    std::string WalkFault(int iFrom, int iTo, int iMaxTicks = 2000)
+    // there, else where it was left. pTrail: where the bot's feet were, tick by tick.
+    std::string WalkFault(int iFrom, int iTo, int iMaxTicks = 2000, std::vector<Vector>* pTrail = nullptr)
     {
         CBot* pBot = TestBot(iFrom, iTo);
         if (pBot == nullptr)
             return "no bot";
-        std::vector<Vector> aTrail;
+        std::vector<Vector> aOwnTrail;
+        std::vector<Vector>& aTrail = pTrail ? *pTrail : aOwnTrail;
         int iTicks = RunWhileThere(pBot, iMaxTicks, &aTrail);
         if (aTrail.empty())
             return "the bot never moved";

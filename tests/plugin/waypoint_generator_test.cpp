@@ -382,6 +382,117 @@ TEST_F(WaypointGeneratorTest, PathTestBotsWalkGeneratedRoutesOverLaddersAndLedge
     }
 }
 
+// A main room with a teleporter to a closed vault (and one back), a jump pad onto a ledge too high to climb
+// (left by a drop), and a door that opens for a player coming near in front of a closet.
+class WaypointGeneratorLinksTest : public WaypointGeneratorTest
+{
+protected:
+    void SetUp() override
+    {
+        WaypointGeneratorTest::SetUp();
+        std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
+        std::stringstream sConfig;
+        sConfig << f.rdbuf();
+        Start(sConfig.str(), true, 8, TestMap("generator_links"));
+    }
+
+    static int WaypointAt(float x, float y, float z)
+    {
+        return CWaypoints::GetNearestWaypoint(Vector(x, y, z + CMod::iPlayerEye), nullptr, true, 96.0f);
+    }
+};
+
+TEST_F(WaypointGeneratorLinksTest, TeleportersJumpPadsAndDoorsLeadTheFloodOn)
+{
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(2, r.iSpawns);
+    EXPECT_EQ(2, r.iSpawnsCovered);
+    EXPECT_EQ(3, r.iItems);
+    EXPECT_EQ(3, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
+    ExpectCoveredAndConnected();
+    // The ways in and out: one path into the vault and one out, at least one throw onto the ledge.
+    int iIntoVault = 0, iOutOfVault = 0, iOntoLedge = 0;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+    {
+        const Vector& vFrom = CWaypoints::Get(i).vOrigin;
+        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+        {
+            const Vector& vTo = CWaypoints::Get(a.target).vOrigin;
+            bool bFromVault = vFrom.x > 1000.0f, bToVault = vTo.x > 1000.0f;
+            iIntoVault += !bFromVault && bToVault ? 1 : 0;
+            iOutOfVault += bFromVault && !bToVault ? 1 : 0;
+            iOntoLedge += vFrom.z < 100.0f && vTo.z > 200.0f ? 1 : 0;
+            if (bFromVault != bToVault)
+            {
+                // From beside the teleporter to its destination.
+                // Within two grid steps of the teleporter's side.
+                Vector vOff = vFrom - (bFromVault ? Vector(1450, 0, vFrom.z) : Vector(-300, -300, vFrom.z));
+                EXPECT_LE(std::fmax(std::fabs(vOff.x), std::fabs(vOff.y)), 32.0f + 64.0f) << PathName(i, a.target);
+                EXPECT_LT((vTo - (bToVault ? Vector(1200, 0, vTo.z) : Vector(-300, 300, vTo.z))).Length(), 24.0f)
+                    << PathName(i, a.target);
+            }
+        }
+    }
+    EXPECT_GE(iIntoVault, 1);
+    EXPECT_GE(iOutOfVault, 1);
+    EXPECT_GE(iOntoLedge, 1);
+    // No waypoint stands where a volume would take the bot away.
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+    {
+        const Vector& v = CWaypoints::Get(i).vOrigin;
+        EXPECT_FALSE(std::fabs(v.x + 300.0f) < 48.0f && std::fabs(v.y + 300.0f) < 48.0f) << Where(i);
+        EXPECT_FALSE(std::fabs(v.x - 150.0f) < 48.0f && std::fabs(v.y) < 48.0f) << Where(i);
+    }
+}
+
+// Routes over the generated graph that a path-test bot walks: through each teleporter (the bot is moved
+// far in one tick), up the jump pad (it flies higher than the ledge), and through the door.
+TEST_F(WaypointGeneratorLinksTest, PathTestBotsTravelThroughTeleportersJumpPadsAndDoors)
+{
+    Generate();
+    enum
+    {
+        EWalk,
+        ETeleported,
+        EThrown,
+    };
+    struct CRoute
+    {
+        const char* szWhat;
+        float aFrom[3];
+        float aTo[3];
+        int iHow;
+    };
+    const CRoute aRoutes[] = {
+        {"into the vault", {-300, 0, 0}, {1300, 150, 0}, ETeleported},
+        {"out of the vault", {1300, 150, 0}, {0, 0, 0}, ETeleported},
+        {"up onto the ledge", {0, 0, 0}, {450, 300, 160}, EThrown},
+        {"through the door", {0, 0, 0}, {0, -700, 0}, EWalk},
+        {"back through the door", {0, -700, 0}, {-300, 0, 0}, EWalk},
+    };
+    for (const CRoute& c : aRoutes)
+    {
+        SCOPED_TRACE(c.szWhat);
+        int iFrom = WaypointAt(c.aFrom[0], c.aFrom[1], c.aFrom[2]);
+        int iTo = WaypointAt(c.aTo[0], c.aTo[1], c.aTo[2]);
+        ASSERT_NE(-1, iFrom);
+        ASSERT_NE(-1, iTo);
+        std::vector<Vector> aTrail;
+        EXPECT_EQ("", WalkFault(iFrom, iTo, 3000, &aTrail)) << PathName(iFrom, iTo);
+        float fLongestTick = 0.0f, fHighest = -1e9f;
+        for (size_t i = 0; i < aTrail.size(); ++i)
+        {
+            fHighest = std::fmax(fHighest, aTrail[i].z);
+            if (i > 0)
+                fLongestTick = std::fmax(fLongestTick, aTrail[i].DistTo(aTrail[i - 1]));
+        }
+        EXPECT_EQ(c.iHow == ETeleported, fLongestTick > 500.0f) << fLongestTick;
+        EXPECT_EQ(c.iHow == EThrown, fHighest > 200.0f) << fHighest;
+    }
+}
+
 TEST_F(WaypointGeneratorTest, GeneratedGraphSavesAndLoadsEqual)
 {
     StartShipped("dm_arena");

@@ -1,0 +1,257 @@
+#include "map_volumes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "logging.h"
+#include "source_engine.h"
+
+namespace
+{
+const float fHalfWidth = 16.0f;
+const float fTouch = 1.0f;
+// A jump pad's throw heads for a waypoint when the waypoint lies this near the line of the throw.
+const float fThrowLineDistance = 96.0f;
+// A teleporter's destination lies this near the feet of a path's end.
+const float fDestinationDistance = 64.0f;
+
+bool KeyValue(edict_t* pEdict, const char* szKey, char* szValue, int iSize)
+{
+    szValue[0] = 0;
+    IServerEntity* pServerEntity = pEdict ? pEdict->GetIServerEntity() : nullptr;
+    CBaseEntity* pEntity = pServerEntity ? pServerEntity->GetBaseEntity() : nullptr;
+    return pEntity && pServerTools && pServerTools->GetKeyValue(pEntity, szKey, szValue, iSize) && szValue[0];
+}
+
+bool ParseVector(const char* sz, Vector& v)
+{
+    float a, b, c;
+    if (std::sscanf(sz, "%f %f %f", &a, &b, &c) != 3 || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c))
+        return false;
+    v = Vector(a, b, c);
+    return true;
+}
+
+// The first entity named sName: its origin.
+bool FindTarget(const char* szName, Vector& vOrigin)
+{
+    int iCount = pEngineServer->GetEntityCount();
+    char szValue[128];
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
+    {
+        edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
+        if (pEdict == nullptr || pEdict->IsFree() || !KeyValue(pEdict, "targetname", szValue, sizeof(szValue)) ||
+            std::strcmp(szValue, szName) != 0)
+            continue;
+        ICollideable* pCollideable = pEdict->GetCollideable();
+        if (pCollideable == nullptr)
+            continue;
+        vOrigin = pCollideable->GetCollisionOrigin();
+        return true;
+    }
+    return false;
+}
+
+bool BoxesTouch(const Vector& aMins, const Vector& aMaxs, const Vector& bMins, const Vector& bMaxs)
+{
+    return aMins.x <= bMaxs.x + fTouch && aMaxs.x >= bMins.x - fTouch && aMins.y <= bMaxs.y + fTouch &&
+           aMaxs.y >= bMins.y - fTouch && aMins.z <= bMaxs.z + fTouch && aMaxs.z >= bMins.z - fTouch;
+}
+
+// Distance from a point to a box, 0 inside.
+float DistanceToBox(const Vector& v, const Vector& vMins, const Vector& vMaxs)
+{
+    float dx = v.x < vMins.x ? vMins.x - v.x : (v.x > vMaxs.x ? v.x - vMaxs.x : 0.0f);
+    float dy = v.y < vMins.y ? vMins.y - v.y : (v.y > vMaxs.y ? v.y - vMaxs.y : 0.0f);
+    float dz = v.z < vMins.z ? vMins.z - v.z : (v.z > vMaxs.z ? v.z - vMaxs.z : 0.0f);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Horizontal distance from a point to the ray from vStart along vDirection (a point behind the start
+// counts its distance to the start).
+float DistanceToRay2D(const Vector& v, const Vector& vStart, const Vector& vDirection)
+{
+    Vector vWay(vDirection.x, vDirection.y, 0.0f), vTo(v.x - vStart.x, v.y - vStart.y, 0.0f);
+    float fLength = vWay.Length();
+    if (fLength < 1.0f)
+        return vTo.Length();
+    vWay *= 1.0f / fLength;
+    float fAlong = vTo.Dot(vWay);
+    if (fAlong < 0.0f)
+        return vTo.Length();
+    return (vTo - vWay * fAlong).Length();
+}
+// The horizontal segment from a to b passes through the box grown by fMargin on its sides.
+bool SegmentCrossesBox2D(const Vector& a, const Vector& b, const Vector& vMins, const Vector& vMaxs, float fMargin)
+{
+    float t0 = 0.0f, t1 = 1.0f;
+    const float aStart[2] = {a.x, a.y}, aDelta[2] = {b.x - a.x, b.y - a.y};
+    const float aLow[2] = {vMins.x - fMargin, vMins.y - fMargin}, aHigh[2] = {vMaxs.x + fMargin, vMaxs.y + fMargin};
+    for (int k = 0; k < 2; ++k)
+    {
+        if (std::fabs(aDelta[k]) < 1e-4f)
+        {
+            if (aStart[k] < aLow[k] || aStart[k] > aHigh[k])
+                return false;
+            continue;
+        }
+        float u0 = (aLow[k] - aStart[k]) / aDelta[k], u1 = (aHigh[k] - aStart[k]) / aDelta[k];
+        if (u0 > u1)
+        {
+            float u = u0;
+            u0 = u1;
+            u1 = u;
+        }
+        t0 = u0 > t0 ? u0 : t0;
+        t1 = u1 < t1 ? u1 : t1;
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+kest::vector<CMapVolumes::CVolume> CMapVolumes::m_aVolumes;
+kest::vector<bool> CMapVolumes::m_aOpenedByPlayers;
+
+void CMapVolumes::MapLoaded()
+{
+    MapUnloaded();
+    int iCount = pEngineServer->GetEntityCount();
+    m_aOpenedByPlayers.resize(iCount > 0 ? iCount : 0, false);
+    char szValue[128];
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
+    {
+        edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
+        if (pEdict == nullptr || pEdict->IsFree())
+            continue;
+        const char* szClass = pEdict->GetClassName();
+        if (std::strncmp(szClass, "func_door", 9) == 0)
+        {
+            m_aOpenedByPlayers[i] = !KeyValue(pEdict, "targetname", szValue, sizeof(szValue));
+            continue;
+        }
+        bool bTeleport = std::strcmp(szClass, "trigger_teleport") == 0;
+        if (!bTeleport && std::strcmp(szClass, "trigger_push") != 0)
+            continue;
+        ICollideable* pCollideable = pEdict->GetCollideable();
+        if (pCollideable == nullptr)
+            continue;
+        CVolume v;
+        v.iType = bTeleport ? EVolumeTeleport : EVolumePush;
+        v.iEntity = i;
+        pCollideable->WorldSpaceSurroundingBounds(&v.vMins, &v.vMaxs);
+        if (KeyValue(pEdict, "target", szValue, sizeof(szValue)))
+            v.bHasTarget = FindTarget(szValue, v.vTarget);
+        if (!v.bHasTarget && !bTeleport)
+        {
+            Vector vAngles;
+            float fSpeed = KeyValue(pEdict, "speed", szValue, sizeof(szValue)) ? (float)std::atof(szValue) : 0.0f;
+            if (KeyValue(pEdict, "pushdir", szValue, sizeof(szValue)) && ParseVector(szValue, vAngles) &&
+                fSpeed > 0.0f && fSpeed <= 10000.0f)
+            {
+                AngleVectors(QAngle(vAngles.x, vAngles.y, vAngles.z), &v.vPush);
+                v.vPush *= fSpeed;
+            }
+        }
+        if (bTeleport ? !v.bHasTarget : (!v.bHasTarget && v.vPush.LengthSqr() < 1.0f))
+        {
+            TVX_LOG(ELogLevelDebug, nullptr, "%s %d sends nowhere, left out.", szClass, i);
+            continue;
+        }
+        m_aVolumes.push_back(v);
+    }
+}
+
+void CMapVolumes::MapUnloaded()
+{
+    m_aVolumes.clear();
+    m_aOpenedByPlayers.clear();
+}
+
+int CMapVolumes::TouchingBox(const Vector& vMins, const Vector& vMaxs)
+{
+    for (int i = 0; i < m_aVolumes.size(); ++i)
+        if (BoxesTouch(vMins, vMaxs, m_aVolumes[i].vMins, m_aVolumes[i].vMaxs))
+            return i;
+    return -1;
+}
+
+int CMapVolumes::Touching(const Vector& vFeet, float fHeight)
+{
+    return TouchingBox(vFeet + Vector(-fHalfWidth, -fHalfWidth, 0.0f), vFeet + Vector(fHalfWidth, fHalfWidth, fHeight));
+}
+
+bool CMapVolumes::Throw(int iVolume, const Vector& vFeet, Vector& vVelocity)
+{
+    if (iVolume < 0 || iVolume >= m_aVolumes.size() || m_aVolumes[iVolume].iType != EVolumePush)
+        return false;
+    const CVolume& v = m_aVolumes[iVolume];
+    if (!v.bHasTarget)
+    {
+        vVelocity = v.vPush;
+        return true;
+    }
+    // Up for as long as it takes to fall from the target: the throw's top is the target.
+    float fHeight = v.vTarget.z - vFeet.z;
+    if (fHeight <= 0.0f)
+        return false;
+    float fTime = std::sqrt(2.0f * fHeight / fGravity);
+    vVelocity = v.vTarget - vFeet;
+    vVelocity.z = 0.0f;
+    vVelocity *= 1.0f / fTime;
+    vVelocity.z = fTime * fGravity;
+    return true;
+}
+
+int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
+{
+    const Vector vEye(0.0f, 0.0f, 64.0f);
+    Vector vFromFeet = vFrom - vEye, vToFeet = vTo - vEye;
+    int iBest = -1;
+    float fBest = 0.0f;
+    for (int i = 0; i < m_aVolumes.size(); ++i)
+    {
+        const CVolume& v = m_aVolumes[i];
+        float fBeside = DistanceToBox(vFromFeet, v.vMins, v.vMaxs);
+        if (fBeside > fBesideDistance)
+            continue;
+        float fOff;
+        if (v.iType == EVolumeTeleport)
+        {
+            fOff = v.vTarget.DistTo(vToFeet);
+            if (fOff > fDestinationDistance)
+                continue;
+        }
+        else
+        {
+            Vector vCentre = (v.vMins + v.vMaxs) * 0.5f, vVelocity;
+            vCentre.z = v.vMins.z;
+            if (!Throw(i, vCentre, vVelocity))
+                continue;
+            fOff = DistanceToRay2D(vToFeet, vCentre, vVelocity);
+            // The throw must carry the player farther than he stands from the pad; and a path a player walks
+            // (no longer than the reachability test allows, no higher than a jump, around the pad) is no throw.
+            if (fOff > fThrowLineDistance || (vToFeet - vCentre).Length2D() <= fBeside)
+                continue;
+            bool bWalkable = vFrom.DistTo(vTo) <= 256.0f && vTo.z - vFrom.z <= 56.0f &&
+                             !SegmentCrossesBox2D(vFromFeet, vToFeet, v.vMins, v.vMaxs, fHalfWidth);
+            if (bWalkable)
+                continue;
+        }
+        float fScore = fBeside + fOff;
+        if (iBest == -1 || fScore < fBest)
+        {
+            iBest = i;
+            fBest = fScore;
+        }
+    }
+    return iBest;
+}
+
+bool CMapVolumes::IsOpenedByPlayers(int iEntity)
+{
+    return iEntity >= 0 && iEntity < m_aOpenedByPlayers.size() && m_aOpenedByPlayers[iEntity];
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Teleporters and jump pads of the running map: the volumes that move a player who touches them, and where
+// they send him. The waypoint generator follows them; a bot on a path that starts beside one walks into it
+// and lets it carry him to the path's end. Doors that open for a player coming near are known here too, so
+// that the generator's traces go through them.
+#include "engine_sdk.h"
+#include "kest/vector.h"
+
+class CMapVolumes
+{
+public:
+    enum
+    {
+        EVolumeTeleport, // trigger_teleport: the player appears at its target
+        EVolumePush,     // trigger_push: the player is thrown
+    };
+
+    struct CVolume
+    {
+        int iType = EVolumeTeleport;
+        int iEntity = 0; // entity index
+        Vector vMins, vMaxs;
+        // Teleporters: the destination's origin. Jump pads with a target: the top of the throw.
+        Vector vTarget;
+        bool bHasTarget = false;
+        // Jump pads without a target: the velocity they give.
+        Vector vPush;
+    };
+
+    // The game's gravity (sv_gravity).
+    static constexpr float fGravity = 600.0f;
+    // A path starts "beside" a volume when its start's feet lie this near the volume's box.
+    static constexpr float fBesideDistance = 96.0f;
+
+    // Reads the map's teleporters, jump pads and doors; volumes that send nowhere are left out.
+    static void MapLoaded();
+    static void MapUnloaded();
+
+    static int Size() { return m_aVolumes.size(); }
+    static const CVolume& Get(int i) { return m_aVolumes[i]; }
+
+    // The first volume a player's box (feet, height, half width 16) touches; -1 none. Touching counts, as
+    // the game acts on a player whose box meets the volume's.
+    static int Touching(const Vector& vFeet, float fHeight);
+    // The same for a box given by its corners.
+    static int TouchingBox(const Vector& vMins, const Vector& vMaxs);
+
+    // The velocity a jump pad gives a player whose feet are at vFeet; false when it throws nobody from there
+    // (a target below the player, a pad without a push).
+    static bool Throw(int iVolume, const Vector& vFeet, Vector& vVelocity);
+
+    // The volume that a path from a waypoint at vFrom to one at vTo (both eye positions) goes through: one
+    // beside vFrom that sends a player towards vTo (a teleporter whose destination lies within 64 units of
+    // vTo's feet, a jump pad whose throw heads for vTo, unless a player could walk that path around the
+    // pad); the best such, -1 none.
+    static int Link(const Vector& vFrom, const Vector& vTo);
+
+    // A door at that entity index opens by itself for a player coming near (it has no name a button or
+    // trigger would use): traces of the waypoint generator go through it.
+    static bool IsOpenedByPlayers(int iEntity);
+
+private:
+    static kest::vector<CVolume> m_aVolumes;
+    static kest::vector<bool> m_aOpenedByPlayers; // by entity index
+};
