@@ -130,7 +130,16 @@ void CMapVolumes::MapLoaded()
         const char* szClass = pEdict->GetClassName();
         if (std::strncmp(szClass, "func_door", 9) == 0)
         {
-            m_aOpenedByPlayers[i] = !KeyValue(pEdict, "targetname", szValue, sizeof(szValue));
+            // Named doors wait for a button or trigger, doors with health for a shot; a door lying flat (a
+            // hatch, a floor that moves) is no way through.
+            ICollideable* pCollideable = pEdict->GetCollideable();
+            Vector vMins, vMaxs;
+            if (pCollideable)
+                pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+            Vector vSize = vMaxs - vMins;
+            bool bStanding = pCollideable && vSize.z >= (vSize.x < vSize.y ? vSize.x : vSize.y);
+            m_aOpenedByPlayers[i] = bStanding && !KeyValue(pEdict, "targetname", szValue, sizeof(szValue)) &&
+                                    !(KeyValue(pEdict, "health", szValue, sizeof(szValue)) && std::atoi(szValue) > 0);
             continue;
         }
         bool bTeleport = std::strcmp(szClass, "trigger_teleport") == 0;

@@ -56,7 +56,8 @@ public:
     static int Link(const Vector& vFrom, const Vector& vTo);
 
     // A door at that entity index opens by itself for a player coming near (it has no name a button or
-    // trigger would use): traces of the waypoint generator go through it.
+    // trigger would use, no health that asks for a shot) and stands upright as a way through: traces of the
+    // waypoint generator go through it.
     static bool IsOpenedByPlayers(int iEntity);
 
 private:

@@ -73,7 +73,7 @@ const int iMaxLadderClimb = 2048;
 const float fLadderMargin = 8.0f; // a ladder reaches this far to both sides of a climb's line
 const float fFlightStep = 0.05f;  // seconds per trace of a throw's flight
 const float fLongestFlight = 8.0f;
-const int iMaxFlightBounces = 8; // walls met in one flight
+const int iMaxFlightBounces = 32; // surfaces met in one flight
 
 // The flood's four directions, counter-clockwise.
 const int aDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
@@ -334,35 +334,41 @@ int Seed(const Vector& vPoint)
 
 float CellSize();
 
-// The ground a flight from vFeet with vVelocity comes down on, traced with a standing hull; walls it meets
-// take the speed into them. False when it lands nowhere within fLongestFlight. vLandingVelocity: the speed
-// at the landing.
+// The ground a flight from vFeet with vVelocity comes down on, traced with a standing hull; walls, ceilings
+// and slopes it meets take the speed into them, and it slides on along them. False when it lands nowhere
+// within fLongestFlight. vLandingVelocity: the speed at the landing.
 bool Fly(Vector vFeet, Vector vVelocity, Vector& vLanding, Vector& vLandingVelocity)
 {
     const float fHeight = (float)CMod::iPlayerHeight;
+    // A little more than the speed into a surface is taken off, so that the slide leaves it.
+    const float fOverBounce = 1.01f;
     int iBounces = 0;
     for (float t = 0.0f; t < fLongestFlight; t += fFlightStep)
     {
-        Vector vNext = vFeet + vVelocity * fFlightStep;
-        vNext.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
-        const trace_t& tr = Hull(vFeet, vNext, fHeight);
-        if (tr.startsolid)
-            return false;
-        Vector vNormal = tr.plane.normal;
-        float fFraction = tr.fraction;
-        vFeet = tr.endpos;
-        vVelocity.z -= CMapVolumes::fGravity * fFlightStep * fFraction;
-        if (fFraction >= 1.0f)
-            continue;
-        if (vNormal.z >= fMinFloorNormal && vVelocity.z <= 0.0f)
+        Vector vMove = vVelocity * fFlightStep;
+        vMove.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
+        vVelocity.z -= CMapVolumes::fGravity * fFlightStep;
+        for (int iSlide = 0; iSlide < 4; ++iSlide)
         {
-            vLanding = vFeet;
-            vLandingVelocity = vVelocity;
-            return true;
+            const trace_t& tr = Hull(vFeet, vFeet + vMove, fHeight);
+            if (tr.startsolid)
+                return false;
+            vFeet = tr.endpos;
+            if (tr.fraction >= 1.0f)
+                break;
+            Vector vNormal = tr.plane.normal;
+            if (vNormal.z >= fMinFloorNormal && vVelocity.z <= 0.0f)
+            {
+                vLanding = vFeet;
+                vLandingVelocity = vVelocity;
+                return true;
+            }
+            if (++iBounces > iMaxFlightBounces)
+                return false;
+            vVelocity -= vNormal * (vVelocity.Dot(vNormal) * fOverBounce);
+            vMove *= 1.0f - tr.fraction;
+            vMove -= vNormal * (vMove.Dot(vNormal) * fOverBounce);
         }
-        if (++iBounces > iMaxFlightBounces)
-            return false;
-        vVelocity -= vNormal * vVelocity.Dot(vNormal);
     }
     return false;
 }

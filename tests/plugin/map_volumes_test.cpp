@@ -1,0 +1,132 @@
+// The map's teleporters, jump pads and doors as the waypoint generator and the bots see them: which doors
+// open for a player coming near, what a jump pad's throw is, and which volume a path goes through.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bot_fixture.h"
+
+#include "map_volumes.h"
+
+namespace
+{
+class MapVolumesTest : public BotServerTest
+{
+protected:
+    // The entity index of the first entity of the class at that origin, -1 none.
+    static int EntityAt(const char* szClass, const Vector& vOrigin)
+    {
+        for (int i = CUtil::iPlayerSlots + 1; i < pEngineServer->GetEntityCount(); ++i)
+        {
+            edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
+            if (pEdict && !pEdict->IsFree() && std::string(pEdict->GetClassName()) == szClass &&
+                pEdict->GetCollideable()->GetCollisionOrigin().DistTo(vOrigin) < 1.0f)
+                return i;
+        }
+        return -1;
+    }
+
+    static Vector Eye(float x, float y, float z) { return Vector(x, y, z + CMod::iPlayerEye); }
+};
+
+TEST_F(MapVolumesTest, OnlyUprightDoorsThatOpenForAPlayerComingNearLetTheGeneratorThrough)
+{
+    Start(ConfigWithNames(""), true, 8, TestMap("volumes_doors"));
+    struct CDoor
+    {
+        const char* szWhat;
+        const char* szClass;
+        Vector vOrigin;
+        bool bOpened;
+    };
+    const CDoor aDoors[] = {
+        {"plain door", "func_door", Vector(-300, 0, 0), true},
+        {"named: a button opens it", "func_door", Vector(-100, 0, 0), false},
+        {"health: a shot opens it", "func_door", Vector(100, 0, 0), false},
+        {"lying flat: a hatch", "func_door", Vector(300, 0, -16), false},
+        {"rotating door", "func_door_rotating", Vector(0, 300, 0), true},
+    };
+    for (const CDoor& d : aDoors)
+    {
+        SCOPED_TRACE(d.szWhat);
+        int iEntity = EntityAt(d.szClass, d.vOrigin);
+        ASSERT_NE(-1, iEntity);
+        EXPECT_EQ(d.bOpened, CMapVolumes::IsOpenedByPlayers(iEntity));
+    }
+    EXPECT_FALSE(CMapVolumes::IsOpenedByPlayers(-1));
+    EXPECT_FALSE(CMapVolumes::IsOpenedByPlayers(1 << 20));
+    EXPECT_EQ(0, CMapVolumes::Size());
+}
+
+TEST_F(MapVolumesTest, TeleportersAndJumpPadsAreReadWithWhereTheySendAPlayer)
+{
+    Start(ConfigWithNames(""), true, 8, TestMap("generator_links"));
+    ASSERT_EQ(3, CMapVolumes::Size());
+    int iTeleports = 0, iPads = 0;
+    for (int i = 0; i < CMapVolumes::Size(); ++i)
+    {
+        const CMapVolumes::CVolume& v = CMapVolumes::Get(i);
+        EXPECT_TRUE(v.bHasTarget);
+        if (v.iType == CMapVolumes::EVolumeTeleport)
+        {
+            ++iTeleports;
+            EXPECT_TRUE(v.vTarget.DistTo(Vector(1200, 0, 0)) < 1.0f || v.vTarget.DistTo(Vector(-300, 300, 0)) < 1.0f);
+            continue;
+        }
+        ++iPads;
+        EXPECT_LT(v.vTarget.DistTo(Vector(330, 0, 240)), 1.0f);
+        EXPECT_LT(v.vMins.DistTo(Vector(118, -32, -8)), 1.0f);
+        EXPECT_LT(v.vMaxs.DistTo(Vector(182, 32, 0)), 1.0f);
+        // The throw's top is the target, wherever on the pad it starts.
+        for (const Vector& vFeet : {Vector(150, 0, 0), Vector(120, 30, 0)})
+        {
+            Vector vVelocity;
+            ASSERT_TRUE(CMapVolumes::Throw(i, vFeet, vVelocity));
+            float fRise = vVelocity.z / CMapVolumes::fGravity;
+            EXPECT_NEAR(240.0f, vFeet.z + vVelocity.z * vVelocity.z / (2.0f * CMapVolumes::fGravity), 0.5f);
+            EXPECT_NEAR(330.0f, vFeet.x + vVelocity.x * fRise, 0.5f);
+            EXPECT_NEAR(0.0f, vFeet.y + vVelocity.y * fRise, 0.5f);
+        }
+        // Nobody is thrown down to a target below him.
+        Vector vVelocity;
+        EXPECT_FALSE(CMapVolumes::Throw(i, Vector(150, 0, 300), vVelocity));
+    }
+    EXPECT_EQ(2, iTeleports);
+    EXPECT_EQ(1, iPads);
+    EXPECT_EQ(-1, CMapVolumes::Touching(Vector(0, 0, 0), 72.0f));
+    EXPECT_NE(-1, CMapVolumes::Touching(Vector(-300, -340, 0), 72.0f)); // one unit from the teleporter counts
+    EXPECT_EQ(-1, CMapVolumes::Touching(Vector(-300, -350, 0), 72.0f));
+}
+
+TEST_F(MapVolumesTest, APathGoesThroughTheVolumeBesideItsStartThatSendsAPlayerToItsEnd)
+{
+    Start(ConfigWithNames(""), true, 8, TestMap("generator_links"));
+    struct CPath
+    {
+        const char* szWhat;
+        Vector vFrom, vTo;
+        int iType; // -1: no volume
+    };
+    const CPath aPaths[] = {
+        {"beside the teleporter to its destination", Eye(-224, -256, 0), Eye(1200, 0, 0), CMapVolumes::EVolumeTeleport},
+        {"beside the teleporter elsewhere", Eye(-224, -256, 0), Eye(-300, 0, 0), -1},
+        {"far from the teleporter to its destination", Eye(300, 300, 0), Eye(1200, 0, 0), -1},
+        {"beside the pad onto the ledge", Eye(64, 0, 0), Eye(430, 0, 160), CMapVolumes::EVolumePush},
+        {"beside the pad, walking round it", Eye(200, -96, 0), Eye(240, 96, 0), -1},
+        {"beside the pad, walking away from it", Eye(64, 0, 0), Eye(-150, 0, 0), -1},
+    };
+    for (const CPath& p : aPaths)
+    {
+        SCOPED_TRACE(p.szWhat);
+        int iVolume = CMapVolumes::Link(p.vFrom, p.vTo);
+        if (p.iType == -1)
+            EXPECT_EQ(-1, iVolume);
+        else
+        {
+            ASSERT_NE(-1, iVolume);
+            EXPECT_EQ(p.iType, CMapVolumes::Get(iVolume).iType);
+        }
+    }
+}
+} // namespace
