@@ -162,7 +162,8 @@ void CBot::PreThink()
     int iPrevCurrentWaypoint = m_iCurrentWaypoint;
 
     CPlayer::PreThink();
-    HoldCarriedWaypoint();
+    if (m_bAlive)
+        FollowLink(vPrevHead);
     if (m_pPlayerInfo && m_pPlayerInfo->IsDead())
         m_bAlive = false;
 

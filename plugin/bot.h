@@ -144,11 +144,15 @@ public:
     // Where the bot heads for and looks: m_vDestination, or on a crouched walk the point of the path's line
     // a little ahead of the bot.
     Vector SteeringPoint() const;
-    // On a path through a teleporter or jump pad: walks into the volume, and heads for the path's end once it
-    // carries the bot.
+    // On a path through a teleporter or jump pad, after the player base found the current waypoint: notices
+    // when the volume carries the bot (then it heads for the path's end), and while it does keeps the path's
+    // start as the current waypoint.
     void FollowLink(const Vector& vPrevHead);
-    // While carried: the path's start stays the current waypoint.
-    void HoldCarriedWaypoint();
+    void EndLink()
+    {
+        m_iLinkVolume = m_iLinkFrom = -1;
+        m_bCarried = false;
+    }
     // Velocity of the eye since the last frame.
     Vector Velocity(const Vector& vPrevHead) const;
     // Forward and side move of the command along the direction, at the speed.
@@ -273,11 +277,12 @@ public:
     int m_iStuckFromWaypoint = -1;
     int m_iStuckToWaypoint = -1;
     int m_iStuckGoBacks = 0;
-    // A path through a teleporter or jump pad (CMapVolumes::Link): the volume, -1 none. Once it carries the
-    // bot, the path's start stays the current waypoint until the bot reaches the path's end or the time
-    // runs out, wherever the bot flies or appears meanwhile.
+    // A path through a teleporter or jump pad (CMapVolumes::Link): the volume, -1 none, and the path's
+    // start. Once the volume carries the bot, the start stays the current waypoint until the bot reaches
+    // the path's end or the time runs out, wherever the bot flies or appears meanwhile.
     int m_iLinkVolume = -1;
-    int m_iCarriedFrom = -1;
+    int m_iLinkFrom = -1;
+    bool m_bCarried = false;
     float m_fCarriedUntil = 0.0f;
     // Position of the obstacle when the bot started to push it away.
     Vector m_vObjectPosition;

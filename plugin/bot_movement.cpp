@@ -367,7 +367,7 @@ void CBot::ApplyPathFlags()
     m_vLookAhead = WaypointPosition(m_iNextWaypoint);
     const CWaypointPath* pCurrentPath =
         CWaypoints::IsValid(m_iCurrentWaypoint) ? CWaypoints::GetPath(m_iCurrentWaypoint, m_iNextWaypoint) : nullptr;
-    m_iLinkVolume = m_iCarriedFrom = -1;
+    EndLink();
     TVX_ASSERT_EXIT(pCurrentPath, return);
     TPathFlags iFlags = pCurrentPath->iFlags;
     if (!(iFlags & FPathLadder))
@@ -375,9 +375,10 @@ void CBot::ApplyPathFlags()
         m_iLinkVolume = CMapVolumes::Link(WaypointPosition(m_iCurrentWaypoint), m_vDestination);
         if (m_iLinkVolume != -1)
         {
-            // Into the volume first: its middle, at the bot's height.
+            // Into the volume first, the straight way from the path's start.
             const CMapVolumes::CVolume& v = CMapVolumes::Get(m_iLinkVolume);
-            m_vDestination = (v.vMins + v.vMaxs) * 0.5f;
+            m_iLinkFrom = m_iCurrentWaypoint;
+            m_vDestination = CMapVolumes::EntryPoint(m_iLinkVolume, WaypointPosition(m_iCurrentWaypoint));
             m_vDestination.z = m_vHead.z;
             m_vLookAhead = m_vDestination;
             TVX_BOT_DEBUG("path to waypoint %d goes through %s %d.", m_iNextWaypoint,
@@ -513,44 +514,41 @@ Vector CBot::Velocity(const Vector& vPrevHead) const
 
 void CBot::FollowLink(const Vector& vPrevHead)
 {
-    if (m_iLinkVolume == -1 || m_iCarriedFrom != -1 || !CWaypoints::IsValid(m_iNextWaypoint))
+    if (m_iLinkVolume == -1)
         return;
-    bool bCarried = m_vHead.DistToSqr(vPrevHead) > fTeleportedDistanceSqr || Velocity(vPrevHead).z > fThrownRiseSpeed;
-    ICollideable* pCollideable = m_pEdict ? m_pEdict->GetCollideable() : nullptr;
-    if (!bCarried && pCollideable)
+    if (!m_bNeedMove || m_bPathFailure || !CWaypoints::IsValid(m_iLinkFrom) || !CWaypoints::IsValid(m_iNextWaypoint) ||
+        (m_bCarried && Now() >= m_fCarriedUntil))
     {
-        Vector vMins, vMaxs;
-        pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
-        bCarried = CMapVolumes::TouchingBox(vMins, vMaxs) == m_iLinkVolume;
+        EndLink();
+        return;
     }
-    if (!bCarried)
-        return;
-    // Carried: no fighting the throw, the bot aims at where the path ends.
-    m_iCarriedFrom = m_iCurrentWaypoint;
-    m_fCarriedUntil = Now() + fLongestCarry;
-    m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint);
-    m_bStuckCheck = false;
-    TVX_BOT_DEBUG("carried towards waypoint %d.", m_iNextWaypoint);
-}
-
-void CBot::HoldCarriedWaypoint()
-{
-    if (m_iCarriedFrom == -1)
-        return;
-    if (Now() >= m_fCarriedUntil || !CWaypoints::IsValid(m_iCarriedFrom) || !m_bNeedMove || m_bPathFailure)
+    if (!m_bCarried)
     {
-        m_iLinkVolume = m_iCarriedFrom = -1;
-        return;
+        m_bCarried =
+            m_vHead.DistToSqr(vPrevHead) > fTeleportedDistanceSqr || Velocity(vPrevHead).z > fThrownRiseSpeed;
+        ICollideable* pCollideable = m_pEdict ? m_pEdict->GetCollideable() : nullptr;
+        if (!m_bCarried && pCollideable)
+        {
+            Vector vMins, vMaxs;
+            pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+            m_bCarried = CMapVolumes::TouchingBox(vMins, vMaxs) == m_iLinkVolume;
+        }
+        if (!m_bCarried)
+            return;
+        // Carried: no fighting the throw, the bot aims at where the path ends.
+        m_fCarriedUntil = Now() + fLongestCarry;
+        m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint);
+        m_bStuckCheck = false;
+        TVX_BOT_DEBUG("carried towards waypoint %d.", m_iNextWaypoint);
     }
     // Reaching the path's end (NavigatorMove) makes it the current waypoint; no waypoint met on the way does.
-    m_iCurrentWaypoint = m_iCarriedFrom;
+    m_iCurrentWaypoint = m_iLinkFrom;
 }
 
 bool CBot::MoveStep(const Vector& vPrevHead)
 {
     float fNow = Now();
     Vector vVelocity = Velocity(vPrevHead);
-    FollowLink(vPrevHead);
 
     if (m_bUnderAttack || m_bStop || m_bUseMachine || m_bBreakObject || m_bPushObject || m_bSideStep ||
         fNow <= m_fEndActionTime)
@@ -640,8 +638,8 @@ bool CBot::ResolveStuck()
 {
     float fNow = Now();
     // Carried somewhere and stuck there: where the bot is decides, as for any stuck bot.
-    if (m_iCarriedFrom != -1)
-        m_iLinkVolume = m_iCarriedFrom = -1;
+    if (m_bCarried)
+        EndLink();
     int iPrevWaypoint = m_iCurrentWaypoint;
     m_iCurrentWaypoint = CWaypoints::GetNearestWaypoint(m_vHead, nullptr, true, 256.0f, FWaypointNone);
     if (m_iCurrentWaypoint == -1)

@@ -16,6 +16,18 @@ const float fTouch = 1.0f;
 const float fThrowLineDistance = 96.0f;
 // A teleporter's destination lies this near the feet of a path's end.
 const float fDestinationDistance = 64.0f;
+// A player steps this far into a volume, when it is wide enough.
+const float fEntryInset = 8.0f;
+// Paths a player walks: no longer than the reachability test allows, no higher than a jump.
+const float fLongestWalk = 256.0f;
+const float fHighestStep = 56.0f;
+
+float Clamp(float f, float fLow, float fHigh)
+{
+    if (fLow > fHigh)
+        return (fLow + fHigh) * 0.5f;
+    return f < fLow ? fLow : (f > fHigh ? fHigh : f);
+}
 
 bool KeyValue(edict_t* pEdict, const char* szKey, char* szValue, int iSize)
 {
@@ -236,18 +248,17 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
         }
         else
         {
-            Vector vCentre = (v.vMins + v.vMaxs) * 0.5f, vVelocity;
-            vCentre.z = v.vMins.z;
-            if (!Throw(i, vCentre, vVelocity))
+            // A path a player could walk is no throw: one near and low enough, unless it crosses the pad.
+            float fLength = (vToFeet - vFromFeet).Length2D();
+            bool bWalkable = fLength <= fLongestWalk && vTo.z - vFrom.z <= fHighestStep &&
+                             (fLength <= 2.0f * fBesideDistance ||
+                              !SegmentCrossesBox2D(vFromFeet, vToFeet, v.vMins, v.vMaxs, fHalfWidth));
+            Vector vEntry = EntryPoint(i, vFrom), vVelocity;
+            if (bWalkable || !Throw(i, vEntry, vVelocity))
                 continue;
-            fOff = DistanceToRay2D(vToFeet, vCentre, vVelocity);
-            // The throw must carry the player farther than he stands from the pad; and a path a player walks
-            // (no longer than the reachability test allows, no higher than a jump, around the pad) is no throw.
-            if (fOff > fThrowLineDistance || (vToFeet - vCentre).Length2D() <= fBeside)
-                continue;
-            bool bWalkable = vFrom.DistTo(vTo) <= 256.0f && vTo.z - vFrom.z <= 56.0f &&
-                             !SegmentCrossesBox2D(vFromFeet, vToFeet, v.vMins, v.vMaxs, fHalfWidth);
-            if (bWalkable)
+            fOff = DistanceToRay2D(vToFeet, vEntry, vVelocity);
+            // The throw must carry the player farther than he stands from the pad.
+            if (fOff > fThrowLineDistance || (vToFeet - vEntry).Length2D() <= fBeside)
                 continue;
         }
         float fScore = fBeside + fOff;
@@ -258,6 +269,14 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
         }
     }
     return iBest;
+}
+
+Vector CMapVolumes::EntryPoint(int iVolume, const Vector& vFrom)
+{
+    const CVolume& v = m_aVolumes[iVolume];
+    Vector vFeet = vFrom - Vector(0.0f, 0.0f, 64.0f);
+    return Vector(Clamp(vFeet.x, v.vMins.x + fEntryInset, v.vMaxs.x - fEntryInset),
+                  Clamp(vFeet.y, v.vMins.y + fEntryInset, v.vMaxs.y - fEntryInset), Clamp(vFeet.z, v.vMins.z, v.vMaxs.z));
 }
 
 bool CMapVolumes::IsOpenedByPlayers(int iEntity)

@@ -51,9 +51,12 @@ public:
 
     // The volume that a path from a waypoint at vFrom to one at vTo (both eye positions) goes through: one
     // beside vFrom that sends a player towards vTo (a teleporter whose destination lies within 64 units of
-    // vTo's feet, a jump pad whose throw heads for vTo, unless a player could walk that path around the
-    // pad); the best such, -1 none.
+    // vTo's feet; a jump pad whose throw from its entry point heads for vTo, when vTo lies higher than a
+    // jump or farther than a walked path would reach); the best such, -1 none.
     static int Link(const Vector& vFrom, const Vector& vTo);
+    // Where a player coming from vFrom steps into the volume: the point of its floor nearest to vFrom, a
+    // little inside (on the volume's bottom, or vFrom's height when that lies within the volume).
+    static Vector EntryPoint(int iVolume, const Vector& vFrom);
 
     // A door at that entity index opens by itself for a player coming near (it has no name a button or
     // trigger would use, no health that asks for a shot) and stands upright as a way through: traces of the

@@ -180,15 +180,24 @@ kest::vector<int> aSpawnSamples;   // samples made from spawn points
 // World boxes of the map's hurting volumes (trigger_hurt): the flood does not walk into them.
 kest::vector<Vector> aHurtMins, aHurtMaxs;
 
-// Where a teleporter or jump pad sends a player, by volume: the sample there (-1 nowhere, -2 not yet
-// looked for), whether the landing hurts, and the samples kept as waypoints where ways into it start.
+// Per teleporter or jump pad: the sample at a teleporter's destination (-1 none, -2 not yet looked for), and
+// the samples kept as waypoints where ways into the volume start.
 struct CVolumeExit
 {
     int iSample = -2;
-    bool bHurts = false;
     kest::vector<int> aEntries;
 };
 kest::vector<CVolumeExit> aVolumeExits;
+// A way into a teleporter or onto a jump pad, from the sample where it starts to the one where the player
+// comes out or lands: the move that steps into the volume (a walk, or a jump onto a raised floor), and
+// whether a throw's landing hurts.
+struct CVolumeMove
+{
+    int iFrom, iTo;
+    int iEnterMove;
+    bool bHurts;
+};
+kest::vector<CVolumeMove> aVolumeMoves;
 
 int ColumnOf(float f)
 {
@@ -373,40 +382,24 @@ bool Fly(Vector vFeet, Vector vVelocity, Vector& vLanding, Vector& vLandingVeloc
     return false;
 }
 
-// The sample a teleporter or jump pad sends a player to, -1 none; looked for once per volume.
-int VolumeExit(int iVolume)
+CVolumeExit& VolumeExit(int iVolume)
 {
     if (aVolumeExits.size() < CMapVolumes::Size())
         aVolumeExits.resize(CMapVolumes::Size());
-    CVolumeExit& e = aVolumeExits[iVolume];
+    return aVolumeExits[iVolume];
+}
+
+// The sample at the floor under a teleporter's destination, -1 none; looked for once per teleporter.
+int TeleportExit(int iVolume)
+{
+    CVolumeExit& e = VolumeExit(iVolume);
     if (e.iSample != -2)
         return e.iSample;
     e.iSample = -1;
-    const CMapVolumes::CVolume& v = CMapVolumes::Get(iVolume);
     Vector vGround;
-    if (v.iType == CMapVolumes::EVolumeTeleport)
-    {
-        Vector vAbove = v.vTarget + Vector(0.0f, 0.0f, 2.0f);
-        if (!FindGround(vAbove, 2.0f + fLongestFall, fCrouchedHeight, vGround))
-            return -1;
-    }
-    else
-    {
-        // Thrown from the middle of the pad, standing on what lies under it.
-        Vector vCentre = (v.vMins + v.vMaxs) * 0.5f, vStart, vVelocity, vLanding, vLandingVelocity;
-        vCentre.z = v.vMaxs.z + fStep;
-        if (!FindGround(vCentre, v.vMaxs.z - v.vMins.z + fStep + 64.0f, (float)CMod::iPlayerHeight, vStart))
-            vStart = Vector(vCentre.x, vCentre.y, v.vMins.z);
-        if (!CMapVolumes::Throw(iVolume, vStart, vVelocity) || !Fly(vStart, vVelocity, vLanding, vLandingVelocity) ||
-            !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround))
-            return -1;
-        // A fall that hurts, unless into water.
-        float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
-        e.bHurts = -vLandingVelocity.z > fSafeSpeed &&
-                   !(Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER);
-    }
-    // Sent into a volume again: chains are left out.
-    if (CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
+    if (!FindGround(CMapVolumes::Get(iVolume).vTarget + Vector(0.0f, 0.0f, 2.0f), 2.0f + fLongestFall, fCrouchedHeight,
+                    vGround) ||
+        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1) // sent into a volume again: chains are left out
         return -1;
     e.iSample = SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
     if (e.iSample != -1)
@@ -414,9 +407,27 @@ int VolumeExit(int iVolume)
     return e.iSample;
 }
 
+// The sample where a jump pad's throw of a player stepping onto it at vFeet lands, -1 none; bHurts: the
+// landing hurts.
+int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts)
+{
+    Vector vVelocity, vLanding, vLandingVelocity, vGround;
+    if (!CMapVolumes::Throw(iVolume, vFeet, vVelocity) || !Fly(vFeet, vVelocity, vLanding, vLandingVelocity) ||
+        !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
+        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
+        return -1;
+    // A fall that hurts, unless into water.
+    float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
+    bHurts = -vLandingVelocity.z > fSafeSpeed && !(Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER);
+    int iLanding = SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
+    if (iLanding != -1)
+        aSamples[iLanding].bForced = true;
+    return iLanding;
+}
+
 // A flood move from a sample to the ground at vGround: into a teleporter or onto a jump pad it leads where
 // that sends the player. Of the samples whose ways lead into one volume, one per stretch of its side is
-// kept as a waypoint, so that a path starts there.
+// kept as a waypoint, so that a path starts there; a jump pad's throw is traced from each of them.
 void AddMove(int id, const Vector& vGround, bool bCrouchOnly, int iMove)
 {
     int iVolume = CMapVolumes::Touching(vGround, bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight);
@@ -425,15 +436,18 @@ void AddMove(int id, const Vector& vGround, bool bCrouchOnly, int iMove)
         AddLink(id, SampleAt(vGround, bCrouchOnly), iMove);
         return;
     }
-    int iExit = VolumeExit(iVolume);
+    kest::vector<int>& aEntries = VolumeExit(iVolume).aEntries;
+    bool bNewEntry = true;
+    for (int i = 0; i < aEntries.size() && bNewEntry; ++i)
+        bNewEntry = aEntries[i] != id && aSamples[aEntries[i]].vFeet.DistToSqr(aSamples[id].vFeet) >= CellSize() * CellSize();
+    bool bTeleport = CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumeTeleport, bHurts = false;
+    int iExit = bTeleport ? TeleportExit(iVolume) : (bNewEntry ? ThrowLanding(iVolume, vGround, bHurts) : -1);
     if (iExit == -1 || iExit == id)
         return;
-    AddLink(id, iExit,
-            CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumeTeleport ? EMoveTeleport : EMoveThrow);
-    kest::vector<int>& aEntries = aVolumeExits[iVolume].aEntries;
-    for (int i = 0; i < aEntries.size(); ++i)
-        if (aEntries[i] == id || aSamples[aEntries[i]].vFeet.DistToSqr(aSamples[id].vFeet) < CellSize() * CellSize())
-            return;
+    AddLink(id, iExit, bTeleport ? EMoveTeleport : EMoveThrow);
+    aVolumeMoves.push_back(CVolumeMove{id, iExit, iMove, bHurts});
+    if (!bNewEntry)
+        return;
     aEntries.push_back(id);
     aSamples[id].bForced = true;
 }
@@ -1017,12 +1031,21 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
         return true;
     }
     // Carried by a teleporter or a jump pad: no line of sight, no walk; the flood traced the way. The path has
-    // no flag of its own: a bot finds the volume beside its start (CMapVolumes::Link).
+    // no flag of its own (a bot finds the volume beside its start, CMapVolumes::Link), but the jump that
+    // steps onto a raised volume, and the damage of a throw's landing.
     if (c.iMove == EMoveTeleport || c.iMove == EMoveThrow)
     {
-        for (int i = 0; i < aVolumeExits.size(); ++i)
-            if (aVolumeExits[i].iSample == c.iTo && aVolumeExits[i].bHurts && c.iMove == EMoveThrow)
-                iFlags = FPathDamage;
+        for (int i = 0; i < aVolumeMoves.size(); ++i)
+        {
+            const CVolumeMove& m = aVolumeMoves[i];
+            if (m.iFrom != c.iFrom || m.iTo != c.iTo)
+                continue;
+            iFlags = m.bHurts ? FPathDamage : FPathNone;
+            if (m.iEnterMove == EMoveJump || m.iEnterMove == EMoveCrouchJump)
+                iFlags |= FPathJump;
+            if (m.iEnterMove == EMoveCrouchJump)
+                iFlags |= FPathCrouch;
+        }
         return true;
     }
     bool bCrouch = false;
@@ -1061,10 +1084,11 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
 }
 
 // Argument of a jump path: the run-up's time before the jump, so that the bot leaves the ground about a
-// hull's width before the ledge (deciseconds; the duration stays the default).
+// hull's width before the ledge (deciseconds; the duration stays the default). The jump into a teleporter
+// or onto a jump pad comes at once: its path starts beside the volume.
 unsigned short JumpArgument(const CCandidate& c, TPathFlags iFlags)
 {
-    if (!(iFlags & FPathJump))
+    if (!(iFlags & FPathJump) || c.iMove == EMoveTeleport || c.iMove == EMoveThrow)
         return 0;
     Vector vDelta = aSamples[c.iTo].vFeet - aSamples[c.iFrom].vFeet;
     float fRunUp = vDelta.Length2D() - fHalfWidth - 2.0f * fHalfWidth - fHalfWidth;
@@ -1241,6 +1265,7 @@ void ResetState()
     bForcedMore = false;
     iSeeds = 0;
     aVolumeExits.clear();
+    aVolumeMoves.clear();
 }
 
 bool IsSpawnClass(const char* szClass)

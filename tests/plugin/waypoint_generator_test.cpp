@@ -382,8 +382,9 @@ TEST_F(WaypointGeneratorTest, PathTestBotsWalkGeneratedRoutesOverLaddersAndLedge
     }
 }
 
-// A main room with a teleporter to a closed vault (and one back), a jump pad onto a ledge too high to climb
-// (left by a drop), and a door that opens for a player coming near in front of a closet.
+// A main room with a teleporter to a closed vault (and one back, on a block a player jumps onto), a jump pad
+// onto a ledge too high to climb (left by a drop), and a door that opens for a player coming near in front of
+// a closet.
 class WaypointGeneratorLinksTest : public WaypointGeneratorTest
 {
 protected:
@@ -426,6 +427,8 @@ TEST_F(WaypointGeneratorLinksTest, TeleportersJumpPadsAndDoorsLeadTheFloodOn)
             iOntoLedge += vFrom.z < 100.0f && vTo.z > 200.0f ? 1 : 0;
             if (bFromVault != bToVault)
             {
+                // The way back steps into the teleporter with a crouch-jump onto its 24-unit block.
+                EXPECT_EQ(bFromVault ? FPathJump | FPathCrouch : FPathNone, a.edge.iFlags) << PathName(i, a.target);
                 // From beside the teleporter to its destination.
                 // Within two grid steps of the teleporter's side.
                 Vector vOff = vFrom - (bFromVault ? Vector(1450, 0, vFrom.z) : Vector(-300, -300, vFrom.z));
