@@ -32,7 +32,7 @@ protected:
 
 TEST_F(MapVolumesTest, OnlyUprightDoorsThatOpenForAPlayerComingNearLetTheGeneratorThrough)
 {
-    Start(ConfigWithNames(""), true, 8, TestMap("volumes_doors"));
+    Start(ConfigWithNames(""), true, 8, TestMap("map_volumes"));
     struct CDoor
     {
         const char* szWhat;
@@ -56,7 +56,23 @@ TEST_F(MapVolumesTest, OnlyUprightDoorsThatOpenForAPlayerComingNearLetTheGenerat
     }
     EXPECT_FALSE(CMapVolumes::IsOpenedByPlayers(-1));
     EXPECT_FALSE(CMapVolumes::IsOpenedByPlayers(1 << 20));
-    EXPECT_EQ(0, CMapVolumes::Size());
+}
+
+// Without a target a jump pad gives its push direction times its speed, wherever the player stands; a pad
+// without speed and a teleporter to a name no entity has send nobody anywhere and are left out.
+TEST_F(MapVolumesTest, JumpPadsWithoutATargetPushAlongTheirDirection)
+{
+    Start(ConfigWithNames(""), true, 8, TestMap("map_volumes"));
+    ASSERT_EQ(1, CMapVolumes::Size());
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(0);
+    EXPECT_EQ(CMapVolumes::EVolumePush, v.iType);
+    EXPECT_FALSE(v.bHasTarget);
+    Vector vVelocity;
+    ASSERT_TRUE(CMapVolumes::Throw(0, Vector(10, -290, 8), vVelocity));
+    // Pitch -45 looks up: half of the speed's square goes up, half along +y.
+    EXPECT_NEAR(0.0f, vVelocity.x, 0.01f);
+    EXPECT_NEAR(400.0f / std::sqrt(2.0f), vVelocity.y, 0.01f);
+    EXPECT_NEAR(400.0f / std::sqrt(2.0f), vVelocity.z, 0.01f);
 }
 
 TEST_F(MapVolumesTest, TeleportersAndJumpPadsAreReadWithWhereTheySendAPlayer)
