@@ -236,7 +236,7 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
     for (int i = 0; i < m_aVolumes.size(); ++i)
     {
         const CVolume& v = m_aVolumes[i];
-        float fBeside = DistanceToBox(vFromFeet, v.vMins, v.vMaxs);
+        float fBeside = DistanceTo(i, vFromFeet);
         if (fBeside > fBesideDistance)
             continue;
         float fOff;
@@ -269,6 +269,11 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
         }
     }
     return iBest;
+}
+
+float CMapVolumes::DistanceTo(int iVolume, const Vector& vFeet)
+{
+    return DistanceToBox(vFeet, m_aVolumes[iVolume].vMins, m_aVolumes[iVolume].vMaxs);
 }
 
 Vector CMapVolumes::EntryPoint(int iVolume, const Vector& vFrom)

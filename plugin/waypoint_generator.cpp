@@ -60,6 +60,8 @@ const float fCrouchJump = (float)CMod::iPlayerJumpHeight;
 const float fPlainJump = 21.0f; // jump speed 160 against gravity 600
 const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
 const float fLongestFall = 1024.0f; // deeper drops are left out
+// Deepest drop a path may take: the game's fall damage (speeds 526.5 to 922.5 hurt 0 to 100) takes 42 here.
+const float fDeepestDrop = 400.0f;
 const float fCrouchedHeight = 36.0f;
 const float fLowLift = 2.0f;        // lift of a crouched move under a low ceiling
 const float fMinFloorNormal = 0.7f; // steeper ground can't be stood on (45 degrees)
@@ -436,6 +438,9 @@ void AddMove(int id, const Vector& vGround, bool bCrouchOnly, int iMove)
         AddLink(id, SampleAt(vGround, bCrouchOnly), iMove);
         return;
     }
+    // A way that falls onto the volume from high above is none a bot would take for a path through it.
+    if (CMapVolumes::DistanceTo(iVolume, aSamples[id].vFeet) > CMapVolumes::fBesideDistance - fHalfWidth)
+        return;
     kest::vector<int>& aEntries = VolumeExit(iVolume).aEntries;
     bool bNewEntry = true;
     for (int i = 0; i < aEntries.size() && bNewEntry; ++i)
@@ -1056,6 +1061,19 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
             !WalkStraight(a.vFeet, b.vFeet, fCrouchedHeight, fLowLift))
             return false;
         bCrouch = true;
+    }
+    // A drop off a ledge deeper than the reachability test reaches (it refuses every path longer than the
+    // automatic-waypoint distance): the flood's hull traces and the walk above stand for it, as far down as
+    // a healthy player lands alive with damage to spare.
+    float fDrop = a.vFeet.z - b.vFeet.z;
+    if (c.iMove == EMoveOffLedge && fDrop <= fDeepestDrop &&
+        Eye(c.iFrom, bCrouch).DistTo(Eye(c.iTo, bCrouch)) > fLongestPath)
+    {
+        if (fDrop > fSafeFall && !(Contents(b.vFeet + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
+            iFlags |= FPathDamage;
+        if (bCrouch)
+            iFlags |= FPathCrouch;
+        return true;
     }
     // Its traces, and its two contents queries.
     unsigned iTracesBefore = CUtil::GetTraceCount();

@@ -91,7 +91,7 @@ TEST_F(MapVolumesTest, TeleportersAndJumpPadsAreReadWithWhereTheySendAPlayer)
             continue;
         }
         ++iPads;
-        EXPECT_LT(v.vTarget.DistTo(Vector(330, 0, 240)), 1.0f);
+        EXPECT_LT(v.vTarget.DistTo(Vector(330, 0, 460)), 1.0f);
         EXPECT_LT(v.vMins.DistTo(Vector(118, -32, -8)), 1.0f);
         EXPECT_LT(v.vMaxs.DistTo(Vector(182, 32, 0)), 1.0f);
         // The throw's top is the target, wherever on the pad it starts.
@@ -100,13 +100,13 @@ TEST_F(MapVolumesTest, TeleportersAndJumpPadsAreReadWithWhereTheySendAPlayer)
             Vector vVelocity;
             ASSERT_TRUE(CMapVolumes::Throw(i, vFeet, vVelocity));
             float fRise = vVelocity.z / CMapVolumes::fGravity;
-            EXPECT_NEAR(240.0f, vFeet.z + vVelocity.z * vVelocity.z / (2.0f * CMapVolumes::fGravity), 0.5f);
+            EXPECT_NEAR(460.0f, vFeet.z + vVelocity.z * vVelocity.z / (2.0f * CMapVolumes::fGravity), 0.5f);
             EXPECT_NEAR(330.0f, vFeet.x + vVelocity.x * fRise, 0.5f);
             EXPECT_NEAR(0.0f, vFeet.y + vVelocity.y * fRise, 0.5f);
         }
         // Nobody is thrown down to a target below him.
         Vector vVelocity;
-        EXPECT_FALSE(CMapVolumes::Throw(i, Vector(150, 0, 300), vVelocity));
+        EXPECT_FALSE(CMapVolumes::Throw(i, Vector(150, 0, 500), vVelocity));
     }
     EXPECT_EQ(2, iTeleports);
     EXPECT_EQ(1, iPads);
@@ -128,7 +128,7 @@ TEST_F(MapVolumesTest, APathGoesThroughTheVolumeBesideItsStartThatSendsAPlayerTo
         {"beside the teleporter to its destination", Eye(-224, -256, 0), Eye(1200, 0, 0), CMapVolumes::EVolumeTeleport},
         {"beside the teleporter elsewhere", Eye(-224, -256, 0), Eye(-300, 0, 0), -1},
         {"far from the teleporter to its destination", Eye(300, 300, 0), Eye(1200, 0, 0), -1},
-        {"beside the pad onto the ledge", Eye(64, 0, 0), Eye(430, 0, 160), CMapVolumes::EVolumePush},
+        {"beside the pad onto the ledge", Eye(64, 0, 0), Eye(430, 0, 320), CMapVolumes::EVolumePush},
         {"beside the pad, walking round it", Eye(200, -96, 0), Eye(240, 96, 0), -1},
         {"beside the pad, walking away from it", Eye(64, 0, 0), Eye(-150, 0, 0), -1},
     };

@@ -383,8 +383,8 @@ TEST_F(WaypointGeneratorTest, PathTestBotsWalkGeneratedRoutesOverLaddersAndLedge
 }
 
 // A main room with a teleporter to a closed vault (and one back, on a block a player jumps onto), a jump pad
-// onto a ledge too high to climb (left by a drop), and a door that opens for a player coming near in front of
-// a closet.
+// onto a ledge too high to climb (left by a 320-unit drop that hurts), and a door that opens for a player
+// coming near in front of a closet.
 class WaypointGeneratorLinksTest : public WaypointGeneratorTest
 {
 protected:
@@ -414,7 +414,7 @@ TEST_F(WaypointGeneratorLinksTest, TeleportersJumpPadsAndDoorsLeadTheFloodOn)
     EXPECT_EQ(1, r.iComponents);
     ExpectCoveredAndConnected();
     // The ways in and out: one path into the vault and one out, at least one throw onto the ledge.
-    int iIntoVault = 0, iOutOfVault = 0, iOntoLedge = 0;
+    int iIntoVault = 0, iOutOfVault = 0, iOntoLedge = 0, iOffLedge = 0;
     for (int i = 0; i < CWaypoints::Size(); ++i)
     {
         const Vector& vFrom = CWaypoints::Get(i).vOrigin;
@@ -424,7 +424,12 @@ TEST_F(WaypointGeneratorLinksTest, TeleportersJumpPadsAndDoorsLeadTheFloodOn)
             bool bFromVault = vFrom.x > 1000.0f, bToVault = vTo.x > 1000.0f;
             iIntoVault += !bFromVault && bToVault ? 1 : 0;
             iOutOfVault += bFromVault && !bToVault ? 1 : 0;
-            iOntoLedge += vFrom.z < 100.0f && vTo.z > 200.0f ? 1 : 0;
+            iOntoLedge += vFrom.z < 100.0f && vTo.z > 300.0f ? 1 : 0;
+            if (vFrom.z > 300.0f && vTo.z < 100.0f)
+            {
+                ++iOffLedge;
+                EXPECT_EQ(FPathDamage, a.edge.iFlags) << PathName(i, a.target);
+            }
             if (bFromVault != bToVault)
             {
                 // The way back steps into the teleporter with a crouch-jump onto its 24-unit block.
@@ -441,6 +446,7 @@ TEST_F(WaypointGeneratorLinksTest, TeleportersJumpPadsAndDoorsLeadTheFloodOn)
     EXPECT_GE(iIntoVault, 1);
     EXPECT_GE(iOutOfVault, 1);
     EXPECT_GE(iOntoLedge, 1);
+    EXPECT_GE(iOffLedge, 1);
     // No waypoint stands where a volume would take the bot away.
     for (int i = 0; i < CWaypoints::Size(); ++i)
     {
@@ -451,7 +457,7 @@ TEST_F(WaypointGeneratorLinksTest, TeleportersJumpPadsAndDoorsLeadTheFloodOn)
 }
 
 // Routes over the generated graph that a path-test bot walks: through each teleporter (the bot is moved
-// far in one tick), up the jump pad (it flies higher than the ledge), and through the door.
+// far in one tick), up the jump pad (it flies higher than the ledge), down the drop, and through the door.
 TEST_F(WaypointGeneratorLinksTest, PathTestBotsTravelThroughTeleportersJumpPadsAndDoors)
 {
     Generate();
@@ -471,7 +477,8 @@ TEST_F(WaypointGeneratorLinksTest, PathTestBotsTravelThroughTeleportersJumpPadsA
     const CRoute aRoutes[] = {
         {"into the vault", {-300, 0, 0}, {1300, 150, 0}, ETeleported},
         {"out of the vault", {1300, 150, 0}, {0, 0, 0}, ETeleported},
-        {"up onto the ledge", {0, 0, 0}, {450, 300, 160}, EThrown},
+        {"up onto the ledge", {0, 0, 0}, {450, 300, 320}, EThrown},
+        {"down from the ledge", {450, 300, 320}, {-300, 0, 0}, EWalk},
         {"through the door", {0, 0, 0}, {0, -700, 0}, EWalk},
         {"back through the door", {0, -700, 0}, {-300, 0, 0}, EWalk},
     };
@@ -492,7 +499,8 @@ TEST_F(WaypointGeneratorLinksTest, PathTestBotsTravelThroughTeleportersJumpPadsA
                 fLongestTick = std::fmax(fLongestTick, aTrail[i].DistTo(aTrail[i - 1]));
         }
         EXPECT_EQ(c.iHow == ETeleported, fLongestTick > 500.0f) << fLongestTick;
-        EXPECT_EQ(c.iHow == EThrown, fHighest > 200.0f) << fHighest;
+        ASSERT_FALSE(aTrail.empty());
+        EXPECT_EQ(c.iHow == EThrown, fHighest > aTrail[0].z + 200.0f) << fHighest;
     }
 }
 
