@@ -427,42 +427,34 @@ int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts)
     return iLanding;
 }
 
-// A flood move from a sample to the ground at vGround: into a teleporter or onto a jump pad it leads where
-// that sends the player. Of the samples whose ways lead into one volume, one per stretch of its side is
-// kept as a waypoint, so that a path starts there; a jump pad's throw is traced from each of them.
-void AddMove(int id, const Vector& vGround, bool bCrouchOnly, int iMove)
+// A flood move from a sample to the ground at vGround, where a hull of that height touches a teleporter
+// or jump pad, leads where the volume sends the player; false (nothing made) when the hull touches none. Of
+// the samples whose ways lead into one volume, one per stretch of its side is kept as a waypoint, so that a
+// path starts there; a jump pad's throw is traced from each of them.
+bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove)
 {
-    int iVolume = CMapVolumes::Touching(vGround, bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight);
+    int iVolume = CMapVolumes::Touching(vGround, fHeight);
     if (iVolume == -1)
-    {
-        AddLink(id, SampleAt(vGround, bCrouchOnly), iMove);
-        return;
-    }
+        return false;
     // A way that falls onto the volume from high above is none a bot would take for a path through it.
     if (CMapVolumes::DistanceTo(iVolume, aSamples[id].vFeet) > CMapVolumes::fBesideDistance - fHalfWidth)
-        return;
+        return true;
     kest::vector<int>& aEntries = VolumeExit(iVolume).aEntries;
     bool bNewEntry = true;
     for (int i = 0; i < aEntries.size() && bNewEntry; ++i)
-        bNewEntry = aEntries[i] != id && aSamples[aEntries[i]].vFeet.DistToSqr(aSamples[id].vFeet) >= CellSize() * CellSize();
+        bNewEntry = aEntries[i] != id &&
+                    aSamples[aEntries[i]].vFeet.DistToSqr(aSamples[id].vFeet) >= CellSize() * CellSize();
     bool bTeleport = CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumeTeleport, bHurts = false;
     int iExit = bTeleport ? TeleportExit(iVolume) : (bNewEntry ? ThrowLanding(iVolume, vGround, bHurts) : -1);
     if (iExit == -1 || iExit == id)
-        return;
+        return true;
     AddLink(id, iExit, bTeleport ? EMoveTeleport : EMoveThrow);
     aVolumeMoves.push_back(CVolumeMove{id, iExit, iMove, bHurts});
-    if (!bNewEntry)
-        return;
-    aEntries.push_back(id);
-    aSamples[id].bForced = true;
-}
-
-// A flood move whose end touches a teleporter or jump pad is made by AddMove; false for any other move.
-bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove)
-{
-    if (CMapVolumes::Touching(vGround, fHeight) == -1)
-        return false;
-    AddMove(id, vGround, fHeight < (float)CMod::iPlayerHeight, iMove);
+    if (bNewEntry)
+    {
+        aEntries.push_back(id);
+        aSamples[id].bForced = true;
+    }
     return true;
 }
 
