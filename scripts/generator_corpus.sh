@@ -104,6 +104,10 @@ measure_map() {
        / -> died while testing a path, leaving\./ { if (r == "still-walking") r = "died" }
        END { if (n) print r }' "$dir/test.log" > "$dir/outcomes.txt"
   paste -d ' ' "$dir/outcomes.txt" "$dir/paths.txt" > "$dir/tested.txt"
+  # Tests whose route search chose other waypoints than the path's two.
+  awk '/^\[Tarvex\] Bot added: .*\. Testing path from [0-9]+ to [0-9]+\./ { to = $NF; first = 1; next }
+       first && / -> route to waypoint [0-9]+ found, next waypoint [0-9]+\./ { if ($NF != to) ++d; first = 0 }
+       END { print d + 0 }' "$dir/test.log" > "$dir/detours.txt" 2>/dev/null || echo 0 > "$dir/detours.txt"
   : > "$dir/failed.txt"
   grep -v '^walked ' "$dir/tested.txt" | while read -r outcome from to flags x1 y1 z1 x2 y2 z2; do
     echo "$map: $outcome $from -> $to $flags ($x1 $y1 $z1) -> ($x2 $y2 $z2); alone: $(walk_alone "$from" "$to" "$z1" "$z2")"
@@ -158,5 +162,7 @@ for map in "${maps[@]}"; do cat "$OUT/$map/tested.txt" 2>/dev/null || true; done
   awk '{ n = split($4, f, "+"); for (i = 1; i <= n; ++i) { all[f[i]]++; if ($1 == "walked") ok[f[i]]++ }
          tot++; if ($1 == "walked") wk++ }
        END { printf "paths walked: %d of %d;", wk, tot; for (k in all) printf " %s %d/%d", k, ok[k], all[k]; print "" }'
+for map in "${maps[@]}"; do cat "$OUT/$map/detours.txt" 2>/dev/null || true; done |
+  awk '{ d += $1 } END { printf "tests whose route went by other waypoints than the path'"'"'s two: %d\n", d }'
 for map in "${maps[@]}"; do cat "$OUT/$map/failed.txt" 2>/dev/null || true; done > "$OUT/failed.txt"
 echo "failed paths: $OUT/failed.txt"
