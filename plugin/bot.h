@@ -141,8 +141,8 @@ public:
 
     // Progress watch, and forward and side move towards m_vDestination. False: stop this frame's step.
     bool MoveStep(const Vector& vPrevHead);
-    // Where the bot heads for and looks: m_vDestination, or on a crouched walk the point of the path's line
-    // a little ahead of the bot.
+    // Where the bot heads for: m_vDestination, or on a crouched walk the point of the path's line a little
+    // ahead of the bot (beside it while the bot is off the line).
     Vector SteeringPoint() const;
     // On a path through a teleporter or jump pad, after the player base found the current waypoint: notices
     // when the volume carries the bot (then it heads for the path's end), and while it does keeps the path's

@@ -10,7 +10,8 @@
 # Prints one table row per map and, at the end, the paths walked per path type; keeps every run's console
 # text, the graphs and the failed paths in OUT; failed.txt says for each what became of a bot that walked it
 # again alone. A figure for the lead, not a test.
-#   usage: scripts/generator_corpus.sh [BUILD_DIR] [PK3] [MAP...]
+#   usage: scripts/generator_corpus.sh [BUILD_DIR] [PK3] [MAP...]   (a MAP is a name in PK3, or a .json or
+#          .bsp file: scripts/generator_corpus.sh build "" sim/maps/dm_arena.json)
 #   environment: OUT (default BUILD_DIR/corpus), JOBS maps at once (3), PATHS (200), TEST_SECONDS (15),
 #   MATCH_SECONDS (300)
 set -euo pipefail
@@ -59,13 +60,19 @@ walk_alone() {
 }
 
 measure_map() {
-  local map=$1 dir="$OUT/$1"
+  # A map of the archive by its name, or a map file (a JSON map of the simulated server, a .bsp) by its path.
+  local map=$1 file="$PK3:maps/$1.bsp"
+  if [[ $map == *.json || $map == *.bsp ]]; then
+    file=$map
+    map=$(basename "${map%.*}")
+  fi
+  local dir="$OUT/$map"
   rm -rf "$dir"
   mkdir -p "$dir/hl2mp"
   cp -r "$BUILD/package/addons" "$dir/hl2mp/"
   rm -f "$dir/hl2mp/addons/tarvex/waypoints/"*.way
   printf '%s = waypoint bot\n' "$admin_steam" >> "$dir/hl2mp/addons/tarvex/config.ini"
-  local sim=("$BUILD/sim/tarvex-sim" --map "$PK3:maps/$map.bsp" --plugin "$BUILD/plugin/tarvex.so"
+  local sim=("$BUILD/sim/tarvex-sim" --map "$file" --plugin "$BUILD/plugin/tarvex.so"
     --game-dir "$dir/hl2mp")
   local way="$dir/hl2mp/addons/tarvex/waypoints/$map.way"
 
@@ -97,6 +104,10 @@ measure_map() {
        / -> died while testing a path, leaving\./ { if (r == "still-walking") r = "died" }
        END { if (n) print r }' "$dir/test.log" > "$dir/outcomes.txt"
   paste -d ' ' "$dir/outcomes.txt" "$dir/paths.txt" > "$dir/tested.txt"
+  # Tests whose route search chose other waypoints than the path's two.
+  awk '/^\[Tarvex\] Bot added: .*\. Testing path from [0-9]+ to [0-9]+\./ { to = $NF; first = 1; next }
+       first && / -> route to waypoint [0-9]+ found, next waypoint [0-9]+\./ { if ($NF != to) ++d; first = 0 }
+       END { print d + 0 }' "$dir/test.log" > "$dir/detours.txt" 2>/dev/null || echo 0 > "$dir/detours.txt"
   : > "$dir/failed.txt"
   grep -v '^walked ' "$dir/tested.txt" | while read -r outcome from to flags x1 y1 z1 x2 y2 z2; do
     echo "$map: $outcome $from -> $to $flags ($x1 $y1 $z1) -> ($x2 $y2 $z2); alone: $(walk_alone "$from" "$to" "$z1" "$z2")"
@@ -128,12 +139,14 @@ measure_map() {
 export -f measure_map admin walk_alone
 export admin_steam
 
-maps=("$@")
-if [ ${#maps[@]} -eq 0 ]; then
-  mapfile -t maps < <(unzip -Z1 "$pk3" | sed -n 's#^maps/\(.*\)\.bsp$#\1#p')
+args=("$@")
+if [ ${#args[@]} -eq 0 ]; then
+  mapfile -t args < <(unzip -Z1 "$pk3" | sed -n 's#^maps/\(.*\)\.bsp$#\1#p')
 fi
+maps=()
+for a in "${args[@]}"; do [[ $a == *.json || $a == *.bsp ]] && maps+=("$(basename "${a%.*}")") || maps+=("$a"); done
 mkdir -p "$OUT"
-printf '%s\n' "${maps[@]}" | xargs -P "$jobs" -I{} bash -c 'measure_map "$1"' _ {}
+printf '%s\n' "${args[@]}" | xargs -P "$jobs" -I{} bash -c 'measure_map "$1"' _ {}
 
 echo "| Map | Waypoints | Paths | Spawns | Items | Covered | Components | Server time | Paths walked | Kills per bot-minute |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
@@ -149,5 +162,7 @@ for map in "${maps[@]}"; do cat "$OUT/$map/tested.txt" 2>/dev/null || true; done
   awk '{ n = split($4, f, "+"); for (i = 1; i <= n; ++i) { all[f[i]]++; if ($1 == "walked") ok[f[i]]++ }
          tot++; if ($1 == "walked") wk++ }
        END { printf "paths walked: %d of %d;", wk, tot; for (k in all) printf " %s %d/%d", k, ok[k], all[k]; print "" }'
+for map in "${maps[@]}"; do cat "$OUT/$map/detours.txt" 2>/dev/null || true; done |
+  awk '{ d += $1 } END { printf "tests whose route went by other waypoints than the path'"'"'s two: %d\n", d }'
 for map in "${maps[@]}"; do cat "$OUT/$map/failed.txt" 2>/dev/null || true; done > "$OUT/failed.txt"
 echo "failed paths: $OUT/failed.txt"

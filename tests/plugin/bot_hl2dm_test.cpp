@@ -128,6 +128,17 @@ protected:
 
     static int WeaponId(const char* szName) { return CWeapons::GetIdFromWeaponName(kest::string(szName)); }
 
+    // Full health and armor and the best weapon full: the bot's choice is roaming.
+    void NeedsNothing(CBot_HL2DM* pBot)
+    {
+        int iAr2 = WeaponId("weapon_ar2");
+        pBot->m_aWeapons[iAr2].AddWeapon();
+        pBot->m_aWeapons[iAr2].AddBullets(255, 0);
+        pBot->m_aWeapons[iAr2].AddBullets(255, 1);
+        pBot->m_iBestWeapon = iAr2;
+        Sim(pBot).m_iArmor = 100;
+    }
+
     // Debug line of the bot: "<name> -> <text>".
     bool BotSaid(CBot* pBot, const std::string& sText)
     {
@@ -388,12 +399,7 @@ TEST_F(BotTaskTest, RoamingStaysWhereRoutesLeadFromTheBot)
         }
     }
     ASSERT_TRUE(CWaypoints::CreatePath(iFirstOther, W_CornerA));
-    int iAr2 = WeaponId("weapon_ar2");
-    pBot->m_aWeapons[iAr2].AddWeapon();
-    pBot->m_aWeapons[iAr2].AddBullets(255, 0);
-    pBot->m_aWeapons[iAr2].AddBullets(255, 1);
-    pBot->m_iBestWeapon = iAr2;
-    Sim(pBot).m_iArmor = 100;
+    NeedsNothing(pBot);
     std::srand(3);
     for (int i = 0; i < 20; ++i)
     {
@@ -410,12 +416,7 @@ TEST_F(BotTaskTest, SingleWaypointRoamingIsDropped)
     BuildWaypoints(1);
     CBot_HL2DM* pBot = AddBot(EBotIntelligencePro);
     ASSERT_NE(nullptr, pBot);
-    int iAr2 = WeaponId("weapon_ar2");
-    pBot->m_aWeapons[iAr2].AddWeapon();
-    pBot->m_aWeapons[iAr2].AddBullets(255, 0);
-    pBot->m_aWeapons[iAr2].AddBullets(255, 1);
-    pBot->m_iBestWeapon = iAr2;
-    Sim(pBot).m_iArmor = 100;
+    NeedsNothing(pBot);
 
     Server().ClearConsoleText();
     int iPicked = pBot->m_aPickedItems.size();
