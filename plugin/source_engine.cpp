@@ -35,6 +35,7 @@ char CUtil::m_szMessageQueue[CUtil::iMessageQueueSize];
 int CUtil::m_iMessageQueueLength = 0;
 kest::mutex CUtil::m_cMessageQueueMutex;
 int CUtil::m_iTextOffset = 0;
+const char* CUtil::m_szReachRefusal = "";
 
 namespace
 {
@@ -135,13 +136,14 @@ TReach CUtil::ClassifyStretch(const Vector& vStart, const Vector& vEnd)
 TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, float fDistance)
 {
     m_iTextOffset = 1 - m_iTextOffset;
+    m_szReachRefusal = "";
 
     if (fDistance == 0.0f)
         fDistance = vFrom.DistTo(vTo);
     if (fDistance > 256.0f)
-        return EReachNotReachable;
+        return Refuse("farther than 256 units");
     if (!IsVisible(vFrom, vTo))
-        return EReachNotReachable;
+        return Refuse("out of sight");
     if (pEngineTrace->GetPointContents(vFrom) == CONTENTS_WATER &&
         pEngineTrace->GetPointContents(vTo) == CONTENTS_WATER)
         return EReachReachable;
@@ -172,7 +174,7 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
         while (vHit.x != vGroundTo.x || vHit.y != vGroundTo.y || vHit.z != vGroundTo.z)
         {
             if (++iSteps > iMaxReachSteps)
-                return EReachNotReachable;
+                return Refuse("stuck on the way");
 
             // The floor in front of the obstacle: from one unit back, since a line down the obstacle's own
             // face may slip past it.
@@ -197,14 +199,14 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
             {
                 DrawWhiteLine(vWalk, vProbe);
                 DrawReachText(vProbe, "Too high to jump");
-                return EReachNotReachable;
+                return Refuse("too high to jump");
             }
             if (bNeedJump)
             {
                 if (bJumped)
                 {
                     DrawReachText(vProbe, "Can't jump twice");
-                    return EReachNotReachable;
+                    return Refuse("can't jump twice");
                 }
                 bJumped = true;
             }
@@ -216,7 +218,7 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
                 bFell = true;
             vWalk = vLanding;
             if (DotProduct(vWalk - vGroundFrom, vDirection) > fWalkLength)
-                return EReachNotReachable;
+                return Refuse("walks past the target");
 
             TraceLine(vWalk, vGroundTo, MASK_SOLID_BRUSHONLY, &cFilter);
             // A clear line reached the target itself, whatever rounding did to the end position.
@@ -232,7 +234,10 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
 
     const char* szResult = "Walkable";
     if (iResult == EReachNotReachable)
+    {
         szResult = "Too high gradient";
+        Refuse("too high gradient");
+    }
     else if (iResult == EReachNeedJump)
         szResult = "Reachable with one jump";
     else if (iResult == EReachFallDamage)
@@ -241,6 +246,12 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
     vText.z += 10.0f * m_iTextOffset;
     DrawReachText(vText, szResult);
     return iResult;
+}
+
+TReach CUtil::Refuse(const char* szWhy)
+{
+    m_szReachRefusal = szWhy;
+    return EReachNotReachable;
 }
 
 //------------------------------------------------------------------------------------------------------

@@ -108,6 +108,8 @@ public:
     // How a player gets from vFrom to vTo; fDistance 0 means the distance is computed here. Draws the
     // lines of the test and shows the result as text (debug overlay, 10 seconds).
     static TReach GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, float fDistance = 0.0f);
+    // Why the last reachability test answered EReachNotReachable, in a few words ("" after any other answer).
+    static const char* GetReachRefusal() { return m_szReachRefusal; }
 
     //--------------------------------------------------------------------------------------------------
     // Entities and players.
@@ -170,6 +172,8 @@ protected:
     static TReach ClassifyStretch(const Vector& vStart, const Vector& vEnd);
     // Straight down from vFrom to 16384 units below it, solid brushes only; the end position.
     static Vector TraceDown(const Vector& vFrom);
+    // EReachNotReachable, keeping the reason for GetReachRefusal.
+    static TReach Refuse(const char* szWhy);
 
     static trace_t m_cTraceResult;
     static unsigned m_iTraceCount;
@@ -178,4 +182,5 @@ protected:
     static int m_iMessageQueueLength;
     static kest::mutex m_cMessageQueueMutex;
     static int m_iTextOffset;
+    static const char* m_szReachRefusal;
 };

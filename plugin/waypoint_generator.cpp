@@ -1,12 +1,14 @@
 #include "waypoint_generator.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "clients.h"
 #include "item.h"
 #include "map_volumes.h"
+#include "logging.h"
 #include "mod.h"
 #include "players.h"
 #include "server_plugin.h"
@@ -77,6 +79,29 @@ const float fFlightStep = 0.05f;  // seconds per trace of a throw's flight
 const float fLongestFlight = 8.0f;
 const int iMaxFlightBounces = 32; // surfaces met in one flight
 
+// Why a flood move found no way; kept per sample and direction to explain uncovered points.
+enum
+{
+    EMoveFailNone,   // a move was made (or none tried)
+    EMoveFailWall,   // blocked, and no ladder or ledge to climb that way
+    EMoveFailHole,   // no ground below within the longest fall
+    EMoveFailSteep,  // the ground there is steeper than a player stands on
+    EMoveFailSolid,  // the ground search started inside something
+    EMoveFailLadder, // a ladder without a landing at its top
+    EMoveFailCount
+};
+const char* const aMoveFailNames[EMoveFailCount] = {"none", "wall", "hole", "steep ground", "in solid",
+                                                    "ladder without landing"};
+
+// Answers of the ground search.
+enum
+{
+    EGroundFound,
+    EGroundInSolid,
+    EGroundMissing,
+    EGroundSteep,
+};
+
 // The flood's four directions, counter-clockwise.
 const int aDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
 
@@ -112,6 +137,7 @@ struct CSample
     int iWalksBack; // bit per flood direction: the walk that way is known to pass (the neighbour's walk here)
     int iHeadroom;  // a crouched player can rise a crouch-jump's height here: 1 yes, 0 no, -1 not traced yet
     float fClearTo; // a hull trace down the column from this height met nothing before these feet
+    unsigned char aMoveFail[4]; // per flood direction: why no move was made
     int iWaypoint; // index into the chosen samples, -1 none
     int iRegion;   // chosen sample owning this one
     int iRoom;
@@ -156,6 +182,16 @@ struct CTested
     bool bPath;
     TPathFlags iFlags;
     unsigned short iArgument;
+    const char* szRefusal; // why no path, in a few words
+};
+
+// A spawn point or item the flood started from.
+struct CSeedPoint
+{
+    int iSample;   // -1: no ground for a player under it
+    int iGround;   // the ground search's answer
+    bool bSpawn;
+    kest::string sClass;
 };
 
 kest::vector<CSample> aSamples;
@@ -200,6 +236,8 @@ struct CVolumeMove
     bool bHurts;
 };
 kest::vector<CVolumeMove> aVolumeMoves;
+kest::vector<CSeedPoint> aSeedInfo; // what became of each seed point
+const char* szRefusal = "";         // why the last candidate test or straight walk failed
 
 int ColumnOf(float f)
 {
@@ -232,14 +270,28 @@ int Contents(const Vector& v)
     return pEngineTrace->GetPointContents(v);
 }
 
-// Ground under a point for a hull of that height: false when there is none within fDepth or it is too steep.
-bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround)
+// Ground under a point for a hull of that height (EGroundFound), or why there is none within fDepth.
+int GroundUnder(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround)
 {
     const trace_t& tr = Hull(vAbove, vAbove - Vector(0.0f, 0.0f, fDepth), fHeight);
-    if (tr.startsolid || tr.fraction >= 1.0f || tr.plane.normal.z < fMinFloorNormal)
-        return false;
+    if (tr.startsolid)
+        return EGroundInSolid;
+    if (tr.fraction >= 1.0f)
+        return EGroundMissing;
+    if (tr.plane.normal.z < fMinFloorNormal)
+        return EGroundSteep;
     vGround = tr.endpos;
-    return true;
+    return EGroundFound;
+}
+
+bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround)
+{
+    return GroundUnder(vAbove, fDepth, fHeight, vGround) == EGroundFound;
+}
+
+int MoveFailOfGround(int iGround)
+{
+    return iGround == EGroundInSolid ? EMoveFailSolid : (iGround == EGroundSteep ? EMoveFailSteep : EMoveFailHole);
 }
 
 // The ground under the centre of a hull standing at vFeet is at most a step lower (stairs are fine).
@@ -299,6 +351,7 @@ int SampleAt(const Vector& vFeet, bool bCrouchOnly, bool bSeed = false)
     s.iWalksBack = 0;
     s.iHeadroom = -1;
     s.fClearTo = vFeet.z;
+    std::memset(s.aMoveFail, EMoveFailNone, sizeof(s.aMoveFail));
     s.iWaypoint = -1;
     s.iRegion = -1;
     s.iRoom = -1;
@@ -328,19 +381,25 @@ void AddLink(int iFrom, int iTo, int iMove)
 }
 
 // A sample for a point on the map (spawn point or item): the ground under it where a player fits.
-int Seed(const Vector& vPoint)
+// Returns its sample, or -1.
+int Seed(const Vector& vPoint, bool bSpawn, const char* szClass)
 {
+    aSeedPoints.push_back(vPoint);
+    CSeedPoint cSeed{-1, EGroundFound, bSpawn, kest::string(szClass)};
     Vector vGround;
-    if (!FindGround(vPoint + Vector(0.0f, 0.0f, fStep), fStep + 64.0f, fCrouchedHeight, vGround))
-        return -1;
-    bool bStanding = Fits(vGround, (float)CMod::iPlayerHeight);
-    int id = SampleAt(vGround, !bStanding, true);
-    if (id != -1)
+    cSeed.iGround = GroundUnder(vPoint + Vector(0.0f, 0.0f, fStep), fStep + 64.0f, fCrouchedHeight, vGround);
+    if (cSeed.iGround == EGroundFound)
     {
-        aSamples[id].bForced = true;
-        ++iSeeds;
+        bool bStanding = Fits(vGround, (float)CMod::iPlayerHeight);
+        cSeed.iSample = SampleAt(vGround, !bStanding, true);
+        if (cSeed.iSample != -1)
+        {
+            aSamples[cSeed.iSample].bForced = true;
+            ++iSeeds;
+        }
     }
-    return id;
+    aSeedInfo.push_back(cSeed);
+    return cSeed.iSample;
 }
 
 float CellSize();
@@ -568,10 +627,17 @@ void Expand(int id, int iDir)
         }
         Vector vGround, vStart = vEnd + vLift;
         int iKnown = KnownGround(vStart, fStep + fLongestFall);
+        int iGround = EGroundFound;
         if (iKnown != -1)
             vGround = aSamples[iKnown].vFeet;
-        else if (!FindGround(vStart, fStep + fLongestFall, fHeight, vGround))
-            return; // a hole without a bottom, or ground too steep: no way there
+        else
+            iGround = GroundUnder(vStart, fStep + fLongestFall, fHeight, vGround);
+        if (iGround != EGroundFound)
+        {
+            // A hole without a bottom, or ground too steep: no way there.
+            aSamples[id].aMoveFail[iDir] = (unsigned char)MoveFailOfGround(iGround);
+            return;
+        }
         float fDrop = vFeet.z - vGround.z;
         int iMove = fDrop <= fStep ? EMoveWalk : (fDrop <= fSafeFall ? EMoveDrop : EMoveDamage);
         // Landing in water takes the fall.
@@ -592,6 +658,7 @@ void Expand(int id, int iDir)
     }
 
     aSamples[id].iBlocked |= 1 << iDir;
+    aSamples[id].aMoveFail[iDir] = EMoveFailWall;
     vLift.z = fStep;
 
     // A ladder in the way: just in front of the hull, or a little farther, and wide enough on both sides
@@ -613,6 +680,8 @@ void Expand(int id, int iDir)
             AddLink(id, iTop, EMoveLadder);
             AddLink(iTop, id, EMoveLadder);
         }
+        else
+            aSamples[id].aMoveFail[iDir] = EMoveFailLadder;
         return;
     }
 
@@ -632,11 +701,15 @@ void Expand(int id, int iDir)
     if (trAcross.startsolid || trAcross.fraction < 1.0f)
         return;
     Vector vGround;
-    if (!FindGround(vTarget + vUp, fCrouchJump + 1.0f, fCrouchedHeight, vGround))
+    int iGround = GroundUnder(vTarget + vUp, fCrouchJump + 1.0f, fCrouchedHeight, vGround);
+    if (iGround == EGroundSteep)
+        aSamples[id].aMoveFail[iDir] = EMoveFailSteep;
+    if (iGround != EGroundFound)
         return;
     float fRise = vGround.z - vFeet.z;
     if (fRise <= fStep)
         return;
+    aSamples[id].aMoveFail[iDir] = EMoveFailNone;
     int iMove = fRise <= fPlainJump ? EMoveJump : EMoveCrouchJump;
     if (!EnterVolume(id, vGround, (float)CMod::iPlayerHeight, iMove))
         AddLink(id, SampleFound(vGround, false), iMove);
@@ -1002,18 +1075,36 @@ bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float f
         vNext.z = vFeet.z;
         const trace_t& tr = Hull(vFeet + vLift, vNext + vLift, fHeight);
         if (tr.startsolid || tr.fraction < 1.0f)
+        {
+            szRefusal = "hull walk blocked";
             return false;
+        }
         Vector vGround;
-        if (!FindGround(vNext + vLift, fStep + fLongestFall, fHeight, vGround))
+        int iGround = GroundUnder(vNext + vLift, fStep + fLongestFall, fHeight, vGround);
+        if (iGround != EGroundFound)
+        {
+            szRefusal = iGround == EGroundSteep ? "hull walk on steep ground" : "hull walk finds no ground";
             return false;
+        }
         if (vFeet.z - vGround.z > fStep && vGround.z < vTo.z - fStep)
+        {
+            szRefusal = "hull walk falls below the end";
             return false;
+        }
         // A teleporter or jump pad on the way would take the player elsewhere.
         if (CMapVolumes::Touching(vGround, fHeight) != -1)
+        {
+            szRefusal = "hull walk meets a teleporter or jump pad";
             return false;
+        }
         vFeet = vGround;
     }
-    return std::fabs(vFeet.z - vTo.z) <= fStep;
+    if (std::fabs(vFeet.z - vTo.z) > fStep)
+    {
+        szRefusal = "hull walk ends on another level";
+        return false;
+    }
+    return true;
 }
 
 // Tests one candidate; the path's flags, or false when no path fits.
@@ -1049,9 +1140,14 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     bool bJump = c.iMove == EMoveJump || c.iMove == EMoveCrouchJump;
     if (!bJump && !WalkStraight(a.vFeet, b.vFeet, (float)CMod::iPlayerHeight, fStep))
     {
+        // The standing walk's reason is the telling one.
+        const char* szStanding = szRefusal;
         if (!WalkStraight(a.vFeet, b.vFeet, fCrouchedHeight, fStep) &&
             !WalkStraight(a.vFeet, b.vFeet, fCrouchedHeight, fLowLift))
+        {
+            szRefusal = szStanding;
             return false;
+        }
         bCrouch = true;
     }
     // A drop off a ledge deeper than the reachability test reaches (it refuses every path longer than the
@@ -1074,18 +1170,27 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     CUtil::bDrawReachability = true;
     Spend((int)(CUtil::GetTraceCount() - iTracesBefore) + 2);
     if (iReach == EReachNotReachable)
+    {
+        szRefusal = CUtil::GetReachRefusal();
         return false;
+    }
     if (iReach == EReachNeedJump)
     {
         // Only the ledges the flood found are jumped: a jump starts where its path starts.
         if (!bJump)
+        {
+            szRefusal = "reachable only with a jump";
             return false;
+        }
         iFlags |= FPathJump;
         if (b.vFeet.z - a.vFeet.z > fPlainJump)
             iFlags |= FPathCrouch;
     }
     else if (bJump)
+    {
+        szRefusal = "jump found no jump";
         return false;
+    }
     if (iReach == EReachFallDamage)
         iFlags |= FPathDamage;
     if (bCrouch)
@@ -1269,6 +1374,7 @@ void ResetState()
     aSpawnSamples.clear();
     aHurtMins.clear();
     aHurtMaxs.clear();
+    aSeedInfo.clear();
     iCandidate = 0;
     iRound = 0;
     iPrepareStep = -1;
@@ -1313,8 +1419,7 @@ void SeedFromMap()
         if (pCollideable == nullptr)
             continue;
         aSpawnPoints.push_back(pCollideable->GetCollisionOrigin());
-        aSeedPoints.push_back(aSpawnPoints.back());
-        int id = Seed(aSpawnPoints.back());
+        int id = Seed(aSpawnPoints.back(), true, pEdict->GetClassName());
         if (id != -1)
             aSpawnSamples.push_back(id);
     }
@@ -1323,10 +1428,7 @@ void SeedFromMap()
         kest::vector<CEntity>& aItems = CItems::GetItems(iType);
         for (int i = 0; i < aItems.size(); ++i)
             if (!aItems[i].IsFreed() && !(aItems[i].iFlags & FEntityBox))
-            {
-                aSeedPoints.push_back(aItems[i].vOrigin);
-                Seed(aItems[i].vOrigin);
-            }
+                Seed(aItems[i].vOrigin, false, aItems[i].pEdict ? aItems[i].pEdict->GetClassName() : "item");
     }
 }
 
@@ -1530,6 +1632,248 @@ bool Covered(const Vector& vPoint, const kest::vector<int>& aComponent, int iMai
     return bFound;
 }
 
+//------------------------------------------------------------------------------------------------------
+// Why points stay uncovered: one debug line per spawn point or item without a waypoint of the main part
+// within 64 units.
+
+// Counts of texts, in the order they first came.
+class CTally
+{
+public:
+    void Add(const char* szText)
+    {
+        for (int i = 0; i < m_aTexts.size(); ++i)
+            if (std::strcmp(m_aTexts[i], szText) == 0)
+            {
+                ++m_aCounts[i];
+                return;
+            }
+        m_aTexts.push_back(szText);
+        m_aCounts.push_back(1);
+    }
+    bool Empty() const { return m_aTexts.empty(); }
+    // "3 wall, 1 hole" appended to the text at iLength; the new length.
+    int Print(char* szText, int iSize, int iLength) const
+    {
+        for (int i = 0; i < m_aTexts.size() && iLength < iSize; ++i)
+            iLength += std::snprintf(szText + iLength, iSize - iLength, "%s%d %s", i ? ", " : "", m_aCounts[i],
+                                     m_aTexts[i]);
+        return iLength < iSize ? iLength : iSize - 1;
+    }
+
+private:
+    kest::vector<const char*> m_aTexts;
+    kest::vector<int> m_aCounts;
+};
+
+class CDiagnosis
+{
+public:
+    CDiagnosis(const kest::vector<int>& aComponent, int iMain) : m_aComponent(aComponent), m_iMain(iMain)
+    {
+        m_aMark.resize(aSamples.size(), 0);
+    }
+
+    // One line on why the seed point is not covered.
+    void Explain(int iSeed)
+    {
+        const CSeedPoint& cSeed = aSeedInfo[iSeed];
+        const Vector& vPoint = aSeedPoints[iSeed];
+        m_iLength = 0;
+        if (cSeed.iSample == -1)
+            Say("no ground: %s",
+                cSeed.iGround == EGroundInSolid ? "it is inside something"
+                : cSeed.iGround == EGroundSteep ? "the ground under it is too steep to stand on"
+                                                : "no ground within 82 units under it where a crouched player fits");
+        else if (m_iMain == -1)
+            Say("no graph");
+        else
+            ExplainSample(cSeed.iSample, vPoint);
+        TVX_LOG(ELogLevelDebug, nullptr, "Uncovered %s %s at (%.0f %.0f %.0f): %s.",
+                cSeed.bSpawn ? "spawn point" : "item", cSeed.sClass.c_str(), vPoint.x, vPoint.y, vPoint.z, m_szText);
+    }
+
+private:
+    void Say(const char* szFormat, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (m_iLength >= iTextSize - 1)
+            return;
+        va_list args;
+        va_start(args, szFormat);
+        int iWritten = std::vsnprintf(m_szText + m_iLength, iTextSize - m_iLength, szFormat, args);
+        va_end(args);
+        if (iWritten > 0)
+            m_iLength = m_iLength + iWritten < iTextSize ? m_iLength + iWritten : iTextSize - 1;
+    }
+
+    int WaypointComponent(int iWaypoint) const { return iWaypoint == -1 ? -1 : m_aComponent[iWaypoint]; }
+
+    // Marks (with iMark) the samples met from id along moves, forwards or backwards; true when one of them
+    // is a waypoint of the main part (the search stops there).
+    bool Closure(int id, bool bForwards, unsigned char iMark, kest::vector<int>& aMet)
+    {
+        aMet.clear();
+        aMet.push_back(id);
+        m_aMark[id] |= iMark;
+        for (int iHead = 0; iHead < aMet.size(); ++iHead)
+        {
+            const CSample& s = aSamples[aMet[iHead]];
+            if (WaypointComponent(s.iWaypoint) == m_iMain)
+                return true;
+            int n = bForwards ? s.aLinks.size() : s.aFrom.size();
+            for (int k = 0; k < n; ++k)
+            {
+                int iNext = bForwards ? s.aLinks[k].iTo : s.aFrom[k];
+                if (!(m_aMark[iNext] & iMark))
+                {
+                    m_aMark[iNext] |= iMark;
+                    aMet.push_back(iNext);
+                }
+            }
+        }
+        return false;
+    }
+
+    // The flood moves refused at the border of a set of samples, and the map's triggers and doors it meets.
+    void SayBorder(const kest::vector<int>& aSet)
+    {
+        CTally cFails;
+        for (int i = 0; i < aSet.size(); ++i)
+            for (int d = 0; d < 4; ++d)
+                if (aSamples[aSet[i]].aMoveFail[d] != EMoveFailNone)
+                    cFails.Add(aMoveFailNames[aSamples[aSet[i]].aMoveFail[d]]);
+        Say(" (%d samples", aSet.size());
+        if (!cFails.Empty())
+        {
+            Say("; moves refused: ");
+            m_iLength = cFails.Print(m_szText, iTextSize, m_iLength);
+        }
+        CTally cEntities;
+        int iCount = pEngineServer->GetEntityCount();
+        for (int e = CUtil::iPlayerSlots + 1; e < iCount; ++e)
+        {
+            edict_t* pEdict = pEngineServer->PEntityOfEntIndex(e);
+            if (pEdict == nullptr || pEdict->IsFree() || pEdict->GetCollideable() == nullptr)
+                continue;
+            const char* szClass = pEdict->GetClassName();
+            if (std::strncmp(szClass, "trigger_", 8) != 0 && std::strncmp(szClass, "func_", 5) != 0)
+                continue;
+            Vector vMins, vMaxs;
+            pEdict->GetCollideable()->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+            const float fNear = 48.0f;
+            for (int i = 0; i < aSet.size(); ++i)
+            {
+                const Vector& v = aSamples[aSet[i]].vFeet;
+                if (v.x >= vMins.x - fNear && v.x <= vMaxs.x + fNear && v.y >= vMins.y - fNear &&
+                    v.y <= vMaxs.y + fNear && v.z >= vMins.z - fNear && v.z <= vMaxs.z + fNear)
+                {
+                    cEntities.Add(szClass);
+                    break;
+                }
+            }
+        }
+        if (!cEntities.Empty())
+        {
+            Say("; touches ");
+            m_iLength = cEntities.Print(m_szText, iTextSize, m_iLength);
+        }
+        Say(")");
+    }
+
+    // The candidates refused between the waypoints of one component and the others, each way.
+    void SayRefusals(int iComponent, const Vector& vPoint)
+    {
+        CTally cOut, cIn;
+        for (int i = 0; i < aTested.size(); ++i)
+        {
+            const CTested& t = aTested[i];
+            if (t.bPath)
+                continue;
+            int a = WaypointComponent(aSamples[t.iFrom].iWaypoint), b = WaypointComponent(aSamples[t.iTo].iWaypoint);
+            // A part left out as a trap has no component: its refusals near the point stand for it.
+            if (iComponent == -1 && aSamples[t.iFrom].vFeet.DistToSqr(vPoint) > 1024.0f * 1024.0f)
+                continue;
+            if (a == iComponent && b != iComponent)
+                cOut.Add(t.szRefusal);
+            else if (b == iComponent && a != iComponent)
+                cIn.Add(t.szRefusal);
+        }
+        Say("; paths refused out of it: ");
+        if (cOut.Empty())
+            Say("none");
+        m_iLength = cOut.Print(m_szText, iTextSize, m_iLength);
+        Say("; into it: ");
+        if (cIn.Empty())
+            Say("none");
+        m_iLength = cIn.Print(m_szText, iTextSize, m_iLength);
+    }
+
+    void ExplainSample(int id, const Vector& vPoint)
+    {
+        int iWaypoint = aSamples[id].iWaypoint;
+        int iComponent = WaypointComponent(iWaypoint);
+        if (iComponent == m_iMain)
+        {
+            // In the main part, yet no waypoint of it near enough.
+            Vector vEye = vPoint + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+            float fNearest = -1.0f;
+            for (int w = 0; w < CWaypoints::Size(); ++w)
+                if (m_aComponent[w] == m_iMain)
+                {
+                    float f = CWaypoints::Get(w).vOrigin.DistTo(vEye);
+                    if (fNearest < 0.0f || f < fNearest)
+                        fNearest = f;
+                }
+            Say("far: the nearest waypoint of the main part is %.0f units away (its ground is %.0f units below it)",
+                fNearest, vPoint.z - aSamples[id].vFeet.z);
+            return;
+        }
+        for (int i = 0; i < m_aMark.size(); ++i)
+            m_aMark[i] = 0;
+        kest::vector<int> aOut, aIn;
+        bool bOut = Closure(id, true, 1, aOut);
+        bool bIn = Closure(id, false, 2, aIn);
+        if (!bOut && !bIn)
+        {
+            Say("not reached: no flood move joins it to the main part");
+            SayBorder(aOut);
+        }
+        else if (!bIn)
+        {
+            Say("one way: flood moves lead from it to the main part, none back");
+            SayBorder(aIn);
+        }
+        else if (!bOut)
+        {
+            Say("one way: flood moves lead to it from the main part, none out");
+            SayBorder(aOut);
+        }
+        else
+            Say("paths refused: flood moves join it to the main part both ways");
+        if (iWaypoint == -1)
+            Say("; its waypoint was left out, as no path leads from it to where bots spawn");
+        SayRefusals(iComponent, vPoint);
+    }
+
+    static const int iTextSize = 1024;
+    const kest::vector<int>& m_aComponent;
+    int m_iMain;
+    kest::vector<unsigned char> m_aMark; // per sample: 1 met forwards, 2 met backwards
+    char m_szText[iTextSize];
+    int m_iLength = 0;
+};
+
+// The debug lines on the uncovered points; nothing when no log takes debug lines.
+void DiagnoseUncovered(const kest::vector<int>& aComponent, int iMain)
+{
+    if (!CLogger::Passes(ELogLevelDebug))
+        return;
+    CDiagnosis cDiagnosis(aComponent, iMain);
+    for (int i = 0; i < aSeedPoints.size(); ++i)
+        if (iMain == -1 || !Covered(aSeedPoints[i], aComponent, iMain))
+            cDiagnosis.Explain(i);
+}
+
 // The client that started the generation, if it is still in the game.
 CClient* Requester(edict_t* pEdict, int iUserId)
 {
@@ -1686,8 +2030,10 @@ void CWaypointGenerator::Think()
                 const CCandidate& c = aCandidates[iCandidate++];
                 if (FindTested(c.iFrom, c.iTo) == -1)
                 {
-                    CTested t{c.iFrom, c.iTo, false, FPathNone, 0};
+                    CTested t{c.iFrom, c.iTo, false, FPathNone, 0, ""};
+                    szRefusal = "";
                     t.bPath = TestCandidate(c, t.iFlags);
+                    t.szRefusal = t.bPath ? "" : szRefusal;
                     t.iArgument = JumpArgument(c, t.iFlags);
                     cTestedPairs.Get(c.iFrom, c.iTo, 1).push_back(aTested.size());
                     aTested.push_back(t);
@@ -1840,6 +2186,7 @@ void CWaypointGenerator::Finish()
                 m_cReport.iItemsCovered += iMain != -1 && Covered(aItems[i].vOrigin, aComponent, iMain) ? 1 : 0;
     }
     m_cReport.fSeconds = CTarvexPlugin::fTime - m_fStartTime;
+    DiagnoseUncovered(aComponent, iMain);
 
     CClient* pClient = Requester(pRequester, m_iClientUserId);
     TVX_LOG(ELogLevelInfo, pClient, "generated %d waypoints, %d paths, 100 %%", m_cReport.iWaypoints, iPaths);

@@ -288,6 +288,51 @@ TEST_F(WaypointGeneratorTest, TheVoidUnderAKillVolumeIsNotFlooded)
         EXPECT_GT(CWaypoints::Get(i).vOrigin.z, 0.0f) << Where(i) << " lies in the void";
 }
 
+// At debug level every uncovered spawn point and item gets a line saying why: no ground under it, a part
+// the flood never joins to the main part, a part it joins one way only.
+TEST_F(WaypointGeneratorTest, DebugLinesSayWhyPointsAreNotCovered)
+{
+    struct CCase
+    {
+        const char* szMap;
+        std::vector<std::string> aLines; // the beginnings of the lines on uncovered points, in seed order
+    };
+    const CCase aCases[] = {
+        {"generator_uncovered",
+         {"Uncovered item item_healthkit at (-300 -300 150): no ground: no ground within 82 units under it",
+          "Uncovered item item_battery at (258 258 0): not reached: no flood move joins it to the main part (25 "
+          "samples; moves refused: 20 wall)"}},
+        {"generator_drops",
+         {"Uncovered spawn point info_player_rebel at (-384 384 200): one way: flood moves lead from it to the main "
+          "part, none back",
+          "Uncovered item item_healthkit at (300 -300 -300): one way: flood moves lead to it from the main part, "
+          "none out"}},
+    };
+    for (const CCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szMap);
+        std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
+        std::stringstream sConfig;
+        sConfig << f.rdbuf();
+        Start(sConfig.str(), true, 8, TestMap(c.szMap));
+        CLogCapture cLog;
+        CLogger::iConsoleLevel = ELogLevelDebug;
+        Generate();
+        std::vector<std::string> aUncovered;
+        for (const CLoggedLine& l : cLog.Lines())
+            if (l.sText.rfind("Uncovered ", 0) == 0)
+            {
+                EXPECT_EQ(ELogLevelDebug, l.iLevel);
+                EXPECT_EQ(nullptr, l.pClient);
+                aUncovered.push_back(l.sText);
+            }
+        ASSERT_EQ(c.aLines.size(), aUncovered.size()) << cLog.Dump();
+        for (size_t i = 0; i < c.aLines.size(); ++i)
+            EXPECT_EQ(0u, aUncovered[i].rfind(c.aLines[i], 0)) << aUncovered[i];
+        TearDown();
+    }
+}
+
 TEST_F(WaypointGeneratorTest, ItemWaypointsGetTheirTypesAndArguments)
 {
     StartShipped("flat_room");
