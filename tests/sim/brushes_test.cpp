@@ -157,6 +157,54 @@ TEST(BrushTrace, SharedTriangleEdgesHaveNoGap)
 	}
 }
 
+// A line running exactly in a side's plane is on the brush's side of it, as in the engine: straight down the
+// seam of two abutting blocks (a map's grid lines) it meets their tops instead of slipping between them to
+// the floor below. Boxes keep touching as not being inside: a player resting on a floor slides along it.
+TEST(BrushTrace, LinesAlongASeamMeetTheBlocksOnBothSides)
+{
+	for (bool bBrushes : {false, true})
+	{
+		SCOPED_TRACE(bBrushes ? "brushes" : "boxes");
+		CBrushWorld w;
+		auto block = [&](const Vector& lo, const Vector& hi) {
+			if (!bBrushes)
+				w.AddBox(lo, hi, CONTENTS_SOLID);
+			else
+				EXPECT_TRUE(w.AddBrush({{Vector(-1, 0, 0), -lo.x}, {Vector(1, 0, 0), hi.x}, {Vector(0, -1, 0), -lo.y},
+				                        {Vector(0, 1, 0), hi.y}, {Vector(0, 0, -1), -lo.z}, {Vector(0, 0, 1), hi.z}},
+				                       CONTENTS_SOLID));
+		};
+		block(Vector(-256, -256, -16), Vector(256, 256, 0)); // floor
+		block(Vector(32, 128, 0), Vector(160, 256, 16));     // two blocks meeting at x 160
+		block(Vector(160, 128, 0), Vector(288, 256, 16));
+		w.Build();
+		const struct
+		{
+			const char* szName;
+			Vector vStart, vEnd;
+			float fStop; // z where the line stops (or its end's z)
+			bool bHit;
+		} aCases[] = {
+		    {"down the seam", Vector(160, 200, 64), Vector(160, 200, -100), 16.0f, true},
+		    {"down the seam at the corner", Vector(160, 128, 64), Vector(160, 128, -100), 16.0f, true},
+		    {"down the outer face", Vector(32, 200, 64), Vector(32, 200, -100), 16.0f, true},
+		    {"down beside the blocks", Vector(31, 200, 64), Vector(31, 200, -100), 0.0f, true},
+		    {"just over the tops", Vector(100, 200, 17), Vector(250, 200, 17), 17.0f, false},
+		};
+		for (const auto& c : aCases)
+		{
+			CWorldHit h = w.Trace(c.vStart, c.vEnd - c.vStart, kPoint, MASK_PLAYERSOLID);
+			EXPECT_EQ(c.bHit, h.m_iBrush >= 0) << c.szName;
+			EXPECT_FALSE(h.m_bStartSolid) << c.szName;
+			float f = h.m_iBrush >= 0 ? h.m_cHit.m_fFraction : 1.0f;
+			EXPECT_NEAR(c.fStop, c.vStart.z + (c.vEnd.z - c.vStart.z) * f, 1e-3f) << c.szName;
+		}
+		// A player standing on the blocks walks over the seam.
+		CWorldHit h = w.Trace(Vector(100, 200, 16 + 36), Vector(150, 0, 0), kPlayer, MASK_PLAYERSOLID);
+		EXPECT_LT(h.m_iBrush, 0);
+	}
+}
+
 // The tree finds what a plain walk over every brush finds.
 TEST(BrushTrace, TreeAnswersAsAWalkOverEveryBrush)
 {

@@ -68,11 +68,19 @@ CSweepHit SweepBrush(const CBrush& brush, const Vector& vStart, const Vector& vD
 	const CPlane* pEnter = nullptr;
 	float fEnterDist = 0.0f;
 	bool bStartOut = false, bEndOut = false;
+	const bool bLine = vExtents.x == 0.0f && vExtents.y == 0.0f && vExtents.z == 0.0f;
 	for (const CPlane& p : brush.m_aPlanes)
 	{
 		float fDist = PushedDist(p, vExtents);
 		double d1 = Dot(p.m_vNormal, vStart) - fDist;
 		double d2 = d1 + Dot(p.m_vNormal, vDelta);
+		if (bLine && d1 == 0.0 && d2 == 0.0)
+		{
+			// A line running in a side's plane is on the brush's side of it, as in the engine: a line down
+			// the seam of two brushes meets their tops instead of slipping between them.
+			bStartOut = bEndOut = true;
+			continue;
+		}
 		if (d1 >= 0.0)
 			bStartOut = true;
 		if (d2 >= 0.0)

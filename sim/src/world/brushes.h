@@ -38,7 +38,7 @@ struct CWorldHit
 
 // Sweeps a box (centre, half size, movement) into one brush. Each side is pushed out by the box's
 // extent along its normal; the box enters at the latest entering side and must do so before the
-// earliest leaving one. Touching a side is not being inside. An axis-aligned side gives the exact
+// earliest leaving one. Touching a side is not being inside (a line running in its plane is). An axis-aligned side gives the exact
 // contact coordinate (m_iAxis, m_fContact); on a slanted side the fraction is pulled back a little
 // so the next move does not start inside it.
 CSweepHit SweepBrush(const CBrush& brush, const Vector& vStart, const Vector& vDelta, const Vector& vExtents);

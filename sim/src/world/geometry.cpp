@@ -26,12 +26,15 @@ CSweepHit SweepBox(const Vector& vStart, const Vector& vDelta, const Vector& vEx
 	double tEnter = -1.0, tExit = 1.0;
 	int iAxis = -1;
 	double fSign = 0.0;
+	const bool bLine = vExtents.x == 0.0f && vExtents.y == 0.0f && vExtents.z == 0.0f;
 	for (int i = 0; i < 3; ++i)
 	{
 		double s = vStart[i], d = vDelta[i];
 		if (d == 0.0)
 		{
-			if (s <= mins[i] || s >= maxs[i])
+			// A line running in a face's plane is on the box's side of it, as in the engine (a line down the
+			// seam of two boxes meets their tops); a box touching a face is not in it.
+			if (bLine ? (s < mins[i] || s > maxs[i]) : (s <= mins[i] || s >= maxs[i]))
 				return hit;
 			continue;
 		}
