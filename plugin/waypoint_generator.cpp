@@ -90,6 +90,7 @@ enum
     EMoveFailLadder, // a ladder without a landing at its top
     EMoveFailCount
 };
+const char* const aMoveNames[] = {"walk", "drop", "damage", "jump", "crouch-jump", "ladder", "off-ledge"};
 const char* const aMoveFailNames[EMoveFailCount] = {"none", "wall", "hole", "steep ground", "in solid",
                                                     "ladder without landing"};
 
@@ -183,6 +184,7 @@ struct CTested
     TPathFlags iFlags;
     unsigned short iArgument;
     const char* szRefusal; // why no path, in a few words
+    int iMove;             // the sample move that made the two neighbours
 };
 
 // A spawn point or item the flood started from.
@@ -1872,6 +1874,19 @@ void DiagnoseUncovered(const kest::vector<int>& aComponent, int iMain)
     for (int i = 0; i < aSeedPoints.size(); ++i)
         if (iMain == -1 || !Covered(aSeedPoints[i], aComponent, iMain))
             cDiagnosis.Explain(i);
+    if (!CLogger::Passes(ELogLevelTrace))
+        return;
+    // Every refused path that would have joined two parts.
+    for (int i = 0; i < aTested.size(); ++i)
+    {
+        const CTested& t = aTested[i];
+        int a = aSamples[t.iFrom].iWaypoint, b = aSamples[t.iTo].iWaypoint;
+        if (t.bPath || (a != -1 && b != -1 && aComponent[a] == aComponent[b]))
+            continue;
+        const Vector &vFrom = aSamples[t.iFrom].vFeet, &vTo = aSamples[t.iTo].vFeet;
+        TVX_LOG(ELogLevelTrace, nullptr, "Refused path %d (%.0f %.0f %.0f) -> %d (%.0f %.0f %.0f), %s: %s.", a, vFrom.x,
+                vFrom.y, vFrom.z, b, vTo.x, vTo.y, vTo.z, aMoveNames[t.iMove], t.szRefusal);
+    }
 }
 
 // The client that started the generation, if it is still in the game.
@@ -2030,7 +2045,7 @@ void CWaypointGenerator::Think()
                 const CCandidate& c = aCandidates[iCandidate++];
                 if (FindTested(c.iFrom, c.iTo) == -1)
                 {
-                    CTested t{c.iFrom, c.iTo, false, FPathNone, 0, ""};
+                    CTested t{c.iFrom, c.iTo, false, FPathNone, 0, "", c.iMove};
                     szRefusal = "";
                     t.bPath = TestCandidate(c, t.iFlags);
                     t.szRefusal = t.bPath ? "" : szRefusal;
