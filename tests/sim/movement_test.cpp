@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fake_plugin.h"
+#include "plugin/quake_map_writer.h"
 
 namespace
 {
@@ -18,11 +19,12 @@ std::string Corridor(const std::string& sExtra, const std::string& sWater = "", 
 
 struct CMoveFixture : ::testing::Test
 {
-	void Start(const std::string& sMap)
+	void Start(const std::string& sMap) { StartFile(simtest::WriteMap(sMap)); }
+	void StartFile(const std::string& sMapFile)
 	{
 		simtest::CFakePlugin::Get().Reset();
 		sim::CServerOptions opt;
-		opt.sMapFile = simtest::WriteMap(sMap);
+		opt.sMapFile = sMapFile;
 		opt.sGameDir = simtest::TempDir();
 		opt.iMaxPlayers = 4;
 		server = std::make_unique<sim::CServer>(opt);
@@ -543,6 +545,35 @@ TEST_F(CMoveFixture, SwimmerAtALedgeJumpsOutOfTheWater)
 	Command(0);
 	server->RunSeconds(2.0f);
 	EXPECT_TRUE(p->m_bInWater);
+}
+
+// As in the game, a player whose hull rests on a steep side (a curb's 60-degree face) stands there when a
+// quarter of the hull finds walkable ground within the ground test's reach; farther up the face it slides.
+TEST_F(CMoveFixture, AHullOnASteepSideStandsWhenAQuarterTouchesTheFloor)
+{
+	CQuakeMapWriter w;
+	w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+	const float s = 0.8660254f, c = 0.5f;
+	w.Brush({{Vector(0, -1, 0), 512.0f}, {Vector(0, 1, 0), 512.0f}, {Vector(0, 0, -1), 0.0f},
+	         {Vector(-s, 0, c), -s * 44.0f}, {Vector(s, 0, c), s * 56.0f}});
+	w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+	std::string sMap = simtest::TempDir() + "/curb.bsp";
+	ASSERT_TRUE(w.Write(sMap));
+	StartFile(sMap);
+	Command(0);
+	// Front edge at x 45, where the face is 1.73 high: the back quarters reach the floor.
+	p->m_vOrigin = Vector(29, 0, 1.75f);
+	p->m_vVelocity.Init();
+	p->m_bOnGround = false;
+	server->RunTicks(1);
+	EXPECT_TRUE(p->m_bOnGround);
+	EXPECT_NEAR(29.0f, p->m_vOrigin.x, 0.1f);
+	// Front edge at x 48, where the face is 6.9 high: the floor lies beyond the ground test; it slides off.
+	p->m_vOrigin = Vector(32, 0, 7.0f);
+	p->m_vVelocity.Init();
+	p->m_bOnGround = false;
+	server->RunTicks(1);
+	EXPECT_FALSE(p->m_bOnGround);
 }
 
 } // namespace

@@ -41,6 +41,30 @@ trace_t CMovement::Hull(CPlayer& player, const Vector& from, const Vector& to)
 	return tr;
 }
 
+bool CMovement::OnWalkable(CPlayer& player, const trace_t& tr, const Vector& from, const Vector& to)
+{
+	if (tr.startsolid || tr.fraction >= 1.0f)
+		return false;
+	if (tr.plane.normal.z >= 0.7f)
+		return true;
+	const Vector lo = player.Mins(), hi = player.Maxs();
+	const Vector aQuarters[4][2] = {{lo, Vector(0, 0, hi.z)},
+	                                {Vector(0, 0, lo.z), hi},
+	                                {Vector(lo.x, 0, lo.z), Vector(0, hi.y, hi.z)},
+	                                {Vector(0, lo.y, lo.z), Vector(hi.x, 0, hi.z)}};
+	CSkipSelf filter(player.GetEntityHandle());
+	for (const auto& q : aQuarters)
+	{
+		Ray_t ray;
+		ray.Init(from, to, q[0], q[1]);
+		trace_t t;
+		m_cTrace.TraceRay(ray, MASK_MOVE, &filter, &t);
+		if (!t.startsolid && t.fraction < 1.0f && t.plane.normal.z >= 0.7f)
+			return true;
+	}
+	return false;
+}
+
 bool CMovement::Fits(CPlayer& player, const Vector& vOrigin, bool bDucked)
 {
 	bool bWas = player.m_bDucked;
@@ -115,8 +139,9 @@ void CMovement::Categorize(CPlayer& player, float& fLanding)
 	}
 	// Stay on the ground going down stairs when on the ground before.
 	float fProbe = bWasOnGround ? CMoveFigures::fStepSize : 2.0f;
-	trace_t tr = Hull(player, player.m_vOrigin, player.m_vOrigin - Vector(0, 0, fProbe));
-	if (!tr.startsolid && tr.fraction < 1.0f && tr.plane.normal.z >= 0.7f)
+	Vector vProbe = player.m_vOrigin - Vector(0, 0, fProbe);
+	trace_t tr = Hull(player, player.m_vOrigin, vProbe);
+	if (OnWalkable(player, tr, player.m_vOrigin, vProbe))
 	{
 		if (!bWasOnGround && player.m_vVelocity.z < 0)
 			fLanding = -player.m_vVelocity.z;
@@ -134,8 +159,9 @@ void CMovement::Categorize(CPlayer& player, float& fLanding)
 
 void CMovement::CheckGround(CPlayer& player)
 {
-	trace_t tr = Hull(player, player.m_vOrigin, player.m_vOrigin - Vector(0, 0, 2));
-	player.m_bOnGround = !tr.startsolid && tr.fraction < 1.0f && tr.plane.normal.z >= 0.7f;
+	Vector vProbe = player.m_vOrigin - Vector(0, 0, 2);
+	trace_t tr = Hull(player, player.m_vOrigin, vProbe);
+	player.m_bOnGround = OnWalkable(player, tr, player.m_vOrigin, vProbe);
 	if (player.m_bOnGround)
 		player.m_vOrigin = tr.endpos;
 }
@@ -412,8 +438,9 @@ bool CMovement::ClimbLadderVolume(CPlayer& player, const CBotCmd& cmd, float dt)
 	// The horizontal part is kept so that leaving the top carries the player onto the ledge.
 	player.m_vVelocity = Vector(v.x, v.y, 0);
 	player.m_bOnLadder = true;
-	trace_t tr = Hull(player, player.m_vOrigin, player.m_vOrigin - Vector(0, 0, 2));
-	player.m_bOnGround = !tr.startsolid && tr.fraction < 1.0f && tr.plane.normal.z >= 0.7f;
+	Vector vProbe = player.m_vOrigin - Vector(0, 0, 2);
+	trace_t tr = Hull(player, player.m_vOrigin, vProbe);
+	player.m_bOnGround = OnWalkable(player, tr, player.m_vOrigin, vProbe);
 	return true;
 }
 

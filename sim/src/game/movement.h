@@ -33,6 +33,10 @@ public:
 
 private:
 	trace_t Hull(CPlayer& player, const Vector& from, const Vector& to);
+	// The player's hull moved from one point to the other met ground it stands on: tr, that move's trace, met
+	// a walkable plane, or (as in the game) one of the hull's four quarters met one where the whole hull
+	// touched a steep side first, such as the edge of a curved floor's facet.
+	bool OnWalkable(CPlayer& player, const trace_t& tr, const Vector& from, const Vector& to);
 	void SlideMove(CPlayer& player, Vector& vOrigin, Vector& vVelocity, float dt);
 	void StepMove(CPlayer& player, float dt);
 	void Categorize(CPlayer& player, float& fLanding);
