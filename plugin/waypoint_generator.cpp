@@ -67,6 +67,7 @@ const float fDeepestDrop = 400.0f;
 const float fCrouchedHeight = 36.0f;
 const float fLowLift = 2.0f;        // lift of a crouched move under a low ceiling
 const float fMinFloorNormal = 0.7f; // steeper ground can't be stood on (45 degrees)
+const float fSlideUp = 2.0f;        // a walk slides no higher than the game's ground test reaches
 const float fSameFloor = 24.0f;     // two samples of a column closer than this are one
 const float fLongestPath = 250.0f;  // the reachability test refuses more than 256
 const int iMaxRounds = 8;           // selection rounds after failed candidates
@@ -272,23 +273,51 @@ int Contents(const Vector& v)
     return pEngineTrace->GetPointContents(v);
 }
 
-// Ground under a point for a hull of that height (EGroundFound), or why there is none within fDepth.
-int GroundUnder(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround)
+// One quarter of a player's hull (iQuarter 0 .. 3) swept down from vFrom to vTo meets ground it stands on.
+bool QuarterOnGround(const Vector& vFrom, const Vector& vTo, float fHeight, int iQuarter)
 {
-    const trace_t& tr = Hull(vAbove, vAbove - Vector(0.0f, 0.0f, fDepth), fHeight);
+    Spend(1);
+    const float x0 = iQuarter & 1 ? 0.0f : -fHalfWidth, y0 = iQuarter & 2 ? 0.0f : -fHalfWidth;
+    CNoPlayersTraceFilter cFilter;
+    CUtil::TraceHull(vFrom, vTo, Vector(x0, y0, 0.0f), Vector(x0 + fHalfWidth, y0 + fHalfWidth, fHeight),
+                     MASK_PLAYERSOLID, &cFilter);
+    const trace_t& tr = CUtil::GetTraceResult();
+    return !tr.startsolid && tr.fraction < 1.0f && tr.plane.normal.z >= fMinFloorNormal;
+}
+
+// Ground under a point for a hull of that height (EGroundFound), or why there is none within fDepth. As in
+// the game's own ground test, a hull that meets a steep side first (the edge of a curved floor's facet, a
+// slope beside a ledge) stands there when one of its quarters meets walkable ground; but a step up never
+// ends on a steep side (the game's step takes walkable ground only), so such ground counts only up to
+// fSteepUpTo, the highest a move may reach by sliding on.
+int GroundUnder(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround, float fSteepUpTo = 1e30f)
+{
+    const Vector vBelow = vAbove - Vector(0.0f, 0.0f, fDepth);
+    const trace_t& tr = Hull(vAbove, vBelow, fHeight);
     if (tr.startsolid)
         return EGroundInSolid;
     if (tr.fraction >= 1.0f)
         return EGroundMissing;
     if (tr.plane.normal.z < fMinFloorNormal)
-        return EGroundSteep;
+    {
+        const Vector vEnd = tr.endpos;
+        if (vEnd.z > fSteepUpTo)
+            return EGroundSteep;
+        int iQuarter = 0;
+        while (iQuarter < 4 && !QuarterOnGround(vAbove, vBelow, fHeight, iQuarter))
+            ++iQuarter;
+        if (iQuarter == 4)
+            return EGroundSteep;
+        vGround = vEnd;
+        return EGroundFound;
+    }
     vGround = tr.endpos;
     return EGroundFound;
 }
 
-bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround)
+bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround, float fSteepUpTo = 1e30f)
 {
-    return GroundUnder(vAbove, fDepth, fHeight, vGround) == EGroundFound;
+    return GroundUnder(vAbove, fDepth, fHeight, vGround, fSteepUpTo) == EGroundFound;
 }
 
 int MoveFailOfGround(int iGround)
@@ -373,8 +402,9 @@ void AddLink(int iFrom, int iTo, int iMove)
     for (int i = 0; i < aLinks.size(); ++i)
         if (aLinks[i].iTo == iTo)
         {
-            // A ladder beats the fall beside it.
-            if (iMove == EMoveLadder)
+            // A ladder beats the fall beside it; the selection's way off a ledge is the fall it replaces.
+            if (iMove == EMoveLadder ||
+                (iMove == EMoveOffLedge && (aLinks[i].iMove == EMoveDrop || aLinks[i].iMove == EMoveDamage)))
                 aLinks[i].iMove = iMove;
             return;
         }
@@ -620,7 +650,7 @@ void Expand(int id, int iDir)
             Vector vMiddle = (vFeet + vTarget) * 0.5f, vStepped;
             const trace_t& trHalf = Hull(vFeet + vLift, vMiddle + vLift, fHeight);
             if (trHalf.startsolid || trHalf.fraction < 1.0f ||
-                !FindGround(vMiddle + vLift, vLift.z + fStep, fHeight, vStepped))
+                !FindGround(vMiddle + vLift, vLift.z + fStep, fHeight, vStepped, vFeet.z + fSlideUp))
                 continue;
             vEnd.z = vStepped.z;
             const trace_t& trRest = Hull(vStepped + vLift, vEnd + vLift, fHeight);
@@ -629,11 +659,14 @@ void Expand(int id, int iDir)
         }
         Vector vGround, vStart = vEnd + vLift;
         int iKnown = KnownGround(vStart, fStep + fLongestFall);
+        // Ground above what a walk slides up to is traced again: a step may not end on a steep side.
+        if (iKnown != -1 && aSamples[iKnown].vFeet.z > vFeet.z + fSlideUp)
+            iKnown = -1;
         int iGround = EGroundFound;
         if (iKnown != -1)
             vGround = aSamples[iKnown].vFeet;
         else
-            iGround = GroundUnder(vStart, fStep + fLongestFall, fHeight, vGround);
+            iGround = GroundUnder(vStart, fStep + fLongestFall, fHeight, vGround, vFeet.z + fSlideUp);
         if (iGround != EGroundFound)
         {
             // A hole without a bottom, or ground too steep: no way there.
@@ -1082,7 +1115,7 @@ bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float f
             return false;
         }
         Vector vGround;
-        int iGround = GroundUnder(vNext + vLift, fStep + fLongestFall, fHeight, vGround);
+        int iGround = GroundUnder(vNext + vLift, fStep + fLongestFall, fHeight, vGround, vFeet.z + fSlideUp);
         if (iGround != EGroundFound)
         {
             szRefusal = iGround == EGroundSteep ? "hull walk on steep ground" : "hull walk finds no ground";

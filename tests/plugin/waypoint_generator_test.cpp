@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "bot_fixture.h"
+#include "quake_map_writer.h"
+#include "test_support.h"
 
 #include "item.h"
 #include "source_engine.h"
@@ -546,6 +548,143 @@ TEST_F(WaypointGeneratorLinksTest, PathTestBotsTravelThroughTeleportersJumpPadsA
         EXPECT_EQ(c.iHow == ETeleported, fLongestTick > 500.0f) << fLongestTick;
         ASSERT_FALSE(aTrail.empty());
         EXPECT_EQ(c.iHow == EThrown, fHighest > aTrail[0].z + 200.0f) << fHighest;
+    }
+}
+
+// Quake 3 maps with one way up onto a platform 96 units or so high, with a health kit on it: the generated
+// graph joins the spawn point on the floor to it where a player walks up (slopes up to the game's walkable
+// normal, 0.7: curved patches, ramps of many small planes) and a path-test bot walks there and back; where the
+// way is steeper the platform stays out of the main part.
+struct CSlopeCase
+{
+    const char* szName;
+    void (*pBuild)(CQuakeMapWriter& w, float& fTop); // the way up, ending at x 256; fTop: the platform's height
+    bool bWalkable;
+};
+
+// A brush ramp of that angle up to 96 units.
+template <int iDegrees> void BrushRamp(CQuakeMapWriter& w, float& fTop)
+{
+    fTop = 96.0f;
+    w.Ramp(256.0f - fTop / std::tan(iDegrees * 3.14159265f / 180.0f), 0.0f, 256.0f, fTop, -96.0f, 96.0f, -16.0f);
+}
+
+// A curved patch, flat at its foot and rising ever more steeply: z = 96 t^2 over x = iLength t, so its
+// slope at the top is 192 / iLength.
+template <int iLength> void CurvedRamp(CQuakeMapWriter& w, float& fTop)
+{
+    fTop = 96.0f;
+    const float L = (float)iLength;
+    std::vector<Vector> aPoints;
+    for (float y : {-96.0f, 0.0f, 96.0f})
+        for (const Vector& v : {Vector(256 - L, y, 0), Vector(256 - L / 2, y, 0), Vector(256, y, fTop)})
+            aPoints.push_back(v);
+    w.Patch(3, 3, aPoints, Vector(0, 0, 1));
+}
+
+// Pieces 32 units long, each a little steeper or flatter than the last.
+void PlanesRamp(CQuakeMapWriter& w, float& fTop)
+{
+    float x = 0.0f, z = 0.0f;
+    for (int iDegrees : {10, 20, 30, 35, 40, 44, 30, 15})
+    {
+        float fRise = 32.0f * std::tan(iDegrees * 3.14159265f / 180.0f);
+        w.Ramp(x, z, x + 32.0f, z + fRise, -96.0f, 96.0f, -16.0f);
+        x += 32.0f;
+        z += fRise;
+    }
+    fTop = z;
+}
+
+// A ramp rising 35 degrees towards a direction 30 degrees off the grid, flat on top at 96.
+void DiagonalRamp(CQuakeMapWriter& w, float& fTop)
+{
+    fTop = 96.0f;
+    const float fSlope = std::tan(35.0f * 3.14159265f / 180.0f), c = 0.8660254f, s = 0.5f;
+    // Height fSlope * ((x - 56) c + y s): its foot crosses y 0 at x 56.
+    Vector vUp(-fSlope * c, -fSlope * s, 1.0f);
+    float fLength = vUp.NormalizeInPlace();
+    w.Brush({{Vector(-1, 0, 0), 0.0f},
+             {Vector(1, 0, 0), 256.0f},
+             {Vector(0, -1, 0), 96.0f},
+             {Vector(0, 1, 0), 96.0f},
+             {Vector(0, 0, -1), 16.0f},
+             {Vector(0, 0, 1), fTop},
+             {vUp, -fSlope * 56.0f * c / fLength}});
+}
+
+// A curved floor of 5 x 5 control points, rolling across the way and rising along it.
+void RollingPatch(CQuakeMapWriter& w, float& fTop)
+{
+    fTop = 96.0f;
+    const float aRise[5] = {0, 0, 24, 56, 96};
+    std::vector<Vector> aPoints;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            aPoints.push_back(Vector(64.0f * c, -96.0f + 48.0f * r, aRise[c] + (c > 0 && c < 4 && r % 2 ? 12.0f : 0.0f)));
+    w.Patch(5, 5, aPoints, Vector(0, 0, 1));
+}
+
+// A curb 10 units high with 60-degree faces across the whole floor, then a step of 16 onto the platform. A
+// hull resting on the curb's foot stands there on its other quarters, as in the game, but a step never ends
+// on the steep face and the walk slides no higher up it: there is no way over.
+void Curb(CQuakeMapWriter& w, float& fTop)
+{
+    fTop = 16.0f;
+    const float s = 0.8660254f, c = 0.5f;
+    w.Brush({{Vector(0, -1, 0), 512.0f},
+             {Vector(0, 1, 0), 512.0f},
+             {Vector(0, 0, -1), 0.0f},
+             {Vector(-s, 0, c), -s * 44.0f},
+             {Vector(s, 0, c), s * 56.0f}});
+}
+
+const CSlopeCase aSlopeCases[] = {
+    {"curb with steep faces", Curb, false},
+    {"ramp off the grid", DiagonalRamp, true},
+    {"rolling curved floor", RollingPatch, true},
+    {"30-degree ramp", BrushRamp<30>, true},
+    {"44-degree ramp", BrushRamp<44>, true},
+    {"ramp of small planes", PlanesRamp, true},
+    {"curved ramp", CurvedRamp<256>, true},
+    {"50-degree ramp", BrushRamp<50>, false},
+    {"curved ramp steep at the top", CurvedRamp<96>, false},
+};
+
+TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
+{
+    std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
+    std::stringstream sConfig;
+    sConfig << f.rdbuf();
+    for (const CSlopeCase& c : aSlopeCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CTempFolder cFolder("slopes");
+        CQuakeMapWriter w;
+        float fTop = 0.0f;
+        w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+        c.pBuild(w, fTop);
+        w.Box(Vector(256, -96, 0), Vector(448, 96, fTop));
+        w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+        w.Entity("item_health", Vector(352, 0, fTop + 16));
+        std::string sMap = cFolder.Path() + "/slope.bsp";
+        ASSERT_TRUE(w.Write(sMap));
+        Start(sConfig.str(), true, 8, sMap);
+        Generate();
+        // Both in the main part, or each in its own.
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(c.bWalkable ? 2 : 1, r.iSpawnsCovered + r.iItemsCovered);
+        if (c.bWalkable)
+        {
+            int iFloor = CWaypoints::GetNearestWaypoint(Vector(-300, 0, CMod::iPlayerEye), nullptr, true, 64.0f);
+            int iTop =
+                CWaypoints::GetNearestWaypoint(Vector(352, 0, fTop + CMod::iPlayerEye), nullptr, true, 64.0f);
+            ASSERT_NE(-1, iFloor);
+            ASSERT_NE(-1, iTop);
+            EXPECT_EQ("", WalkFault(iFloor, iTop)) << PathName(iFloor, iTop);
+            EXPECT_EQ("", WalkFault(iTop, iFloor)) << PathName(iTop, iFloor);
+        }
+        TearDown();
     }
 }
 
