@@ -186,14 +186,12 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
             if (fHeight <= (float)CMod::iPlayerStepHeight)
             {
                 vProbe.z = vFloor.z + CMod::iPlayerStepHeight + 1;
-                TraceLine(vWalk, vProbe, MASK_SOLID_BRUSHONLY, &cFilter);
-                bPassed = m_cTraceResult.fraction == 1.0f;
+                bPassed = ClearOver(vWalk, vProbe);
             }
             if (!bPassed && fHeight <= (float)CMod::iPlayerJumpHeight)
             {
                 vProbe.z = vFloor.z + CMod::iPlayerJumpHeight + 1;
-                TraceLine(vWalk, vProbe, MASK_SOLID_BRUSHONLY, &cFilter);
-                bPassed = bNeedJump = m_cTraceResult.fraction == 1.0f;
+                bPassed = bNeedJump = ClearOver(vWalk, vProbe);
             }
             if (!bPassed)
             {
@@ -246,6 +244,22 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
     vText.z += 10.0f * m_iTextOffset;
     DrawReachText(vText, szResult);
     return iResult;
+}
+
+bool CUtil::ClearOver(const Vector& vWalk, const Vector& vProbe)
+{
+    CTraceFilterWorldAndPropsOnly cFilter;
+    TraceLine(vWalk, vProbe, MASK_SOLID_BRUSHONLY, &cFilter);
+    if (m_cTraceResult.fraction == 1.0f)
+        return true;
+    // Right at the obstacle's foot the straight line cuts its top edge (a waypoint whose centre is just off
+    // a step): up first, then across.
+    Vector vAbove(vWalk.x, vWalk.y, vProbe.z);
+    TraceLine(vWalk, vAbove, MASK_SOLID_BRUSHONLY, &cFilter);
+    if (m_cTraceResult.fraction != 1.0f)
+        return false;
+    TraceLine(vAbove, vProbe, MASK_SOLID_BRUSHONLY, &cFilter);
+    return m_cTraceResult.fraction == 1.0f;
 }
 
 TReach CUtil::Refuse(const char* szWhy)

@@ -172,6 +172,9 @@ protected:
     static TReach ClassifyStretch(const Vector& vStart, const Vector& vEnd);
     // Straight down from vFrom to 16384 units below it, solid brushes only; the end position.
     static Vector TraceDown(const Vector& vFrom);
+    // A line from the walk point to the probe over an obstacle is clear, or, where it cuts the obstacle's
+    // edge, one straight up from the walk point to the probe's height and one across from there are.
+    static bool ClearOver(const Vector& vWalk, const Vector& vProbe);
     // EReachNotReachable, keeping the reason for GetReachRefusal.
     static TReach Refuse(const char* szWhy);
 

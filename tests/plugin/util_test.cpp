@@ -98,6 +98,11 @@ TEST_F(UtilTest, ReachabilityCases)
         // Steps whose boxes share their faces: the floor in front of each step is the step below it.
         {"up the stairs", Vector(500, 150, 64), Vector(500, 350, 128), EReachReachable, "Walkable"},
         {"down the stairs", Vector(500, 350, 128), Vector(500, 150, 64), EReachReachable, "Walkable"},
+        // From right at the foot of an 8-unit step (a waypoint whose hull stands on the step while its centre
+        // is just off it) the straight line up over the step cuts the step's edge.
+        {"step from its foot", Vector(299.5f, 1540, 64), Vector(360, 1540, 72), EReachReachable, "Walkable"},
+        {"step from closer", Vector(299.9f, 1540, 64), Vector(360, 1540, 72), EReachReachable, "Walkable"},
+        {"step from its face", Vector(300, 1540, 64), Vector(360, 1540, 72), EReachReachable, "Walkable"},
     };
     for (const CReachCase& c : aCases)
     {
