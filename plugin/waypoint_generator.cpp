@@ -1707,6 +1707,7 @@ public:
     CDiagnosis(const kest::vector<int>& aComponent, int iMain) : m_aComponent(aComponent), m_iMain(iMain)
     {
         m_aMark.resize(aSamples.size(), 0);
+        m_aParent.resize(aSamples.size(), -1);
     }
 
     // One line on why the seed point is not covered.
@@ -1744,17 +1745,22 @@ private:
     int WaypointComponent(int iWaypoint) const { return iWaypoint == -1 ? -1 : m_aComponent[iWaypoint]; }
 
     // Marks (with iMark) the samples met from id along moves, forwards or backwards; true when one of them
-    // is a waypoint of the main part (the search stops there).
-    bool Closure(int id, bool bForwards, unsigned char iMark, kest::vector<int>& aMet)
+    // is a waypoint of the main part (the search stops there, *pFound is that sample and m_aParent leads
+    // back from it to id).
+    bool Closure(int id, bool bForwards, unsigned char iMark, kest::vector<int>& aMet, int* pFound)
     {
         aMet.clear();
         aMet.push_back(id);
         m_aMark[id] |= iMark;
+        m_aParent[id] = -1;
         for (int iHead = 0; iHead < aMet.size(); ++iHead)
         {
             const CSample& s = aSamples[aMet[iHead]];
             if (WaypointComponent(s.iWaypoint) == m_iMain)
+            {
+                *pFound = aMet[iHead];
                 return true;
+            }
             int n = bForwards ? s.aLinks.size() : s.aFrom.size();
             for (int k = 0; k < n; ++k)
             {
@@ -1762,11 +1768,44 @@ private:
                 if (!(m_aMark[iNext] & iMark))
                 {
                     m_aMark[iNext] |= iMark;
+                    m_aParent[iNext] = aMet[iHead];
                     aMet.push_back(iNext);
                 }
             }
         }
         return false;
+    }
+
+    // Along the flood's way between the point and the main part (from iFound back to the point through
+    // m_aParent; bForwards: the moves lead from the point), the first pair of waypoint regions whose path
+    // was refused.
+    void SayRefusedOnTheWay(int iFound, bool bForwards)
+    {
+        kest::vector<int> aWay; // in the order of the moves
+        for (int id = iFound; id != -1; id = m_aParent[id])
+            aWay.push_back(id);
+        if (bForwards)
+            for (int i = 0, j = aWay.size() - 1; i < j; ++i, --j)
+            {
+                int t = aWay[i];
+                aWay[i] = aWay[j];
+                aWay[j] = t;
+            }
+        for (int i = 1; i < aWay.size(); ++i)
+        {
+            int a = aSamples[aWay[i - 1]].iRegion, b = aSamples[aWay[i]].iRegion;
+            if (a == -1 || b == -1 || a == b)
+                continue;
+            int iTested = FindTested(a, b);
+            if (iTested == -1 || aTested[iTested].bPath)
+                continue;
+            const CTested& t = aTested[iTested];
+            const Vector &vA = aSamples[a].vFeet, &vB = aSamples[b].vFeet;
+            Say("; on its way %s, (%.0f %.0f %.0f) -> (%.0f %.0f %.0f), %s: %s", bForwards ? "out" : "in", vA.x, vA.y,
+                vA.z, vB.x, vB.y, vB.z, aMoveNames[t.iMove], t.szRefusal);
+            return;
+        }
+        Say("; on its way %s no path was refused", bForwards ? "out" : "in");
     }
 
     // The flood moves refused at the border of a set of samples, and the map's triggers and doors it meets.
@@ -1866,8 +1905,9 @@ private:
         for (int i = 0; i < m_aMark.size(); ++i)
             m_aMark[i] = 0;
         kest::vector<int> aOut, aIn;
-        bool bOut = Closure(id, true, 1, aOut);
-        bool bIn = Closure(id, false, 2, aIn);
+        int iOut = -1, iIn = -1;
+        bool bOut = Closure(id, true, 1, aOut, &iOut);
+        bool bIn = Closure(id, false, 2, aIn, &iIn);
         if (!bOut && !bIn)
         {
             Say("not reached: no flood move joins it to the main part");
@@ -1877,14 +1917,20 @@ private:
         {
             Say("one way: flood moves lead from it to the main part, none back");
             SayBorder(aIn);
+            SayRefusedOnTheWay(iOut, true);
         }
         else if (!bOut)
         {
             Say("one way: flood moves lead to it from the main part, none out");
             SayBorder(aOut);
+            SayRefusedOnTheWay(iIn, false);
         }
         else
+        {
             Say("paths refused: flood moves join it to the main part both ways");
+            SayRefusedOnTheWay(iOut, true);
+            SayRefusedOnTheWay(iIn, false);
+        }
         if (iWaypoint == -1)
             Say("; its waypoint was left out, as no path leads from it to where bots spawn");
         SayRefusals(iComponent, vPoint);
@@ -1894,6 +1940,7 @@ private:
     const kest::vector<int>& m_aComponent;
     int m_iMain;
     kest::vector<unsigned char> m_aMark; // per sample: 1 met forwards, 2 met backwards
+    kest::vector<int> m_aParent;         // per sample: the one the last search came from
     char m_szText[iTextSize];
     int m_iLength = 0;
 };
