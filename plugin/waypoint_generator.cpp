@@ -68,6 +68,7 @@ const float fCrouchedHeight = 36.0f;
 const float fLowLift = 2.0f;        // lift of a crouched move under a low ceiling
 const float fMinFloorNormal = 0.7f; // steeper ground can't be stood on (45 degrees)
 const float fSlideUp = 2.0f;        // a walk slides no higher than the game's ground test reaches
+const float fSeedReach = 20.0f;     // a hull this far beside an item still touches it (16 + the item's 8, less)
 const float fSameFloor = 24.0f;     // two samples of a column closer than this are one
 const float fLongestPath = 250.0f;  // the reachability test refuses more than 256
 const int iMaxRounds = 8;           // selection rounds after failed candidates
@@ -420,6 +421,16 @@ int Seed(const Vector& vPoint, bool bSpawn, const char* szClass)
     CSeedPoint cSeed{-1, EGroundFound, bSpawn, kest::string(szClass)};
     Vector vGround;
     cSeed.iGround = GroundUnder(vPoint + Vector(0.0f, 0.0f, fStep), fStep + 64.0f, fCrouchedHeight, vGround);
+    // A point against a wall or under a low edge: a player standing beside it still touches it.
+    for (int k = 0; k < 16 && cSeed.iGround == EGroundInSolid; ++k)
+    {
+        const float fDiagonal = 0.70710678f, fRadius = k < 8 ? fSeedReach * 0.6f : fSeedReach;
+        const float aSide[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {fDiagonal, fDiagonal}, {-fDiagonal, fDiagonal},
+                                   {-fDiagonal, -fDiagonal}, {fDiagonal, -fDiagonal}};
+        Vector vBeside = vPoint + Vector(aSide[k & 7][0], aSide[k & 7][1], 0.0f) * fRadius;
+        if (GroundUnder(vBeside + Vector(0.0f, 0.0f, fStep), fStep + 64.0f, fCrouchedHeight, vGround) == EGroundFound)
+            cSeed.iGround = EGroundFound;
+    }
     if (cSeed.iGround == EGroundFound)
     {
         bool bStanding = Fits(vGround, (float)CMod::iPlayerHeight);

@@ -335,6 +335,23 @@ TEST_F(WaypointGeneratorTest, DebugLinesSayWhyPointsAreNotCovered)
     }
 }
 
+// An item against a wall, where a player's hull does not fit over it, gets its waypoint beside it, near
+// enough that a player there touches it.
+TEST_F(WaypointGeneratorTest, AnItemAgainstAWallGetsAWaypointBesideIt)
+{
+    std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
+    std::stringstream sConfig;
+    sConfig << f.rdbuf();
+    Start(sConfig.str(), true, 8, TestMap("generator_uncovered"));
+    Generate();
+    const Vector vItem(-506, -200, 0);
+    int id = CWaypoints::GetNearestWaypoint(vItem + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye), nullptr, false, 64.0f);
+    ASSERT_NE(-1, id);
+    Vector vDelta = CWaypoints::Get(id).vOrigin - vItem;
+    EXPECT_LE(vDelta.Length2D(), 20.5f) << Where(id);
+    EXPECT_TRUE(CWaypoints::Get(id).iFlags & FWaypointHealth) << Where(id);
+}
+
 TEST_F(WaypointGeneratorTest, ItemWaypointsGetTheirTypesAndArguments)
 {
     StartShipped("flat_room");
