@@ -48,13 +48,16 @@ protected:
         BotServerTest::TearDown();
     }
 
+    // The shipped configuration, with its items and weapons.
+    static std::string ShippedConfig()
+    {
+        return ReadFileBytes(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini");
+    }
+
     // The shipped configuration (its items and weapons) on a shipped map; Alice may edit waypoints.
     void StartShipped(const std::string& sMap)
     {
-        std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
-        std::stringstream sConfig;
-        sConfig << f.rdbuf();
-        std::string sText = sConfig.str();
+        std::string sText = ShippedConfig();
         sText.insert(sText.rfind("[User access]") + std::string("[User access]").size(), "\nSTEAM_0:0:1 = waypoint\n");
         Start(sText, true, 8, sim::CServer::MapPath(sMap));
     }
@@ -62,8 +65,7 @@ protected:
     // The shipped configuration on a map of the tests.
     void StartTestMap(const std::string& sMap)
     {
-        Start(ReadFileBytes(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini"), true, 8,
-              TestMap(sMap));
+        Start(ShippedConfig(), true, 8, TestMap(sMap));
     }
 
     void Generate(int iSpacing = CWaypoints::iAutoCreateDistance)
@@ -313,10 +315,7 @@ TEST_F(WaypointGeneratorTest, DebugLinesSayWhyPointsAreNotCovered)
     for (const CCase& c : aCases)
     {
         SCOPED_TRACE(c.szMap);
-        std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
-        std::stringstream sConfig;
-        sConfig << f.rdbuf();
-        Start(sConfig.str(), true, 8, TestMap(c.szMap));
+        StartTestMap(c.szMap);
         CLogCapture cLog;
         CLogger::iConsoleLevel = ELogLevelDebug;
         Generate();
@@ -339,10 +338,7 @@ TEST_F(WaypointGeneratorTest, DebugLinesSayWhyPointsAreNotCovered)
 // enough that a player there touches it.
 TEST_F(WaypointGeneratorTest, AnItemAgainstAWallGetsAWaypointBesideIt)
 {
-    std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
-    std::stringstream sConfig;
-    sConfig << f.rdbuf();
-    Start(sConfig.str(), true, 8, TestMap("generator_uncovered"));
+    StartTestMap("generator_uncovered");
     Generate();
     const Vector vItem(-506, -200, 0);
     int id = CWaypoints::GetNearestWaypoint(vItem + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye), nullptr, false, 64.0f);
@@ -455,10 +451,7 @@ protected:
     void SetUp() override
     {
         WaypointGeneratorTest::SetUp();
-        std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
-        std::stringstream sConfig;
-        sConfig << f.rdbuf();
-        Start(sConfig.str(), true, 8, TestMap("generator_links"));
+        StartTestMap("generator_links");
     }
 
     static int WaypointAt(float x, float y, float z)
@@ -670,9 +663,6 @@ const CSlopeCase aSlopeCases[] = {
 
 TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
 {
-    std::ifstream f(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini", std::ios::binary);
-    std::stringstream sConfig;
-    sConfig << f.rdbuf();
     for (const CSlopeCase& c : aSlopeCases)
     {
         SCOPED_TRACE(c.szName);
@@ -686,7 +676,7 @@ TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
         w.Entity("item_health", Vector(352, 0, fTop + 16));
         std::string sMap = cFolder.Path() + "/slope.bsp";
         ASSERT_TRUE(w.Write(sMap));
-        Start(sConfig.str(), true, 8, sMap);
+        Start(ShippedConfig(), true, 8, sMap);
         Generate();
         // Both in the main part, or each in its own.
         const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
