@@ -141,7 +141,9 @@ export admin_steam
 
 args=("$@")
 if [ ${#args[@]} -eq 0 ]; then
-  mapfile -t args < <(unzip -Z1 "$pk3" | sed -n 's#^maps/\(.*\)\.bsp$#\1#p')
+  # The archive's map names (python3 is among the build's packages, unzip is not).
+  mapfile -t args < <(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$pk3" |
+    sed -n 's#^maps/\(.*\)\.bsp$#\1#p')
 fi
 maps=()
 for a in "${args[@]}"; do [[ $a == *.json || $a == *.bsp ]] && maps+=("$(basename "${a%.*}")") || maps+=("$a"); done
