@@ -335,6 +335,9 @@ void CTarvexPlugin::Unload()
     bMapRunning = false;
     CWaypointGenerator::Stop();
     CPlayers::Clear();
+    // The waypoints are read again when the next load joins the level. The grid's blocks are held through
+    // plain pointers, which the library's unloading would lose.
+    CWaypoints::Clear();
     CConfiguration::Save();
     CConfiguration::Clear();
     // What the configuration gave: read again at the next load.

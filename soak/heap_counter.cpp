@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <link.h>
@@ -24,6 +25,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
                                                          void (*)(const volatile void*));
 extern "C" size_t __asan_get_alloc_stack(void* pAddress, void** aTrace, size_t iSize, int* pThreadId);
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_symbolize_pc(void* pPc, const char* szFormat, char* szOut, size_t iOutSize);
 #else
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
@@ -196,6 +198,30 @@ const void* LibraryCode() { return (const void*)g_iCodeBegin; }
 size_t LibraryBytes() { return g_iBytes; }
 size_t LibraryBlocks() { return g_iBlocks; }
 size_t LostBlocks() { return g_iLost; }
+
+void WriteLibraryBlocks(FILE* pFile)
+{
+#ifdef TARVEX_SOAK_ASAN
+    for (size_t i = 0; i < iSlots && g_aSlots != nullptr; ++i)
+    {
+        if (g_aSlots[i].iBlock == 0)
+            continue;
+        void* aTrace[8] = {};
+        int iThread = 0;
+        const size_t iFrames = __asan_get_alloc_stack((void*)g_aSlots[i].iBlock, aTrace, 8, &iThread);
+        std::fprintf(pFile, "%zu", g_aSlots[i].iSize);
+        for (size_t f = 1; f < iFrames; ++f)
+        {
+            char szFrame[256];
+            __sanitizer_symbolize_pc(aTrace[f], "%f %l", szFrame, sizeof(szFrame));
+            std::fprintf(pFile, " | %s", szFrame);
+        }
+        std::fprintf(pFile, "\n");
+    }
+#else
+    std::fprintf(pFile, "allocation stacks are known in the sanitizer build only\n");
+#endif
+}
 
 size_t ProcessHeapBytes()
 {

@@ -6,6 +6,7 @@
 // same blocks are counted through its malloc and free hooks, the caller read from the allocation stack
 // it records (so ASAN_OPTIONS must leave malloc_context_size at 2 or more).
 #include <cstddef>
+#include <cstdio>
 
 namespace soak
 {
@@ -21,6 +22,8 @@ size_t LibraryBytes();
 size_t LibraryBlocks();
 // Blocks that could not be remembered (the table was full): the figures are then too low.
 size_t LostBlocks();
+// One line per block the library holds: its size and, in the sanitizer build, where it was asked for.
+void WriteLibraryBlocks(FILE* pFile);
 // Bytes in use on the whole process's heap (the allocator's own figure).
 size_t ProcessHeapBytes();
 } // namespace soak

@@ -11,6 +11,8 @@
 // grown by more than 5 % over the first hour's.
 //
 //   tarvex-soak --plugin tarvex.so --game-dir DIR --hours N [--listen] [--seed N]
+// With TARVEX_SOAK_BLOCKS=PREFIX set, the plugin's blocks are written to PREFIX.HOUR after every hour, one
+// line each (size and, in the sanitizer build, the allocation stack): a diff of two hours shows what grows.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -328,6 +330,16 @@ int main(int argc, char** argv)
 		            fResident, soak::ProcessHeapBytes() / (1024.0 * 1024.0), fHeap, soak::LibraryBlocks(), server.Drawing().All().size(), soak.Bots(), soak.Still(),
 		            g_iAsserts);
 		std::fflush(stdout);
+		if (const char* szBlocks = std::getenv("TARVEX_SOAK_BLOCKS"))
+		{
+			// The plugin's blocks of every hour, for a diff of what stays.
+			const std::string sPath = std::string(szBlocks) + "." + std::to_string(iHour);
+			if (FILE* pFile = std::fopen(sPath.c_str(), "w"))
+			{
+				soak::WriteLibraryBlocks(pFile);
+				std::fclose(pFile);
+			}
+		}
 		if (iHour == 1)
 			fFirstResident = fResident, fFirstHeap = fHeap;
 		else if (fResident > fFirstResident * 1.05 || fHeap > fFirstHeap * 1.05)

@@ -593,6 +593,40 @@ TEST_F(PluginTest, UnloadAndLoadAgainWhileTheLevelRuns)
     EXPECT_EQ(nullptr, pCvar->FindCommandBase("tarvex"));
 }
 
+// An unload lets go of the waypoints, grid and all: the library's own unloading would lose the grid's
+// blocks (a soak with an hourly reload grew by them). The next load in the level reads the file again.
+TEST_F(PluginTest, UnloadLetsGoOfTheWaypointsAndTheNextLoadReadsThemAgain)
+{
+    WriteFile(m_sGameDir + "/addons/tarvex/config.ini", szConfiguration);
+    std::filesystem::create_directories(m_sGameDir + "/addons/tarvex/waypoints");
+    std::filesystem::copy_file(std::string(TARVEX_SOURCE_DIR) + "/sim/maps/waypoints/dm_arena.way",
+                               m_sGameDir + "/addons/tarvex/waypoints/dm_arena.way");
+    CWaypoints::Clear();
+    const long iEmptyGrid = CWaypoints::GridMemory();
+    sim::CServerOptions cOptions;
+    cOptions.sMapFile = sim::CServer::MapPath("dm_arena");
+    cOptions.sGameDir = m_sGameDir;
+    m_pServer.reset(new sim::CServer(cOptions));
+    sim::CServer& cServer = *m_pServer;
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_TRUE(cServer.Start());
+    const int iWaypoints = CWaypoints::Size();
+    ASSERT_GT(iWaypoints, 0);
+    ASSERT_GT(CWaypoints::GridMemory(), iEmptyGrid);
+    for (int iReload = 0; iReload < 2; ++iReload)
+    {
+        cServer.UnloadPlugin();
+        EXPECT_EQ(0, CWaypoints::Size());
+        EXPECT_EQ(iEmptyGrid, CWaypoints::GridMemory());
+        ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+        EXPECT_EQ(iWaypoints, CWaypoints::Size());
+        // The grid is filled again: the first waypoint is found where it stands.
+        EXPECT_EQ(0, CWaypoints::GetNearestWaypoint(CWaypoints::Get(0).vOrigin, nullptr, false, 1.0f));
+    }
+    cServer.RunSeconds(0.5f);
+    EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
+}
+
 // Loaded in the middle of a level, the plugin hears of no activation: it finds everyone in game itself.
 TEST_F(PluginTest, LoadedMidLevelFindsEveryConnectedPlayer)
 {
