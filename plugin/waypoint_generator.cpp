@@ -64,6 +64,7 @@ const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
 const float fLongestFall = 1024.0f; // deeper drops are left out
 // Deepest drop a path may take: the game's fall damage (speeds 526.5 to 922.5 hurt 0 to 100) takes 42 here.
 const float fDeepestDrop = 400.0f;
+const float fWalkDrift = 4.0f; // how far a walking bot strays from a path's line
 const float fCrouchedHeight = 36.0f;
 const float fLowLift = 2.0f;        // lift of a crouched move under a low ceiling
 const float fMinFloorNormal = 0.7f; // steeper ground can't be stood on (45 degrees)
@@ -1104,10 +1105,19 @@ Vector Eye(int iSample, bool bCrouched)
     return s.vFeet + Vector(0.0f, 0.0f, (float)(bCrouched ? CMod::iPlayerEyeCrouched : CMod::iPlayerEye));
 }
 
+// The first teleporter or jump pad within the drift of a walking bot from a hull at vFeet; -1 none.
+int NearVolume(const Vector& vFeet, float fHeight)
+{
+    const Vector vDrift(fHalfWidth + fWalkDrift, fHalfWidth + fWalkDrift, 0.0f);
+    return CMapVolumes::TouchingBox(vFeet - vDrift, vFeet + vDrift + Vector(0.0f, 0.0f, fHeight));
+}
+
 // Walks a hull of that height along the straight way from vFrom to vTo in short moves, stepping up and
-// down as a player does; false when it is blocked, or falls somewhere other than down to the end's level.
+// down as a player does; false when it is blocked, falls somewhere other than down to the end's level, or
+// comes near a teleporter or jump pad.
 bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float fLift)
 {
+    const int iNearFrom = NearVolume(vFrom, fHeight), iNearTo = NearVolume(vTo, fHeight);
     const float fMove = 16.0f;
     Vector vDelta = vTo - vFrom;
     vDelta.z = 0.0f;
@@ -1137,8 +1147,11 @@ bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float f
             szRefusal = "hull walk falls below the end";
             return false;
         }
-        // A teleporter or jump pad on the way would take the player elsewhere.
-        if (CMapVolumes::Touching(vGround, fHeight) != -1)
+        // A teleporter or jump pad on the way would take the player elsewhere; a bot drifts a little off
+        // the straight way, except at its ends (on a waypoint) when they lie that near the volume anyway.
+        int iNear = NearVolume(vGround, fHeight);
+        bool bAtEnd = (i <= 2 && iNear == iNearFrom) || (i >= n - 2 && iNear == iNearTo);
+        if (CMapVolumes::Touching(vGround, fHeight) != -1 || (iNear != -1 && !bAtEnd))
         {
             szRefusal = "hull walk meets a teleporter or jump pad";
             return false;
