@@ -79,6 +79,8 @@ void CBot::Respawned()
         m_cCmd.viewangles = m_pController->GetLocalAngles();
 
     m_pNavigator.Stop();
+    // A respawn moves the bot far, as a teleporter does: no path through one is followed on.
+    EndLink();
     m_fStuckCheckTime = 0.0f;
     m_fPrevThinkTime = 0.0f;
     m_iStuckFromWaypoint = m_iStuckToWaypoint = -1;
