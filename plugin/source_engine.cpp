@@ -43,6 +43,9 @@ namespace
 const float fGroundSearch = 16384.0f;
 // Lines and texts of the reachability test stay this long (seconds).
 const float fReachDrawTime = 10.0f;
+// What the reachability test's ground and walk lines stop at: what a player stands on and walks into,
+// player clips included (maps lay smooth clip floors over stairs, grates and curved floors).
+const int iReachMask = MASK_PLAYERSOLID_BRUSHONLY;
 // A walk over obstacles advances at least one unit per step; more steps than this mean it is stuck.
 const int iMaxReachSteps = 4096;
 const float fDegreesPerRadian = 57.29577951f;
@@ -113,7 +116,7 @@ bool CUtil::TraceHitsEntity(edict_t* pEntity, const Vector& vSrc, const Vector& 
 Vector CUtil::TraceDown(const Vector& vFrom)
 {
     CTraceFilterWorldAndPropsOnly cFilter;
-    TraceLine(vFrom, Vector(vFrom.x, vFrom.y, vFrom.z - fGroundSearch), MASK_SOLID_BRUSHONLY, &cFilter);
+    TraceLine(vFrom, Vector(vFrom.x, vFrom.y, vFrom.z - fGroundSearch), iReachMask, &cFilter);
     return m_cTraceResult.endpos;
 }
 
@@ -218,7 +221,7 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
             if (DotProduct(vWalk - vGroundFrom, vDirection) > fWalkLength)
                 return Refuse("walks past the target");
 
-            TraceLine(vWalk, vGroundTo, MASK_SOLID_BRUSHONLY, &cFilter);
+            TraceLine(vWalk, vGroundTo, iReachMask, &cFilter);
             // A clear line reached the target itself, whatever rounding did to the end position.
             vHit = m_cTraceResult.fraction == 1.0f ? vGroundTo : m_cTraceResult.endpos;
         }
@@ -249,16 +252,16 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
 bool CUtil::ClearOver(const Vector& vWalk, const Vector& vProbe)
 {
     CTraceFilterWorldAndPropsOnly cFilter;
-    TraceLine(vWalk, vProbe, MASK_SOLID_BRUSHONLY, &cFilter);
+    TraceLine(vWalk, vProbe, iReachMask, &cFilter);
     if (m_cTraceResult.fraction == 1.0f)
         return true;
     // Right at the obstacle's foot the straight line cuts its top edge (a waypoint whose centre is just off
     // a step): up first, then across.
     Vector vAbove(vWalk.x, vWalk.y, vProbe.z);
-    TraceLine(vWalk, vAbove, MASK_SOLID_BRUSHONLY, &cFilter);
+    TraceLine(vWalk, vAbove, iReachMask, &cFilter);
     if (m_cTraceResult.fraction != 1.0f)
         return false;
-    TraceLine(vAbove, vProbe, MASK_SOLID_BRUSHONLY, &cFilter);
+    TraceLine(vAbove, vProbe, iReachMask, &cFilter);
     return m_cTraceResult.fraction == 1.0f;
 }
 

@@ -170,7 +170,8 @@ public:
 protected:
     // Classifies the last stretch of a reachability test (both ends 1 unit above the ground, clear line).
     static TReach ClassifyStretch(const Vector& vStart, const Vector& vEnd);
-    // Straight down from vFrom to 16384 units below it, solid brushes only; the end position.
+    // Straight down from vFrom to 16384 units below it, brushes a player stands on only (player clips
+    // too); the end position.
     static Vector TraceDown(const Vector& vFrom);
     // A line from the walk point to the probe over an obstacle is clear, or, where it cuts the obstacle's
     // edge, one straight up from the walk point to the probe's height and one across from there are.

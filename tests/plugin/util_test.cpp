@@ -103,6 +103,8 @@ TEST_F(UtilTest, ReachabilityCases)
         {"step from its foot", Vector(299.5f, 1540, 64), Vector(360, 1540, 72), EReachReachable, "Walkable"},
         {"step from closer", Vector(299.9f, 1540, 64), Vector(360, 1540, 72), EReachReachable, "Walkable"},
         {"step from its face", Vector(300, 1540, 64), Vector(360, 1540, 72), EReachReachable, "Walkable"},
+        // A player clip floor over a wall: players walk on the clip, not below it.
+        {"over a clip floor", Vector(560, 1520, 164), Vector(740, 1520, 164), EReachReachable, "Walkable"},
     };
     for (const CReachCase& c : aCases)
     {
