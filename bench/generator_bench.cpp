@@ -5,9 +5,9 @@
 // and reports the host time of its longest frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +22,14 @@
 
 namespace
 {
+// Processor time of this thread: what the generation costs, whatever else the machine runs.
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
 // A game folder of the benchmark's own with the shipped configuration, removed at the end.
 class CGameFolder
 {
@@ -124,8 +132,8 @@ void Generation(benchmark::State& state, const char* szMap)
     pServer->Shutdown();
 }
 
-// One generation frame by frame at the default budget: the host time of its longest and of its average
-// frame, and where the longest one was (its progress).
+// One generation frame by frame at the default budget: the processor time of its longest and of its
+// average frame, and where the longest one was (its progress).
 void GenerationFrames(benchmark::State& state, const char* szMap)
 {
     CGameFolder cFolder;
@@ -159,14 +167,21 @@ void GenerationFrames(benchmark::State& state, const char* szMap)
         fWorst = fTotal = 0.0;
         iFrames = 0;
         CWaypointGenerator::Start(nullptr, CWaypoints::iAutoCreateDistance);
-        while (CWaypointGenerator::IsRunning())
+        // The frames after it count too: they release its samples.
+        for (int iAfter = 0; iAfter < 64;)
         {
-            int iProgress = CWaypointGenerator::Progress();
-            auto t0 = std::chrono::steady_clock::now();
+            bool bRunning = CWaypointGenerator::IsRunning();
+            int iProgress = bRunning ? CWaypointGenerator::Progress() : 100;
+            double f0 = ThreadSeconds();
             CWaypointGenerator::Think();
-            double f = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            fTotal += f;
-            ++iFrames;
+            double f = ThreadSeconds() - f0;
+            if (bRunning)
+            {
+                fTotal += f;
+                ++iFrames;
+            }
+            else
+                ++iAfter;
             if (f > fWorst)
             {
                 fWorst = f;
@@ -191,3 +206,4 @@ BENCHMARK_CAPTURE(Generation, dm_arena, "dm_arena")->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(GenerationFrames, big_room, "big_room")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(GenerationFrames, islandctf, "islandctf")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(GenerationFrames, pul1ctf, "pul1ctf")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GenerationFrames, suspended, "suspended")->Unit(benchmark::kMillisecond)->Iterations(1);

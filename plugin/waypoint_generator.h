@@ -1,8 +1,8 @@
 #pragma once
 // Automatic waypoints for a map: a flood of the walkable space with hull traces from every spawn point and
 // item, thinned into waypoints and joined by paths whose flags come from the reachability test. The work
-// runs over many frames with a budget of work units (one trace, one contents query) per frame and replaces
-// the graph only when it is done.
+// runs over many frames with a budget of work units (one trace, one contents query, eight samples visited
+// by a pass) per frame and replaces the graph only when it is done.
 #include "engine_sdk.h"
 #include "kest/vector.h"
 
@@ -39,6 +39,7 @@ public:
         int iFloodUnits = 0; // of the work units: the flood's
         int iRounds = 0;     // selection rounds after the first
         int iFrames = 0;
+        int iMostFrameUnits = 0; // the most work units one frame spent
         float fSeconds = 0.0f;
     };
 
