@@ -15,8 +15,9 @@ class CWaypointGenerator
 public:
     // Grid step of the flood, in units.
     static const int iSampleStep = 32;
-    // Work units (traces) spent per frame by default.
-    static const int iDefaultFrameBudget = 600;
+    // Work units spent per frame by default: the largest corpus maps take under 10 s of server time at 66
+    // ticks, and a frame of them takes about 2 ms of host time in the simulated server (GenerationFrames).
+    static const int iDefaultFrameBudget = 1200;
     // Smallest and largest spacing the command accepts; paths longer than the automatic-waypoint distance
     // fail the reachability test, so wider spacings would only fill the gaps again.
     static const int iMinSpacing = 64;
