@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "host/server.h"
 
@@ -132,8 +133,8 @@ void Generation(benchmark::State& state, const char* szMap)
     pServer->Shutdown();
 }
 
-// One generation frame by frame at the default budget: the processor time of its longest and of its
-// average frame, and where the longest one was (its progress).
+// Generations frame by frame at the default budget: the processor time of the longest and of the average
+// frame, and where the longest one was (its progress).
 void GenerationFrames(benchmark::State& state, const char* szMap)
 {
     CGameFolder cFolder;
@@ -160,15 +161,17 @@ void GenerationFrames(benchmark::State& state, const char* szMap)
     std::unique_ptr<sim::CServer> pServer = StartServer(state, cFolder, sMapFile);
     if (!pServer)
         return;
-    double fWorst = 0.0, fTotal = 0.0;
-    int iFrames = 0, iWorstProgress = 0;
+    // Every frame does the same work in every run: its time is the least it took in any run, which leaves
+    // out the moments the machine gave to others.
+    std::vector<double> aLeast;
+    std::vector<int> aProgress;
+    int iFrames = 0;
     for (auto _ : state)
     {
-        fWorst = fTotal = 0.0;
-        iFrames = 0;
         CWaypointGenerator::Start(nullptr, CWaypoints::iAutoCreateDistance);
         // The frames after it count too: they release its samples.
-        for (int iAfter = 0; iAfter < 64;)
+        int iFrame = 0;
+        for (int iAfter = 0; iAfter < 64; ++iFrame)
         {
             bool bRunning = CWaypointGenerator::IsRunning();
             int iProgress = bRunning ? CWaypointGenerator::Progress() : 100;
@@ -176,17 +179,27 @@ void GenerationFrames(benchmark::State& state, const char* szMap)
             CWaypointGenerator::Think();
             double f = ThreadSeconds() - f0;
             if (bRunning)
-            {
-                fTotal += f;
-                ++iFrames;
-            }
+                iFrames = iFrame + 1;
             else
                 ++iAfter;
-            if (f > fWorst)
+            if (iFrame >= (int)aLeast.size())
             {
-                fWorst = f;
-                iWorstProgress = iProgress;
+                aLeast.push_back(f);
+                aProgress.push_back(iProgress);
             }
+            else if (f < aLeast[iFrame])
+                aLeast[iFrame] = f;
+        }
+    }
+    double fWorst = 0.0, fTotal = 0.0;
+    int iWorstProgress = 0;
+    for (size_t i = 0; i < aLeast.size(); ++i)
+    {
+        fTotal += (int)i < iFrames ? aLeast[i] : 0.0;
+        if (aLeast[i] > fWorst)
+        {
+            fWorst = aLeast[i];
+            iWorstProgress = aProgress[i];
         }
     }
     const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
@@ -203,7 +216,7 @@ void GenerationFrames(benchmark::State& state, const char* szMap)
 
 BENCHMARK_CAPTURE(Generation, flat_room, "flat_room")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Generation, dm_arena, "dm_arena")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GenerationFrames, big_room, "big_room")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(GenerationFrames, islandctf, "islandctf")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(GenerationFrames, pul1ctf, "pul1ctf")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(GenerationFrames, suspended, "suspended")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GenerationFrames, big_room, "big_room")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(GenerationFrames, islandctf, "islandctf")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(GenerationFrames, pul1ctf, "pul1ctf")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(GenerationFrames, suspended, "suspended")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1620,11 +1620,10 @@ void SeedFromMap()
     }
 }
 
-// Strongly connected components of the new graph (iterative Tarjan); their number, and the id of the
-// component of every waypoint in aComponent.
-int Components(kest::vector<int>& aComponent)
+// Strongly connected components of a graph of n nodes (iterative Tarjan) whose arcs fnArc(v, k) gives, the
+// k-th arc of v, -1 past the last; their number, and the id of the component of every node in aComponent.
+template <class TArc> int StrongComponents(int n, TArc fnArc, kest::vector<int>& aComponent)
 {
-    const int n = CWaypoints::Size();
     aComponent.clear();
     aComponent.resize(n, -1);
     kest::vector<int> aIndex, aLow, aStack, aCall, aArc;
@@ -1646,10 +1645,10 @@ int Components(kest::vector<int>& aComponent)
         {
             int v = aCall.back();
             int& k = aArc.back();
-            TWaypointGraph::arcs_t& aPaths = CWaypoints::GetPaths(v);
-            if (k < aPaths.size())
+            int w = fnArc(v, k);
+            if (w != -1)
             {
-                int w = aPaths[k++].target;
+                ++k;
                 if (aIndex[w] == -1)
                 {
                     aIndex[w] = aLow[w] = iNextIndex++;
@@ -1664,7 +1663,6 @@ int Components(kest::vector<int>& aComponent)
             }
             if (aLow[v] == aIndex[v])
             {
-                int w;
                 do
                 {
                     w = aStack.back();
@@ -1681,6 +1679,19 @@ int Components(kest::vector<int>& aComponent)
         }
     }
     return iComponents;
+}
+
+// Strongly connected components of the new graph.
+int Components(kest::vector<int>& aComponent)
+{
+    return StrongComponents(
+        CWaypoints::Size(),
+        [](int v, int k)
+        {
+            TWaypointGraph::arcs_t& aPaths = CWaypoints::GetPaths(v);
+            return k < aPaths.size() ? aPaths[k].target : -1;
+        },
+        aComponent);
 }
 
 // The main strongly connected component: the one most spawn points and items lie at (a waypoint of it
@@ -1707,102 +1718,98 @@ int MainComponent(const kest::vector<int>& aComponent, int iComponents)
     return iMain;
 }
 
-// Takes out the waypoints from which no way leads to a part where bots spawn (a flooded pit nobody climbs
-// out of): a bot sent there would stay. Parts with a spawn point are kept whatever their paths, since bots
-// start there. Returns the number of paths that went with them.
-int DropTraps()
+// The chosen sample whose waypoint is nearest to a player standing at vFeet, within fDistance; -1 none.
+int NearestChosen(const Vector& vFeet, float fDistance)
 {
+    int cx = CellOf(vFeet.x), cy = CellOf(vFeet.y), cz = CellOf(vFeet.z);
+    int r = (int)std::ceil(fDistance / CellSize());
+    float fBest = fDistance * fDistance;
+    int iBest = -1;
+    for (int x = cx - r; x <= cx + r; ++x)
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int z = cz - r; z <= cz + r; ++z)
+            {
+                kest::vector<int>& aBucket = cChosenCells.Get(x, y, z);
+                for (int i = 0; i < aBucket.size(); ++i)
+                {
+                    float d = aSamples[aBucket[i]].vFeet.DistToSqr(vFeet);
+                    if (d < fBest || (d == fBest && iBest == -1))
+                    {
+                        fBest = d;
+                        iBest = aBucket[i];
+                    }
+                }
+            }
+    return iBest;
+}
+
+// Which waypoints the graph keeps, by chosen sample (aKept): those from which a way of paths leads to a part
+// where bots spawn (strongly connected, with a spawn point's waypoint within 64 units). A bot sent
+// elsewhere (a flooded pit nobody climbs out of) would stay. Parts with a spawn point are kept whatever
+// their paths, since bots start there; all are kept when no spawn point has a waypoint near it. Worked out
+// on the tested paths before the graph is made, so that it is made once.
+void FindKept(kest::vector<bool>& aKept)
+{
+    const int n = aChosen.size();
+    // The paths out of and into every waypoint, in the order they were tested.
+    kest::vector<int> aOutStart, aOut, aInStart, aIn;
+    aOutStart.resize(n + 1, 0);
+    aInStart.resize(n + 1, 0);
+    for (int i = 0; i < aTested.size(); ++i)
+        if (aTested[i].bPath)
+        {
+            ++aOutStart[aSamples[aTested[i].iFrom].iWaypoint + 1];
+            ++aInStart[aSamples[aTested[i].iTo].iWaypoint + 1];
+        }
+    for (int i = 0; i < n; ++i)
+    {
+        aOutStart[i + 1] += aOutStart[i];
+        aInStart[i + 1] += aInStart[i];
+    }
+    aOut.resize(aOutStart[n], 0);
+    aIn.resize(aInStart[n], 0);
+    {
+        kest::vector<int> aOutNext = aOutStart, aInNext = aInStart;
+        for (int i = 0; i < aTested.size(); ++i)
+            if (aTested[i].bPath)
+            {
+                int a = aSamples[aTested[i].iFrom].iWaypoint, b = aSamples[aTested[i].iTo].iWaypoint;
+                aOut[aOutNext[a]++] = b;
+                aIn[aInNext[b]++] = a;
+            }
+    }
     kest::vector<int> aComponent;
-    int iComponents = Components(aComponent);
-    const int n = CWaypoints::Size();
+    int iComponents = StrongComponents(
+        n, [&](int v, int k) { return aOutStart[v] + k < aOutStart[v + 1] ? aOut[aOutStart[v] + k] : -1; },
+        aComponent);
     kest::vector<bool> aSpawnPart;
     aSpawnPart.resize(iComponents, false);
     bool bAnySpawnPart = false;
     for (int i = 0; i < aSpawnPoints.size(); ++i)
     {
-        Vector vEye = aSpawnPoints[i] + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
-        int id = CWaypoints::GetNearestWaypoint(vEye, nullptr, false, 64.5f);
+        int id = NearestChosen(aSpawnPoints[i], 64.5f);
         if (id != -1)
-            aSpawnPart[aComponent[id]] = bAnySpawnPart = true;
+            aSpawnPart[aComponent[aSamples[id].iWaypoint]] = bAnySpawnPart = true;
     }
+    aKept.clear();
+    aKept.resize(n, !bAnySpawnPart);
     if (!bAnySpawnPart)
-        return 0;
+        return;
     // Backwards from the parts with spawn points along the paths.
-    kest::vector<kest::vector<int>> aInto;
-    aInto.resize(n);
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < CWaypoints::GetPaths(i).size(); ++k)
-            aInto[CWaypoints::GetPaths(i)[k].target].push_back(i);
-    kest::vector<bool> aKeep;
-    aKeep.resize(n, false);
-    kest::vector<int> aFront;
+    kest::vector<int> aWay;
     for (int i = 0; i < n; ++i)
         if (aSpawnPart[aComponent[i]])
         {
-            aKeep[i] = true;
-            aFront.push_back(i);
+            aKept[i] = true;
+            aWay.push_back(i);
         }
-    for (int iHead = 0; iHead < aFront.size(); ++iHead)
-        for (int k = 0; k < aInto[aFront[iHead]].size(); ++k)
-        {
-            int iFrom = aInto[aFront[iHead]][k];
-            if (!aKeep[iFrom])
+    for (int iWay = 0; iWay < aWay.size(); ++iWay)
+        for (int k = aInStart[aWay[iWay]]; k < aInStart[aWay[iWay] + 1]; ++k)
+            if (!aKept[aIn[k]])
             {
-                aKeep[iFrom] = true;
-                aFront.push_back(iFrom);
+                aKept[aIn[k]] = true;
+                aWay.push_back(aIn[k]);
             }
-        }
-    if (aFront.size() == n)
-        return 0;
-
-    // Rebuild the graph without them.
-    struct CKept
-    {
-        CWaypoint cWaypoint;
-        kest::vector<TWaypointArc> aPaths;
-    };
-    kest::vector<CKept> aKept;
-    kest::vector<int> aNewId;
-    aNewId.resize(n, -1);
-    int iDropped = 0;
-    for (int i = 0; i < n; ++i)
-        if (aKeep[i])
-        {
-            aNewId[i] = aKept.size();
-            CKept k;
-            k.cWaypoint = CWaypoints::Get(i);
-            k.aPaths = CWaypoints::GetPaths(i);
-            aKept.push_back(k);
-        }
-        else
-            iDropped += CWaypoints::GetPaths(i).size();
-    for (int i = 0; i < n; ++i)
-        if (aKeep[i])
-            for (int k = 0; k < CWaypoints::GetPaths(i).size(); ++k)
-                iDropped += aKeep[CWaypoints::GetPaths(i)[k].target] ? 0 : 1;
-    // Clearing resets the area table too: the rooms' names come back in their places.
-    kest::vector<kest::string> aAreas = CWaypoints::GetAreas();
-    CWaypoints::Clear();
-    for (int i = 1; i < aAreas.size(); ++i)
-        CWaypoints::AddAreaName(aAreas[i]);
-    for (int i = 0; i < aKept.size(); ++i)
-    {
-        const CWaypoint& w = aKept[i].cWaypoint;
-        CWaypoints::Add(w.vOrigin, w.iFlags, w.iArgument, w.iAreaId);
-    }
-    for (int i = 0; i < aKept.size(); ++i)
-        for (int k = 0; k < aKept[i].aPaths.size(); ++k)
-        {
-            const TWaypointArc& a = aKept[i].aPaths[k];
-            int b = aNewId[a.target];
-            if (b != -1 && CWaypoints::CreatePath(i, b, 0.0f, a.edge.iFlags))
-                CWaypoints::GetPath(i, b)->iArgument = a.edge.iArgument;
-        }
-    // The samples keep the new ids of their waypoints.
-    for (int i = 0; i < aSamples.size(); ++i)
-        if (aSamples[i].iWaypoint != -1)
-            aSamples[i].iWaypoint = aNewId[aSamples[i].iWaypoint];
-    return iDropped;
 }
 
 // A point has a waypoint of component iMain within 64 units.
@@ -2148,7 +2155,9 @@ void ReleaseSamples()
     iUnitsLeft = CWaypointGenerator::GetFrameBudget();
     while (!aSamples.empty())
     {
+        // A sample frees up to three lists: it counts as two visits.
         aSamples.pop_back();
+        Visited();
         if (!Visited())
             return;
     }
@@ -2383,9 +2392,12 @@ void CWaypointGenerator::Finish()
     while (aAreas.size() > 1)
         aAreas.erase(aAreas.size() - 1);
 
-    // Waypoints, in the order they were chosen.
+    // Waypoints, in the order they were chosen, but those from which no way leads to where bots spawn; the
+    // samples take the ids of their waypoints in the graph.
+    kest::vector<bool> aKept;
+    FindKept(aKept);
     for (int i = 0; i < aChosen.size(); ++i)
-        CWaypoints::Add(Eye(aChosen[i], false));
+        aSamples[aChosen[i]].iWaypoint = aKept[i] ? CWaypoints::Add(Eye(aChosen[i], false)) : -1;
 
     // Paths.
     int iPaths = 0;
@@ -2399,7 +2411,6 @@ void CWaypointGenerator::Finish()
             ++iPaths;
         }
     }
-    iPaths -= DropTraps();
 
     // Areas: the room of each waypoint's own sample, else of a sample of its region; rooms of fewer than 16
     // samples stay "default".
