@@ -216,7 +216,7 @@ void GenerationFrames(benchmark::State& state, const char* szMap)
 
 BENCHMARK_CAPTURE(Generation, flat_room, "flat_room")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Generation, dm_arena, "dm_arena")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GenerationFrames, big_room, "big_room")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(GenerationFrames, islandctf, "islandctf")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(GenerationFrames, pul1ctf, "pul1ctf")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(GenerationFrames, suspended, "suspended")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(GenerationFrames, big_room, "big_room")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(GenerationFrames, islandctf, "islandctf")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(GenerationFrames, pul1ctf, "pul1ctf")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(GenerationFrames, suspended, "suspended")->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -282,13 +282,15 @@ void NextStep(int iNext)
 
 void Spend(int iUnits);
 
-// One sample (or item) visited by a pass; false when the frame's budget is spent.
-bool Visited()
+// One sample (or item) visited by a pass, iWeight times the work of a plain visit; false when the frame's
+// budget is spent.
+bool Visited(int iWeight = 1)
 {
-    if (++iVisits >= iVisitsPerUnit)
+    iVisits += iWeight;
+    if (iVisits >= iVisitsPerUnit)
     {
-        iVisits = 0;
-        Spend(1);
+        Spend(iVisits / iVisitsPerUnit);
+        iVisits %= iVisitsPerUnit;
     }
     return iUnitsLeft > 0;
 }
@@ -1084,6 +1086,7 @@ bool Select()
         }
         int i = iIndex++;
         const CSample& s = aSamples[i];
+        int iWeight = 1;
         if (iStage == 0)
         {
             if (s.bForced)
@@ -1095,10 +1098,12 @@ bool Select()
         {
             int iPass = iStage - 2;
             bool bTake = iPass == 0 ? IsNarrow(s) : iPass == 1 ? IsCorner(s) : true;
+            // Looking for a waypoint near: the 27 cells around, a few plain visits' work.
+            iWeight = bTake ? 3 : 1;
             if (bTake && NoneChosenNear(s.vFeet, iPass == 2 ? fSeparation : fSeparation * 0.5f))
                 Choose(i);
         }
-        if (!Visited())
+        if (!Visited(iWeight))
             return false;
     }
     return true;
@@ -1780,8 +1785,7 @@ void FindKept(kest::vector<bool>& aKept)
     }
     kest::vector<int> aComponent;
     int iComponents = StrongComponents(
-        n, [&](int v, int k) { return aOutStart[v] + k < aOutStart[v + 1] ? aOut[aOutStart[v] + k] : -1; },
-        aComponent);
+        n, [&](int v, int k) { return aOutStart[v] + k < aOutStart[v + 1] ? aOut[aOutStart[v] + k] : -1; }, aComponent);
     kest::vector<bool> aSpawnPart;
     aSpawnPart.resize(iComponents, false);
     bool bAnySpawnPart = false;
@@ -2157,8 +2161,7 @@ void ReleaseSamples()
     {
         // A sample frees up to three lists: it counts as two visits.
         aSamples.pop_back();
-        Visited();
-        if (!Visited())
+        if (!Visited(2))
             return;
     }
     ResetState();
