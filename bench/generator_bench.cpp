@@ -5,14 +5,15 @@
 // and reports the host time of its longest frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "host/server.h"
 
@@ -22,6 +23,14 @@
 
 namespace
 {
+// Processor time of this thread: what the generation costs, whatever else the machine runs.
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
 // A game folder of the benchmark's own with the shipped configuration, removed at the end.
 class CGameFolder
 {
@@ -124,7 +133,7 @@ void Generation(benchmark::State& state, const char* szMap)
     pServer->Shutdown();
 }
 
-// One generation frame by frame at the default budget: the host time of its longest and of its average
+// Generations frame by frame at the default budget: the processor time of the longest and of the average
 // frame, and where the longest one was (its progress).
 void GenerationFrames(benchmark::State& state, const char* szMap)
 {
@@ -152,26 +161,45 @@ void GenerationFrames(benchmark::State& state, const char* szMap)
     std::unique_ptr<sim::CServer> pServer = StartServer(state, cFolder, sMapFile);
     if (!pServer)
         return;
-    double fWorst = 0.0, fTotal = 0.0;
-    int iFrames = 0, iWorstProgress = 0;
+    // Every frame does the same work in every run: its time is the least it took in any run, which leaves
+    // out the moments the machine gave to others.
+    std::vector<double> aLeast;
+    std::vector<int> aProgress;
+    int iFrames = 0;
     for (auto _ : state)
     {
-        fWorst = fTotal = 0.0;
-        iFrames = 0;
         CWaypointGenerator::Start(nullptr, CWaypoints::iAutoCreateDistance);
-        while (CWaypointGenerator::IsRunning())
+        // The frames after it count too: they release its samples.
+        int iFrame = 0;
+        for (int iAfter = 0; iAfter < 64; ++iFrame)
         {
-            int iProgress = CWaypointGenerator::Progress();
-            auto t0 = std::chrono::steady_clock::now();
+            bool bRunning = CWaypointGenerator::IsRunning();
+            int iProgress = bRunning ? CWaypointGenerator::Progress() : 100;
+            double f0 = ThreadSeconds();
             CWaypointGenerator::Think();
-            double f = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            fTotal += f;
-            ++iFrames;
-            if (f > fWorst)
+            double f = ThreadSeconds() - f0;
+            if (bRunning)
+                iFrames = iFrame + 1;
+            else
+                ++iAfter;
+            if (iFrame >= (int)aLeast.size())
             {
-                fWorst = f;
-                iWorstProgress = iProgress;
+                aLeast.push_back(f);
+                aProgress.push_back(iProgress);
             }
+            else if (f < aLeast[iFrame])
+                aLeast[iFrame] = f;
+        }
+    }
+    double fWorst = 0.0, fTotal = 0.0;
+    int iWorstProgress = 0;
+    for (size_t i = 0; i < aLeast.size(); ++i)
+    {
+        fTotal += (int)i < iFrames ? aLeast[i] : 0.0;
+        if (aLeast[i] > fWorst)
+        {
+            fWorst = aLeast[i];
+            iWorstProgress = aProgress[i];
         }
     }
     const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
@@ -188,6 +216,7 @@ void GenerationFrames(benchmark::State& state, const char* szMap)
 
 BENCHMARK_CAPTURE(Generation, flat_room, "flat_room")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Generation, dm_arena, "dm_arena")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GenerationFrames, big_room, "big_room")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(GenerationFrames, islandctf, "islandctf")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(GenerationFrames, pul1ctf, "pul1ctf")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GenerationFrames, big_room, "big_room")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(GenerationFrames, islandctf, "islandctf")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(GenerationFrames, pul1ctf, "pul1ctf")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(GenerationFrames, suspended, "suspended")->Unit(benchmark::kMillisecond)->Iterations(5);

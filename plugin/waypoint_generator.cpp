@@ -1,5 +1,6 @@
 #include "waypoint_generator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -39,6 +40,9 @@
 //   Finish: waypoints from which no path leads to a part where bots spawn are left out (bots would be
 //   trapped there). Areas: samples with walls on two opposite sides are passages; the rest
 //   split into rooms, and every waypoint takes the room of its region.
+//   Frames: traces, contents queries and passes over the samples (a unit per eight samples visited) all
+//   count against the frame's budget, and every pass resumes where the last frame left it; making the
+//   graph from what was found takes a frame of its own, and the samples are released over the next frames.
 
 namespace
 {
@@ -134,16 +138,16 @@ struct CSample
     Vector vFeet;
     int iColumnX, iColumnY;
     bool bCrouchOnly;
-    bool bEdge;    // the hull stands on an edge: the ground under its centre is more than a step lower
-    bool bForced;  // always a waypoint
-    bool bTrap;    // no move leads from it back to a spawn point
-    int iBlocked;  // bit per flood direction: no move that way
+    bool bEdge;     // the hull stands on an edge: the ground under its centre is more than a step lower
+    bool bForced;   // always a waypoint
+    bool bTrap;     // no move leads from it back to a spawn point
+    int iBlocked;   // bit per flood direction: no move that way
     int iWalksBack; // bit per flood direction: the walk that way is known to pass (the neighbour's walk here)
     int iHeadroom;  // a crouched player can rise a crouch-jump's height here: 1 yes, 0 no, -1 not traced yet
     float fClearTo; // a hull trace down the column from this height met nothing before these feet
     unsigned char aMoveFail[4]; // per flood direction: why no move was made
-    int iWaypoint; // index into the chosen samples, -1 none
-    int iRegion;   // chosen sample owning this one
+    int iWaypoint;              // index into the chosen samples, -1 none
+    int iRegion;                // chosen sample owning this one
     int iRoom;
     kest::vector<CLink> aLinks;
     kest::vector<int> aFrom;  // samples with a move to this one
@@ -211,8 +215,8 @@ kest::vector<CTested> aTested;
 kest::vector<CCandidate> aFailed; // candidates of this round without a path
 int iVisitStamp = 0;
 int iCandidate = 0;
+int iFailed = 0; // next of aFailed to look for a detour
 int iRound = 0;
-int iPrepareStep = -1; // 0 .. 2: the frames that prepare a round's candidates; -1 none
 bool bForcedMore = false;
 int iSpacing = CWaypoints::iAutoCreateDistance;
 int iUnitsLeft = 0; // budget left in this frame
@@ -243,6 +247,54 @@ struct CVolumeMove
 kest::vector<CVolumeMove> aVolumeMoves;
 kest::vector<CSeedPoint> aSeedInfo; // what became of each seed point
 const char* szRefusal = "";         // why the last candidate test or straight walk failed
+
+// Passes over the samples (traps, selection, regions, candidates, rooms) run in slices under the frame's
+// budget like the traces: a unit for every iVisitsPerUnit samples they visit (about a trace's host time).
+// So does the release of the samples after the graph is made.
+enum
+{
+    EStepNone,
+    EStepTraps,
+    EStepSelect,
+    EStepRegions,
+    EStepCandidates,
+    EStepRooms,
+    EStepFinish,
+};
+const int iVisitsPerUnit = 8;
+int iStep = EStepNone;
+int iStage = 0; // of the step's pass
+int iIndex = 0; // next sample (or other item) of the stage
+int iHead = 0;  // next of a breadth-first front
+int iVisits = 0;
+kest::vector<int> aFront;       // of the step's breadth-first search
+kest::vector<int> aTakeOffs[2]; // of the selection: jumps, drops
+kest::vector<int> aForcedNew;   // samples forced since the last selection
+CBuckets cSeenPairs;            // of the candidates: pairs of this round -> index into aCandidates
+kest::vector<int> aRoomSizes;   // samples per room
+kest::vector<int> aRoomVotes;   // per chosen sample: the room its waypoint takes, -1 none
+
+void NextStep(int iNext)
+{
+    iStep = iNext;
+    iStage = iIndex = iHead = 0;
+    aFront.clear();
+}
+
+void Spend(int iUnits);
+
+// One sample (or item) visited by a pass, iWeight times the work of a plain visit; false when the frame's
+// budget is spent.
+bool Visited(int iWeight = 1)
+{
+    iVisits += iWeight;
+    if (iVisits >= iVisitsPerUnit)
+    {
+        Spend(iVisits / iVisitsPerUnit);
+        iVisits %= iVisitsPerUnit;
+    }
+    return iUnitsLeft > 0;
+}
 
 int ColumnOf(float f)
 {
@@ -766,44 +818,47 @@ void Expand(int id, int iDir)
 // of, a floor only a drop leads to). Bots sent there would stay, and Finish takes such parts out of the
 // graph: the connection spends no traces on candidates of their waypoints. They are still selected, so
 // that the waypoints around them lie where they would without the mark. Without spawn points nothing is
-// marked. Returns the number marked.
-int MarkTraps()
+// marked. One slice of the pass: true when it is done.
+bool MarkTraps()
 {
     if (aSpawnSamples.empty())
-        return 0;
-    kest::vector<int> aFront;
-    kest::vector<bool> aBack;
-    aBack.resize(aSamples.size(), false);
-    for (int i = 0; i < aSpawnSamples.size(); ++i)
+        return true;
+    // Every sample is a trap until a way back is found.
+    if (iStage == 0)
     {
-        // A spawn point lies off the grid: no flood move leads into it, but from every grid point it walks
-        // to, a player walks back to it.
-        const CSample& s = aSamples[aSpawnSamples[i]];
-        for (int k = -1; k < s.aLinks.size(); ++k)
+        // A store per sample: the whole loop costs less than a trace.
+        for (int i = 0; i < aSamples.size(); ++i)
+            aSamples[i].bTrap = true;
+        iStage = 1;
+        for (int i = 0; i < aSpawnSamples.size(); ++i)
         {
-            int id = k == -1 ? aSpawnSamples[i] : s.aLinks[k].iTo;
-            if (k != -1 && s.aLinks[k].iMove != EMoveWalk)
-                continue;
-            if (!aBack[id])
+            // A spawn point lies off the grid: no flood move leads into it, but from every grid point it
+            // walks to, a player walks back to it.
+            const CSample& s = aSamples[aSpawnSamples[i]];
+            for (int k = -1; k < s.aLinks.size(); ++k)
             {
-                aBack[id] = true;
-                aFront.push_back(id);
+                int id = k == -1 ? aSpawnSamples[i] : s.aLinks[k].iTo;
+                if ((k == -1 || s.aLinks[k].iMove == EMoveWalk) && aSamples[id].bTrap)
+                {
+                    aSamples[id].bTrap = false;
+                    aFront.push_back(id);
+                }
             }
         }
     }
-    for (int iHead = 0; iHead < aFront.size(); ++iHead)
+    while (iHead < aFront.size())
     {
-        const kest::vector<int>& aFrom = aSamples[aFront[iHead]].aFrom;
+        const kest::vector<int>& aFrom = aSamples[aFront[iHead++]].aFrom;
         for (int k = 0; k < aFrom.size(); ++k)
-            if (!aBack[aFrom[k]])
+            if (aSamples[aFrom[k]].bTrap)
             {
-                aBack[aFrom[k]] = true;
+                aSamples[aFrom[k]].bTrap = false;
                 aFront.push_back(aFrom[k]);
             }
+        if (!Visited())
+            return false;
     }
-    for (int i = 0; i < aSamples.size(); ++i)
-        aSamples[i].bTrap = !aBack[i];
-    return aSamples.size() - aFront.size();
+    return true;
 }
 
 //------------------------------------------------------------------------------------------------------
@@ -947,99 +1002,134 @@ int SelectableNear(int id)
     return -1;
 }
 
-void Select()
+// One take-off and landing per stretch of ledge at sample i, for jumps up and drops down: take-offs keep
+// the separation from each other.
+void ChooseLedges(int i)
 {
     const float fSeparation = CellSize();
-    // Forced samples first (spawn points, items, ladder ends, failed candidates).
-    for (int i = 0; i < aSamples.size(); ++i)
-        if (aSamples[i].bForced)
-            Choose(i);
-    // One take-off and landing per stretch of ledge, for jumps up and drops down: take-offs keep the
-    // separation from each other.
-    if (iRound == 0)
+    const CSample& s = aSamples[i];
+    for (int k = 0; k < s.aLinks.size(); ++k)
     {
-        kest::vector<int> aTakeOffs[2]; // jumps, drops
-        for (int i = 0; i < aSamples.size(); ++i)
+        const CLink& l = s.aLinks[k];
+        bool bJump = l.iMove == EMoveJump || l.iMove == EMoveCrouchJump;
+        float fDrop = s.vFeet.z - aSamples[l.iTo].vFeet.z;
+        bool bDrop = (l.iMove == EMoveDrop || l.iMove == EMoveDamage) && fDrop > 2.0f * fStep;
+        if (!bJump && !bDrop)
+            continue;
+        kest::vector<int>& aKind = aTakeOffs[bJump ? 0 : 1];
+        bool bNear = false;
+        for (int j = 0; j < aKind.size() && !bNear; ++j)
+            bNear = aSamples[aKind[j]].vFeet.DistToSqr(s.vFeet) < fSeparation * fSeparation;
+        if (bNear)
+            continue;
+        int iTakeOff, iLanding, iMove;
+        if (bJump)
         {
-            const CSample& s = aSamples[i];
-            for (int k = 0; k < s.aLinks.size(); ++k)
-            {
-                const CLink& l = s.aLinks[k];
-                bool bJump = l.iMove == EMoveJump || l.iMove == EMoveCrouchJump;
-                float fDrop = s.vFeet.z - aSamples[l.iTo].vFeet.z;
-                bool bDrop = (l.iMove == EMoveDrop || l.iMove == EMoveDamage) && fDrop > 2.0f * fStep;
-                if (!bJump && !bDrop)
-                    continue;
-                kest::vector<int>& aKind = aTakeOffs[bJump ? 0 : 1];
-                bool bNear = false;
-                for (int j = 0; j < aKind.size() && !bNear; ++j)
-                    bNear = aSamples[aKind[j]].vFeet.DistToSqr(s.vFeet) < fSeparation * fSeparation;
-                if (bNear)
-                    continue;
-                int iTakeOff, iLanding, iMove;
-                if (bJump)
-                {
-                    // A jump needs a run-up; it lands on the ledge.
-                    iTakeOff = Selectable(s) ? RunUp(i, l.iTo, l.iMove == EMoveJump ? 1 : 4) : -1;
-                    iLanding = l.iTo;
-                    iMove = l.iMove;
-                }
-                else
-                {
-                    // From the foot of the wall the line of sight to the top passes through the ledge's edge:
-                    // the landing lies as many steps out as the reachability test's reach allows.
-                    int dx, dy;
-                    GridDirection(i, l.iTo, dx, dy);
-                    iTakeOff = SelectableNear(i);
-                    iLanding = l.iTo;
-                    float fReach = fLongestPath * fLongestPath - fDrop * fDrop;
-                    for (int iSteps = 1; iTakeOff != -1 && fReach > 0.0f && iSteps <= iDropRunOut; ++iSteps)
-                    {
-                        int iOut = WalkOn(l.iTo, dx, dy, iSteps);
-                        Vector vOut = aSamples[iOut].vFeet - aSamples[iTakeOff].vFeet;
-                        if (vOut.Length2DSqr() > fReach)
-                            break;
-                        iLanding = iOut;
-                    }
-                    iMove = EMoveOffLedge;
-                }
-                if (iTakeOff == -1 || !Selectable(aSamples[iTakeOff]) || !Selectable(aSamples[iLanding]))
-                    continue;
-                aKind.push_back(iTakeOff);
-                AddLink(iTakeOff, iLanding, iMove);
-                aSamples[iTakeOff].bForced = aSamples[iLanding].bForced = true;
-                Choose(iTakeOff);
-                Choose(iLanding);
-            }
+            // A jump needs a run-up; it lands on the ledge.
+            iTakeOff = Selectable(s) ? RunUp(i, l.iTo, l.iMove == EMoveJump ? 1 : 4) : -1;
+            iLanding = l.iTo;
+            iMove = l.iMove;
         }
-    }
-    for (int iPass = 0; iPass < 3; ++iPass)
-        for (int i = 0; i < aSamples.size(); ++i)
+        else
         {
-            const CSample& s = aSamples[i];
-            if (s.iWaypoint != -1 || !Selectable(s))
-                continue;
+            // From the foot of the wall the line of sight to the top passes through the ledge's edge:
+            // the landing lies as many steps out as the reachability test's reach allows.
+            int dx, dy;
+            GridDirection(i, l.iTo, dx, dy);
+            iTakeOff = SelectableNear(i);
+            iLanding = l.iTo;
+            float fReach = fLongestPath * fLongestPath - fDrop * fDrop;
+            for (int iSteps = 1; iTakeOff != -1 && fReach > 0.0f && iSteps <= iDropRunOut; ++iSteps)
+            {
+                int iOut = WalkOn(l.iTo, dx, dy, iSteps);
+                Vector vOut = aSamples[iOut].vFeet - aSamples[iTakeOff].vFeet;
+                if (vOut.Length2DSqr() > fReach)
+                    break;
+                iLanding = iOut;
+            }
+            iMove = EMoveOffLedge;
+        }
+        if (iTakeOff == -1 || !Selectable(aSamples[iTakeOff]) || !Selectable(aSamples[iLanding]))
+            continue;
+        aKind.push_back(iTakeOff);
+        AddLink(iTakeOff, iLanding, iMove);
+        aSamples[iTakeOff].bForced = aSamples[iLanding].bForced = true;
+        Choose(iTakeOff);
+        Choose(iLanding);
+    }
+}
+
+// One slice of the selection: true when it is done. Stages: forced samples (spawn points, items, ladder
+// ends, failed candidates), ledges, then narrow passages, corners and the rest. Later rounds only add the
+// samples forced since: the other stages would choose nothing new, since every sample they take has no
+// waypoint near it and waypoints are only ever added.
+bool Select()
+{
+    const float fSeparation = CellSize();
+    if (iRound > 0)
+    {
+        // In the order of the samples, as the forced stage of the first round.
+        std::sort(aForcedNew.data(), aForcedNew.data() + aForcedNew.size());
+        for (int i = 0; i < aForcedNew.size(); ++i)
+            Choose(aForcedNew[i]);
+        aForcedNew.clear();
+        return true;
+    }
+    while (iStage < 5)
+    {
+        if (iIndex >= aSamples.size())
+        {
+            ++iStage;
+            iIndex = 0;
+            aTakeOffs[0].clear();
+            aTakeOffs[1].clear();
+            continue;
+        }
+        int i = iIndex++;
+        const CSample& s = aSamples[i];
+        int iWeight = 1;
+        if (iStage == 0)
+        {
+            if (s.bForced)
+                Choose(i);
+        }
+        else if (iStage == 1)
+            ChooseLedges(i);
+        else if (s.iWaypoint == -1 && Selectable(s))
+        {
+            int iPass = iStage - 2;
             bool bTake = iPass == 0 ? IsNarrow(s) : iPass == 1 ? IsCorner(s) : true;
+            // Looking for a waypoint near: the 27 cells around, a few plain visits' work.
+            iWeight = bTake ? 3 : 1;
             if (bTake && NoneChosenNear(s.vFeet, iPass == 2 ? fSeparation : fSeparation * 0.5f))
                 Choose(i);
         }
+        if (!Visited(iWeight))
+            return false;
+    }
+    return true;
 }
 
-// Every sample gets the chosen sample nearest to it in flood moves (either way).
-void AssignRegions()
+// Every sample gets the chosen sample nearest to it in flood moves (either way); traps get none. One slice:
+// true when it is done.
+bool AssignRegions()
 {
-    for (int i = 0; i < aSamples.size(); ++i)
-        aSamples[i].iRegion = -1;
-    kest::vector<int> aFront;
-    for (int i = 0; i < aChosen.size(); ++i)
-        if (!aSamples[aChosen[i]].bTrap)
-        {
-            aSamples[aChosen[i]].iRegion = aChosen[i];
-            aFront.push_back(aChosen[i]);
-        }
-    for (int iHead = 0; iHead < aFront.size(); ++iHead)
+    if (iStage == 0)
     {
-        int id = aFront[iHead];
+        // A store per sample: the whole loop costs less than a trace.
+        for (int i = 0; i < aSamples.size(); ++i)
+            aSamples[i].iRegion = -1;
+        iStage = 1;
+        for (int i = 0; i < aChosen.size(); ++i)
+            if (!aSamples[aChosen[i]].bTrap)
+            {
+                aSamples[aChosen[i]].iRegion = aChosen[i];
+                aFront.push_back(aChosen[i]);
+            }
+    }
+    while (iHead < aFront.size())
+    {
+        int id = aFront[iHead++];
         int iRegion = aSamples[id].iRegion;
         const CSample& s = aSamples[id];
         for (int k = 0; k < s.aLinks.size() + s.aFrom.size(); ++k)
@@ -1051,7 +1141,10 @@ void AssignRegions()
                 aFront.push_back(iNext);
             }
         }
+        if (!Visited())
+            return false;
     }
+    return true;
 }
 
 int FindTested(int iFrom, int iTo)
@@ -1063,23 +1156,29 @@ int FindTested(int iFrom, int iTo)
     return -1;
 }
 
-void CollectCandidates()
+// Pairs of waypoints whose regions touch through a sample move. One slice: true when it is done.
+bool CollectCandidates()
 {
-    aCandidates.clear();
-    CBuckets* pSeen = new CBuckets; // pairs of this round
-    for (int i = 0; i < aSamples.size(); ++i)
+    if (iStage == 0)
     {
+        iStage = 1;
+        aCandidates.clear();
+        cSeenPairs.Clear();
+    }
+    while (iIndex < aSamples.size())
+    {
+        int i = iIndex++;
         const CSample& s = aSamples[i];
         for (int k = 0; k < s.aLinks.size(); ++k)
         {
             const CLink& l = s.aLinks[k];
             int a = s.iRegion, b = aSamples[l.iTo].iRegion;
-            if (a == -1 || b == -1 || a == b || aSamples[a].bTrap || aSamples[b].bTrap)
+            if (a == -1 || b == -1 || a == b)
                 continue;
             // A jump or a climb starts where its path starts.
             if (IsLedgeMove(l.iMove) && (a != i || b != l.iTo))
                 continue;
-            kest::vector<int>& aBucket = pSeen->Get(a, b, 2);
+            kest::vector<int>& aBucket = cSeenPairs.Get(a, b, 2);
             int iKnown = -1;
             for (int j = 0; j < aBucket.size() && iKnown == -1; ++j)
                 if (aCandidates[aBucket[j]].iFrom == a && aCandidates[aBucket[j]].iTo == b)
@@ -1094,9 +1193,11 @@ void CollectCandidates()
             aBucket.push_back(aCandidates.size());
             aCandidates.push_back(CCandidate{a, b, i, l.iTo, l.iMove});
         }
+        if (!Visited())
+            return false;
     }
-    delete pSeen;
     iCandidate = 0;
+    return true;
 }
 
 Vector Eye(int iSample, bool bCrouched)
@@ -1277,6 +1378,7 @@ void ForceNear(int id)
     if (iPick != -1 && aSamples[iPick].iWaypoint == -1)
     {
         aSamples[iPick].bForced = true;
+        aForcedNew.push_back(iPick);
         bForcedMore = true;
     }
 }
@@ -1328,25 +1430,26 @@ void ForceWitness(const CCandidate& c)
 //------------------------------------------------------------------------------------------------------
 // Rooms: passages (narrow samples) separate them.
 
-void FindRooms(kest::vector<int>& aRoomSizes)
+// One slice: true when it is done. Then every chosen sample has its vote in aRoomVotes: the room of its own
+// sample, else of the first sample of its region that has one.
+bool FindRooms()
 {
-    aRoomSizes.clear();
-    for (int i = 0; i < aSamples.size(); ++i)
-        aSamples[i].iRoom = -1;
-    kest::vector<int> aFront;
-    for (int i = 0; i < aSamples.size(); ++i)
+    if (iStage == 0)
     {
-        if (aSamples[i].iRoom != -1 || IsNarrow(aSamples[i]) || aSamples[i].bCrouchOnly)
-            continue;
-        int iRoom = aRoomSizes.size();
-        aRoomSizes.push_back(0);
-        aFront.clear();
-        aFront.push_back(i);
-        aSamples[i].iRoom = iRoom;
-        for (int iHead = 0; iHead < aFront.size(); ++iHead)
+        // A store per sample: the whole loop costs less than a trace.
+        for (int i = 0; i < aSamples.size(); ++i)
+            aSamples[i].iRoom = -1;
+        iStage = 1;
+        iIndex = 0;
+        aRoomSizes.clear();
+    }
+    while (iStage == 1)
+    {
+        if (iHead < aFront.size())
         {
+            int iRoom = aRoomSizes.size() - 1;
             ++aRoomSizes[iRoom];
-            const CSample& s = aSamples[aFront[iHead]];
+            const CSample& s = aSamples[aFront[iHead++]];
             for (int k = 0; k < s.aLinks.size() + s.aFrom.size(); ++k)
             {
                 int iNext = k < s.aLinks.size() ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
@@ -1360,7 +1463,43 @@ void FindRooms(kest::vector<int>& aRoomSizes)
                 aFront.push_back(iNext);
             }
         }
+        else if (iIndex < aSamples.size())
+        {
+            int i = iIndex++;
+            if (aSamples[i].iRoom == -1 && !IsNarrow(aSamples[i]) && !aSamples[i].bCrouchOnly)
+            {
+                aSamples[i].iRoom = aRoomSizes.size();
+                aRoomSizes.push_back(0);
+                aFront.clear();
+                iHead = 0;
+                aFront.push_back(i);
+            }
+        }
+        else
+        {
+            iStage = 2;
+            iIndex = 0;
+            aRoomVotes.clear();
+            aRoomVotes.resize(aChosen.size(), -1);
+            break;
+        }
+        if (!Visited())
+            return false;
     }
+    while (iIndex < aSamples.size())
+    {
+        int i = iIndex++;
+        const CSample& s = aSamples[i];
+        if (s.iRegion != -1 && s.iRoom != -1)
+        {
+            int c = aSamples[s.iRegion].iWaypoint;
+            if (aRoomVotes[c] == -1 || s.iRegion == i)
+                aRoomVotes[c] = s.iRoom;
+        }
+        if (!Visited())
+            return false;
+    }
+    return true;
 }
 
 // Health or armour an item gives (the game's skill settings), 0 when unknown.
@@ -1417,7 +1556,7 @@ void TypeItemWaypoint(int iType, const CEntity& cItem, int id)
 
 void ResetState()
 {
-    aSamples.clear();
+    aSamples = kest::vector<CSample>();
     aQueue.clear();
     iQueueHead = 0;
     cColumns.Clear();
@@ -1435,8 +1574,16 @@ void ResetState()
     aHurtMaxs.clear();
     aSeedInfo.clear();
     iCandidate = 0;
+    iFailed = 0;
     iRound = 0;
-    iPrepareStep = -1;
+    NextStep(EStepNone);
+    iVisits = 0;
+    cSeenPairs.Clear();
+    aTakeOffs[0].clear();
+    aTakeOffs[1].clear();
+    aForcedNew.clear();
+    aRoomSizes.clear();
+    aRoomVotes.clear();
     bForcedMore = false;
     iSeeds = 0;
     aVolumeExits.clear();
@@ -1491,11 +1638,10 @@ void SeedFromMap()
     }
 }
 
-// Strongly connected components of the new graph (iterative Tarjan); their number, and the id of the
-// component of every waypoint in aComponent.
-int Components(kest::vector<int>& aComponent)
+// Strongly connected components of a graph of n nodes (iterative Tarjan) whose arcs fnArc(v, k) gives, the
+// k-th arc of v, -1 past the last; their number, and the id of the component of every node in aComponent.
+template <class TArc> int StrongComponents(int n, TArc fnArc, kest::vector<int>& aComponent)
 {
-    const int n = CWaypoints::Size();
     aComponent.clear();
     aComponent.resize(n, -1);
     kest::vector<int> aIndex, aLow, aStack, aCall, aArc;
@@ -1517,10 +1663,10 @@ int Components(kest::vector<int>& aComponent)
         {
             int v = aCall.back();
             int& k = aArc.back();
-            TWaypointGraph::arcs_t& aPaths = CWaypoints::GetPaths(v);
-            if (k < aPaths.size())
+            int w = fnArc(v, k);
+            if (w != -1)
             {
-                int w = aPaths[k++].target;
+                ++k;
                 if (aIndex[w] == -1)
                 {
                     aIndex[w] = aLow[w] = iNextIndex++;
@@ -1535,7 +1681,6 @@ int Components(kest::vector<int>& aComponent)
             }
             if (aLow[v] == aIndex[v])
             {
-                int w;
                 do
                 {
                     w = aStack.back();
@@ -1552,6 +1697,19 @@ int Components(kest::vector<int>& aComponent)
         }
     }
     return iComponents;
+}
+
+// Strongly connected components of the new graph.
+int Components(kest::vector<int>& aComponent)
+{
+    return StrongComponents(
+        CWaypoints::Size(),
+        [](int v, int k)
+        {
+            TWaypointGraph::arcs_t& aPaths = CWaypoints::GetPaths(v);
+            return k < aPaths.size() ? aPaths[k].target : -1;
+        },
+        aComponent);
 }
 
 // The main strongly connected component: the one most spawn points and items lie at (a waypoint of it
@@ -1578,102 +1736,97 @@ int MainComponent(const kest::vector<int>& aComponent, int iComponents)
     return iMain;
 }
 
-// Takes out the waypoints from which no way leads to a part where bots spawn (a flooded pit nobody climbs
-// out of): a bot sent there would stay. Parts with a spawn point are kept whatever their paths, since bots
-// start there. Returns the number of paths that went with them.
-int DropTraps()
+// The chosen sample whose waypoint is nearest to a player standing at vFeet, within fDistance; -1 none.
+int NearestChosen(const Vector& vFeet, float fDistance)
 {
+    int cx = CellOf(vFeet.x), cy = CellOf(vFeet.y), cz = CellOf(vFeet.z);
+    int r = (int)std::ceil(fDistance / CellSize());
+    float fBest = fDistance * fDistance;
+    int iBest = -1;
+    for (int x = cx - r; x <= cx + r; ++x)
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int z = cz - r; z <= cz + r; ++z)
+            {
+                kest::vector<int>& aBucket = cChosenCells.Get(x, y, z);
+                for (int i = 0; i < aBucket.size(); ++i)
+                {
+                    float d = aSamples[aBucket[i]].vFeet.DistToSqr(vFeet);
+                    if (d < fBest || (d == fBest && iBest == -1))
+                    {
+                        fBest = d;
+                        iBest = aBucket[i];
+                    }
+                }
+            }
+    return iBest;
+}
+
+// Which waypoints the graph keeps, by chosen sample (aKept): those from which a way of paths leads to a part
+// where bots spawn (strongly connected, with a spawn point's waypoint within 64 units). A bot sent
+// elsewhere (a flooded pit nobody climbs out of) would stay. Parts with a spawn point are kept whatever
+// their paths, since bots start there; all are kept when no spawn point has a waypoint near it. Worked out
+// on the tested paths before the graph is made, so that it is made once.
+void FindKept(kest::vector<bool>& aKept)
+{
+    const int n = aChosen.size();
+    // The paths out of and into every waypoint, in the order they were tested.
+    kest::vector<int> aOutStart, aOut, aInStart, aIn;
+    aOutStart.resize(n + 1, 0);
+    aInStart.resize(n + 1, 0);
+    for (int i = 0; i < aTested.size(); ++i)
+        if (aTested[i].bPath)
+        {
+            ++aOutStart[aSamples[aTested[i].iFrom].iWaypoint + 1];
+            ++aInStart[aSamples[aTested[i].iTo].iWaypoint + 1];
+        }
+    for (int i = 0; i < n; ++i)
+    {
+        aOutStart[i + 1] += aOutStart[i];
+        aInStart[i + 1] += aInStart[i];
+    }
+    aOut.resize(aOutStart[n], 0);
+    aIn.resize(aInStart[n], 0);
+    {
+        kest::vector<int> aOutNext = aOutStart, aInNext = aInStart;
+        for (int i = 0; i < aTested.size(); ++i)
+            if (aTested[i].bPath)
+            {
+                int a = aSamples[aTested[i].iFrom].iWaypoint, b = aSamples[aTested[i].iTo].iWaypoint;
+                aOut[aOutNext[a]++] = b;
+                aIn[aInNext[b]++] = a;
+            }
+    }
     kest::vector<int> aComponent;
-    int iComponents = Components(aComponent);
-    const int n = CWaypoints::Size();
+    int iComponents = StrongComponents(
+        n, [&](int v, int k) { return aOutStart[v] + k < aOutStart[v + 1] ? aOut[aOutStart[v] + k] : -1; }, aComponent);
     kest::vector<bool> aSpawnPart;
     aSpawnPart.resize(iComponents, false);
     bool bAnySpawnPart = false;
     for (int i = 0; i < aSpawnPoints.size(); ++i)
     {
-        Vector vEye = aSpawnPoints[i] + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
-        int id = CWaypoints::GetNearestWaypoint(vEye, nullptr, false, 64.5f);
+        int id = NearestChosen(aSpawnPoints[i], 64.5f);
         if (id != -1)
-            aSpawnPart[aComponent[id]] = bAnySpawnPart = true;
+            aSpawnPart[aComponent[aSamples[id].iWaypoint]] = bAnySpawnPart = true;
     }
+    aKept.clear();
+    aKept.resize(n, !bAnySpawnPart);
     if (!bAnySpawnPart)
-        return 0;
+        return;
     // Backwards from the parts with spawn points along the paths.
-    kest::vector<kest::vector<int>> aInto;
-    aInto.resize(n);
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < CWaypoints::GetPaths(i).size(); ++k)
-            aInto[CWaypoints::GetPaths(i)[k].target].push_back(i);
-    kest::vector<bool> aKeep;
-    aKeep.resize(n, false);
-    kest::vector<int> aFront;
+    kest::vector<int> aWay;
     for (int i = 0; i < n; ++i)
         if (aSpawnPart[aComponent[i]])
         {
-            aKeep[i] = true;
-            aFront.push_back(i);
+            aKept[i] = true;
+            aWay.push_back(i);
         }
-    for (int iHead = 0; iHead < aFront.size(); ++iHead)
-        for (int k = 0; k < aInto[aFront[iHead]].size(); ++k)
-        {
-            int iFrom = aInto[aFront[iHead]][k];
-            if (!aKeep[iFrom])
+    for (int iWay = 0; iWay < aWay.size(); ++iWay)
+        for (int k = aInStart[aWay[iWay]]; k < aInStart[aWay[iWay] + 1]; ++k)
+            if (!aKept[aIn[k]])
             {
-                aKeep[iFrom] = true;
-                aFront.push_back(iFrom);
+                aKept[aIn[k]] = true;
+                aWay.push_back(aIn[k]);
             }
-        }
-    if (aFront.size() == n)
-        return 0;
-
-    // Rebuild the graph without them.
-    struct CKept
-    {
-        CWaypoint cWaypoint;
-        kest::vector<TWaypointArc> aPaths;
-    };
-    kest::vector<CKept> aKept;
-    kest::vector<int> aNewId;
-    aNewId.resize(n, -1);
-    int iDropped = 0;
-    for (int i = 0; i < n; ++i)
-        if (aKeep[i])
-        {
-            aNewId[i] = aKept.size();
-            CKept k;
-            k.cWaypoint = CWaypoints::Get(i);
-            k.aPaths = CWaypoints::GetPaths(i);
-            aKept.push_back(k);
-        }
-        else
-            iDropped += CWaypoints::GetPaths(i).size();
-    for (int i = 0; i < n; ++i)
-        if (aKeep[i])
-            for (int k = 0; k < CWaypoints::GetPaths(i).size(); ++k)
-                iDropped += aKeep[CWaypoints::GetPaths(i)[k].target] ? 0 : 1;
-    // Clearing resets the area table too: the rooms' names come back in their places.
-    kest::vector<kest::string> aAreas = CWaypoints::GetAreas();
-    CWaypoints::Clear();
-    for (int i = 1; i < aAreas.size(); ++i)
-        CWaypoints::AddAreaName(aAreas[i]);
-    for (int i = 0; i < aKept.size(); ++i)
-    {
-        const CWaypoint& w = aKept[i].cWaypoint;
-        CWaypoints::Add(w.vOrigin, w.iFlags, w.iArgument, w.iAreaId);
-    }
-    for (int i = 0; i < aKept.size(); ++i)
-        for (int k = 0; k < aKept[i].aPaths.size(); ++k)
-        {
-            const TWaypointArc& a = aKept[i].aPaths[k];
-            int b = aNewId[a.target];
-            if (b != -1 && CWaypoints::CreatePath(i, b, 0.0f, a.edge.iFlags))
-                CWaypoints::GetPath(i, b)->iArgument = a.edge.iArgument;
-        }
-    // The samples keep the new ids of their waypoints.
-    for (int i = 0; i < aSamples.size(); ++i)
-        if (aSamples[i].iWaypoint != -1)
-            aSamples[i].iWaypoint = aNewId[aSamples[i].iWaypoint];
-    return iDropped;
 }
 
 // A point has a waypoint of component iMain within 64 units.
@@ -2009,6 +2162,23 @@ CClient* Requester(edict_t* pEdict, int iUserId)
 }
 
 edict_t* pRequester = nullptr;
+
+// After a generation: its samples are freed a slice per frame (a big map has a few hundred thousand
+// little blocks of links), the rest with the last of them.
+void ReleaseSamples()
+{
+    if (aSamples.empty())
+        return;
+    iUnitsLeft = CWaypointGenerator::GetFrameBudget();
+    while (!aSamples.empty())
+    {
+        // A sample frees up to three lists: it counts as two visits.
+        aSamples.pop_back();
+        if (!Visited(2))
+            return;
+    }
+    ResetState();
+}
 } // namespace
 
 //------------------------------------------------------------------------------------------------------
@@ -2057,11 +2227,11 @@ bool CWaypointGenerator::Start(CClient* pClient, int iWaypointSpacing)
 
 bool CWaypointGenerator::Stop()
 {
-    if (!IsRunning())
-        return false;
+    bool bRunning = IsRunning();
+    // Also what a finished generation has not released yet.
     ResetState();
     m_iPhase = EPhaseIdle;
-    return true;
+    return bRunning;
 }
 
 int CWaypointGenerator::Progress()
@@ -2105,27 +2275,55 @@ void CWaypointGenerator::PrintProgress()
 void CWaypointGenerator::Think()
 {
     if (!IsRunning())
+    {
+        ReleaseSamples();
         return;
+    }
     ++m_cReport.iFrames;
     iUnitsLeft = m_iFrameBudget;
     while (IsRunning() && iUnitsLeft > 0)
     {
         int iBefore = iUnitsLeft;
-        if (iPrepareStep >= 0)
+        if (iStep == EStepTraps)
         {
-            // Selection, regions and candidates walk every sample once each: one frame for each of them.
-            if (iPrepareStep == 0)
-                Select();
-            else if (iPrepareStep == 1)
-                AssignRegions();
-            else
-                CollectCandidates();
-            iPrepareStep = iPrepareStep < 2 ? iPrepareStep + 1 : -1;
-            if (iPrepareStep == -1)
-                m_iPhase = EPhaseConnect;
-            break;
+            if (MarkTraps())
+            {
+                m_cReport.iTrapSamples = aSpawnSamples.empty() ? 0 : aSamples.size() - aFront.size();
+                NextStep(EStepSelect);
+            }
         }
-        if (m_iPhase == EPhaseFlood)
+        else if (iStep == EStepSelect)
+        {
+            if (Select())
+                NextStep(EStepRegions);
+        }
+        else if (iStep == EStepRegions)
+        {
+            if (AssignRegions())
+                NextStep(EStepCandidates);
+        }
+        else if (iStep == EStepCandidates)
+        {
+            if (CollectCandidates())
+            {
+                NextStep(EStepNone);
+                m_iPhase = EPhaseConnect;
+            }
+        }
+        else if (iStep == EStepRooms)
+        {
+            if (FindRooms())
+                NextStep(EStepFinish);
+        }
+        else if (iStep == EStepFinish)
+        {
+            // Making the new graph out of the waypoints and paths found is a frame's whole work.
+            if (iUnitsLeft < m_iFrameBudget)
+                break;
+            NextStep(EStepNone);
+            Finish();
+        }
+        else if (m_iPhase == EPhaseFlood)
         {
             if (iQueueHead < aQueue.size())
             {
@@ -2135,11 +2333,9 @@ void CWaypointGenerator::Think()
             }
             else
             {
-                m_cReport.iTrapSamples = MarkTraps();
                 m_cReport.iFloodUnits = m_cReport.iWorkUnits + iBefore - iUnitsLeft;
                 iRound = 0;
-                iPrepareStep = 0;
-                break;
+                NextStep(EStepTraps);
             }
         }
         else if (m_iPhase == EPhaseConnect)
@@ -2162,31 +2358,35 @@ void CWaypointGenerator::Think()
                         aFailed.push_back(c);
                 }
             }
-            else if (!aFailed.empty())
+            else if (iFailed < aFailed.size())
             {
                 // Failed neighbours that the paths found don't join within a few steps get waypoints
                 // between them in the next round.
-                for (int i = 0; i < aFailed.size(); ++i)
-                    if (!JoinedWithin(aFailed[i].iFrom, aFailed[i].iTo, iDetourSteps))
-                        ForceWitness(aFailed[i]);
-                aFailed.clear();
+                const CCandidate& c = aFailed[iFailed++];
+                if (!JoinedWithin(c.iFrom, c.iTo, iDetourSteps))
+                    ForceWitness(c);
+                Visited();
             }
             else if (bForcedMore && iRound < iMaxRounds)
             {
+                aFailed.clear();
+                iFailed = 0;
                 ++iRound;
                 m_cReport.iRounds = iRound;
                 bForcedMore = false;
-                iPrepareStep = 0;
-                break;
+                NextStep(EStepSelect);
             }
             else
-                Finish();
+                NextStep(EStepRooms);
         }
-        m_cReport.iWorkUnits += iBefore - iUnitsLeft;
+        int iSpent = iBefore - iUnitsLeft;
+        m_cReport.iWorkUnits += iSpent;
         // Work that traced nothing still counts, so a frame always ends.
         if (iUnitsLeft == iBefore)
             --iUnitsLeft;
     }
+    if (m_iFrameBudget - iUnitsLeft > m_cReport.iMostFrameUnits)
+        m_cReport.iMostFrameUnits = m_iFrameBudget - iUnitsLeft;
     if (IsRunning())
         PrintProgress();
 }
@@ -2208,9 +2408,12 @@ void CWaypointGenerator::Finish()
     while (aAreas.size() > 1)
         aAreas.erase(aAreas.size() - 1);
 
-    // Waypoints, in the order they were chosen.
+    // Waypoints, in the order they were chosen, but those from which no way leads to where bots spawn; the
+    // samples take the ids of their waypoints in the graph.
+    kest::vector<bool> aKept;
+    FindKept(aKept);
     for (int i = 0; i < aChosen.size(); ++i)
-        CWaypoints::Add(Eye(aChosen[i], false));
+        aSamples[aChosen[i]].iWaypoint = aKept[i] ? CWaypoints::Add(Eye(aChosen[i], false)) : -1;
 
     // Paths.
     int iPaths = 0;
@@ -2224,26 +2427,17 @@ void CWaypointGenerator::Finish()
             ++iPaths;
         }
     }
-    iPaths -= DropTraps();
 
     // Areas: the room of each waypoint's own sample, else of a sample of its region; rooms of fewer than 16
     // samples stay "default".
-    kest::vector<int> aRoomSizes;
-    FindRooms(aRoomSizes);
-    kest::vector<int> aRoomArea;
-    aRoomArea.resize(aRoomSizes.size(), 0);
     {
-        kest::vector<int> aVotes; // per waypoint: the room of its own sample, else of its region's first
+        kest::vector<int> aVotes; // per waypoint
         aVotes.resize(CWaypoints::Size(), -1);
-        for (int i = 0; i < aSamples.size(); ++i)
-        {
-            const CSample& s = aSamples[i];
-            if (s.iRegion == -1 || s.iRoom == -1)
-                continue;
-            int w = aSamples[s.iRegion].iWaypoint;
-            if (w != -1 && (aVotes[w] == -1 || s.iRegion == i))
-                aVotes[w] = s.iRoom;
-        }
+        for (int c = 0; c < aChosen.size(); ++c)
+            if (aSamples[aChosen[c]].iWaypoint != -1)
+                aVotes[aSamples[aChosen[c]].iWaypoint] = aRoomVotes[c];
+        kest::vector<int> aRoomArea;
+        aRoomArea.resize(aRoomSizes.size(), 0);
         int iNamed = 0;
         for (int w = 0; w < CWaypoints::Size(); ++w)
         {
@@ -2320,7 +2514,7 @@ void CWaypointGenerator::Finish()
             "tested, %d rounds after the first).",
             m_cReport.iFloodUnits, m_cReport.iSamples, m_cReport.iTrapSamples,
             m_cReport.iWorkUnits - m_cReport.iFloodUnits, aTested.size(), m_cReport.iRounds);
-    ResetState();
+    // The samples go over the next frames (ReleaseSamples).
     m_iPhase = EPhaseIdle;
 }
 

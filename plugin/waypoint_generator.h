@@ -1,8 +1,8 @@
 #pragma once
 // Automatic waypoints for a map: a flood of the walkable space with hull traces from every spawn point and
 // item, thinned into waypoints and joined by paths whose flags come from the reachability test. The work
-// runs over many frames with a budget of work units (one trace, one contents query) per frame and replaces
-// the graph only when it is done.
+// runs over many frames with a budget of work units (one trace, one contents query, eight samples visited
+// by a pass) per frame and replaces the graph only when it is done.
 #include "engine_sdk.h"
 #include "kest/vector.h"
 
@@ -15,8 +15,10 @@ class CWaypointGenerator
 public:
     // Grid step of the flood, in units.
     static const int iSampleStep = 32;
-    // Work units (traces) spent per frame by default.
-    static const int iDefaultFrameBudget = 600;
+    // Work units spent per frame by default: every corpus map generates within 10 s of server time at 66
+    // ticks (the longest, suspended, in 8.7 s), and a frame takes about 1.5 ms of host time on the largest,
+    // 2.5 ms at most, in the simulated server (GenerationFrames).
+    static const int iDefaultFrameBudget = 1400;
     // Smallest and largest spacing the command accepts; paths longer than the automatic-waypoint distance
     // fail the reachability test, so wider spacings would only fill the gaps again.
     static const int iMinSpacing = 64;
@@ -39,6 +41,7 @@ public:
         int iFloodUnits = 0; // of the work units: the flood's
         int iRounds = 0;     // selection rounds after the first
         int iFrames = 0;
+        int iMostFrameUnits = 0; // the most work units one frame spent
         float fSeconds = 0.0f;
     };
 

@@ -695,6 +695,45 @@ TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
     }
 }
 
+// Over many small frames or at once, the same graph; and no frame goes past its budget by more than the
+// one step it began last (a flood sample's four moves, or a candidate's hull walks and its reachability
+// test: 316 units at most on these maps): the passes over every sample are sliced too. A whole pass in one
+// frame would cost thousands of units on dm_arena.
+TEST_F(WaypointGeneratorTest, SmallFramesMakeTheSameGraphAsOneGo)
+{
+    const int iMostOneStep = 400;
+    struct CCase
+    {
+        const char* szMap;
+        bool bShipped;
+        int iBudget;
+    };
+    const CCase aCases[] = {{"flat_room", true, 1},        {"dm_arena", true, 1},    {"dm_arena", true, 37},
+                            {"generator_drops", false, 5}, {"bot_ladder", false, 3}, {"generator_void", false, 2},
+                            {"generator_links", false, 4}};
+    for (const CCase& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.szMap) + " at " + std::to_string(c.iBudget) + " units a frame");
+        if (c.bShipped)
+            StartShipped(c.szMap);
+        else
+            StartTestMap(c.szMap);
+        Generate();
+        std::string sAtOnce = GraphText();
+        CWaypointGenerator::SetFrameBudget(c.iBudget);
+        ASSERT_TRUE(CWaypointGenerator::Start(nullptr, CWaypoints::iAutoCreateDistance));
+        int iFrames = 0;
+        for (; CWaypointGenerator::IsRunning() && iFrames < 1000000; ++iFrames)
+            CWaypointGenerator::Think();
+        CWaypointGenerator::SetFrameBudget(CWaypointGenerator::iDefaultFrameBudget);
+        ASSERT_FALSE(CWaypointGenerator::IsRunning());
+        EXPECT_EQ(sAtOnce, GraphText());
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(iFrames, r.iFrames);
+        EXPECT_LE(r.iMostFrameUnits, c.iBudget + iMostOneStep);
+    }
+}
+
 TEST_F(WaypointGeneratorTest, GeneratedGraphSavesAndLoadsEqual)
 {
     StartShipped("dm_arena");
