@@ -223,6 +223,15 @@ void WriteLibraryBlocks(FILE* pFile)
 #endif
 }
 
+bool UnderSanitizer()
+{
+#ifdef TARVEX_SOAK_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
+
 size_t ProcessHeapBytes()
 {
 #ifdef TARVEX_SOAK_ASAN

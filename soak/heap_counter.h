@@ -24,6 +24,9 @@ size_t LibraryBlocks();
 size_t LostBlocks();
 // One line per block the library holds: its size and, in the sanitizer build, where it was asked for.
 void WriteLibraryBlocks(FILE* pFile);
+// Whether AddressSanitizer owns the heap (its shadow, quarantine and stack store then make up most of the
+// resident memory).
+bool UnderSanitizer();
 // Bytes in use on the whole process's heap (the allocator's own figure).
 size_t ProcessHeapBytes();
 } // namespace soak

@@ -8,7 +8,8 @@
 // plugin holds; "still" counts the bots that did not move in the 30 seconds after that (stacked at one
 // spawn point).
 // One line per hour; the run fails on a failed assertion, on a lost player, or when either figure has
-// grown by more than 5 % over the first hour's.
+// grown by more than 5 % over the first hour's (in the sanitizer build the process's heap in use stands
+// for its resident memory).
 //
 //   tarvex-soak --plugin tarvex.so --game-dir DIR --hours N [--listen] [--seed N]
 // With TARVEX_SOAK_BLOCKS=PREFIX set, the plugin's blocks are written to PREFIX.HOUR after every hour, one
@@ -319,12 +320,16 @@ int main(int argc, char** argv)
 	std::printf("%s server, seed %u\n", bListen ? "listen" : "dedicated", iSeed);
 	std::printf("%5s %10s %7s %12s %8s %10s %7s %6s %5s %6s %8s\n", "hour", "frames", "levels", "resident MB",
 	            "heap MB", "plugin KB", "blocks", "drawn", "bots", "still", "asserts");
+	// Under AddressSanitizer the resident memory is mostly the sanitizer's own, which keeps growing a little
+	// with every new allocation stack it stores: the process is judged by its heap in use instead.
+	const bool bJudgeHeap = soak::UnderSanitizer();
 	double fFirstResident = 0.0, fFirstHeap = 0.0;
 	bool bFailed = false;
 	for (int iHour = 1; iHour <= iHours; ++iHour)
 	{
 		soak.Hour();
 		const double fResident = ResidentMb();
+		const double fProcess = bJudgeHeap ? soak::ProcessHeapBytes() / (1024.0 * 1024.0) : fResident;
 		const double fHeap = soak::LibraryBytes() / 1024.0;
 		std::printf("%5d %10d %7d %12.1f %8.1f %10.1f %7zu %6zu %5d %6d %8zu\n", iHour, server.Tick(), soak.Levels(),
 		            fResident, soak::ProcessHeapBytes() / (1024.0 * 1024.0), fHeap, soak::LibraryBlocks(), server.Drawing().All().size(), soak.Bots(), soak.Still(),
@@ -341,8 +346,8 @@ int main(int argc, char** argv)
 			}
 		}
 		if (iHour == 1)
-			fFirstResident = fResident, fFirstHeap = fHeap;
-		else if (fResident > fFirstResident * 1.05 || fHeap > fFirstHeap * 1.05)
+			fFirstResident = fProcess, fFirstHeap = fHeap;
+		else if (fProcess > fFirstResident * 1.05 || fHeap > fFirstHeap * 1.05)
 		{
 			std::printf("FAIL: grown by more than 5 %% over the first hour\n");
 			bFailed = true;
