@@ -9,7 +9,9 @@
 #   3. an 8-bot match of MATCH_SECONDS, seed 1, on the saved graph: kills per bot-minute from `--stats`.
 # Prints one table row per map and, at the end, the paths walked per path type; keeps every run's console
 # text, the graphs and the failed paths in OUT; failed.txt says for each what became of a bot that walked it
-# again alone. A figure for the lead, not a test.
+# again alone and, for a plain or damage path, of a player walked straight along it by the script (a player
+# who falls or cannot move there shows a path the generator should not have made). A figure for the lead,
+# not a test.
 #   usage: scripts/generator_corpus.sh [BUILD_DIR] [PK3] [MAP...]   (a MAP is a name in PK3, or a .json or
 #          .bsp file: scripts/generator_corpus.sh build "" sim/maps/dm_arena.json)
 #   environment: OUT (default BUILD_DIR/corpus), JOBS maps at once (3), PATHS (200), TEST_SECONDS (15),
@@ -57,6 +59,26 @@ walk_alone() {
         else if (pz < low - 96) what = "fell"
         else what = "did not arrive"
         printf "%s, eye at the end (%.0f %.0f %.0f)\n", what, px, py, pz }'
+}
+
+# A player whom the script walks straight from a plain or damage path's start to its end (no jump, no duck):
+# whether the way itself holds, to tell the bot's faults from the path's. Positions of the two eyes given.
+walk_line() {
+  local x1=$1 y1=$2 z1=$3 x2=$4 y2=$5 z2=$6
+  printf 'sim_connect walker STEAM_0:0:9\n@1 sim_pos walker %s %s %s\n@1.05 sim_walk walker %s %s %s\n@%d status\n' \
+    "$x1" "$y1" "$(awk -v z="$z1" 'BEGIN { print z - 64 }')" "$x2" "$y2" "$(awk -v z="$z2" 'BEGIN { print z - 64 }')" \
+    $((1 + TEST_SECONDS)) > "$dir/line.txt"
+  "${sim[@]}" --script "$dir/line.txt" --seconds $((2 + TEST_SECONDS)) 2>&1 |
+    awk -v x1="$x1" -v y1="$y1" -v x2="$x2" -v y2="$y2" -v z1="$z1" -v z2="$z2" '
+      /"walker" .* pos / { for (i = 1; i <= NF; ++i) if ($i == "pos") { x = $(i + 1); y = $(i + 2); z = $(i + 3) + 64 }; seen = 1 }
+      END {
+        low = z1 < z2 ? z1 : z2
+        if (!seen) what = "left the server"
+        else if ((x - x2) ^ 2 + (y - y2) ^ 2 < 16 ^ 2 && (z - z2) ^ 2 < 56 ^ 2) what = "arrives"
+        else if ((x - x1) ^ 2 + (y - y1) ^ 2 < 16 ^ 2) what = "cannot move"
+        else if (z < low - 96) what = "falls"
+        else what = "stops"
+        printf "%s, eye at the end (%.0f %.0f %.0f)\n", what, x, y, z }'
 }
 
 measure_map() {
@@ -110,7 +132,11 @@ measure_map() {
        END { print d + 0 }' "$dir/test.log" > "$dir/detours.txt" 2>/dev/null || echo 0 > "$dir/detours.txt"
   : > "$dir/failed.txt"
   grep -v '^walked ' "$dir/tested.txt" | while read -r outcome from to flags x1 y1 z1 x2 y2 z2; do
-    echo "$map: $outcome $from -> $to $flags ($x1 $y1 $z1) -> ($x2 $y2 $z2); alone: $(walk_alone "$from" "$to" "$z1" "$z2")"
+    line=""
+    if [ "$flags" = none ] || [ "$flags" = damage ]; then
+      line="; a player walking the straight line: $(walk_line "$x1" "$y1" "$z1" "$x2" "$y2" "$z2")"
+    fi
+    echo "$map: $outcome $from -> $to $flags ($x1 $y1 $z1) -> ($x2 $y2 $z2); alone: $(walk_alone "$from" "$to" "$z1" "$z2")$line"
   done >> "$dir/failed.txt"
   local walked
   walked=$(grep -c '^walked ' "$dir/tested.txt" || true)
@@ -136,7 +162,7 @@ measure_map() {
       map, w, p, s, st, it, itt, cov, c, t, walked, tested, kills
   }' <<<"$report" > "$dir/row.md"
 }
-export -f measure_map admin walk_alone
+export -f measure_map admin walk_alone walk_line
 export admin_steam
 
 args=("$@")
