@@ -16,8 +16,8 @@ public:
     // Grid step of the flood, in units.
     static const int iSampleStep = 32;
     // Work units spent per frame by default: every corpus map generates within 10 s of server time at 66
-    // ticks (the longest, suspended, in 8.7 s), and a frame takes about 1.5 ms of host time on the largest,
-    // 2.5 ms at most, in the simulated server (GenerationFrames).
+    // ticks, and a frame takes about 1.5 ms of host time on the largest of them, under 3 ms at most, in the
+    // simulated server (GenerationFrames in bench/).
     static const int iDefaultFrameBudget = 1400;
     // Smallest and largest spacing the command accepts; paths longer than the automatic-waypoint distance
     // fail the reachability test, so wider spacings would only fill the gaps again.
