@@ -22,6 +22,14 @@ bool CWaypointNavigator::SearchStep()
     // An ended search stays ended: stepping again would not find more and could lose the route.
     if (!m_bSearchStarted || m_bSearchEnded)
         return m_bSearchEnded;
+    // Waypoints added or removed since the setup (the editor at work): the search's records no longer
+    // match the graph, so it ends without a route, and the next setup searches the graph as it is.
+    if (m_cAStar.nodes().size() != CWaypoints::Size())
+    {
+        m_bSearchEnded = true;
+        m_iPathIndex = 0;
+        return true;
+    }
     m_bSearchEnded = m_cAStar.step();
     if (m_bSearchEnded)
         m_iPathIndex = 0;

@@ -47,6 +47,36 @@ protected:
     }
 };
 
+// The editor adds or removes waypoints while a bot's search is under way (found by the command fuzz
+// target): the search ends without a route, quietly, and the next setup searches the new graph.
+TEST_F(WaypointNavigatorTest, GraphChangedDuringTheSearchEndsItWithoutRouteOrAssertion)
+{
+    for (bool bAdd : {true, false})
+    {
+        SCOPED_TRACE(bAdd ? "waypoint added" : "waypoint removed");
+        CWaypoints::Clear();
+        Line(6);
+        CWaypointNavigator n;
+        ASSERT_TRUE(n.SearchSetup(0, 4, nullptr, 1));
+        ASSERT_FALSE(n.SearchStep());
+        if (bAdd)
+            CWaypoints::Add(Vector(0, 100.0f, 0));
+        else
+            CWaypoints::Remove(5);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(n.SearchStep());
+        const std::string sOut = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::string::npos, sOut.find("Assert failed")) << sOut;
+        EXPECT_FALSE(n.PathFound());
+        EXPECT_TRUE(n.SearchStep()); // stays ended
+
+        ASSERT_TRUE(n.SearchSetup(0, 4, nullptr, 0));
+        EXPECT_EQ(1, StepsToEnd(n));
+        ASSERT_TRUE(n.PathFound());
+        EXPECT_EQ("0 1 2 3 4", Route(n.GetPath()));
+    }
+}
+
 TEST_F(WaypointNavigatorTest, OneArcRouteWithBudgetsTwoAndOne)
 {
     Line(2);
