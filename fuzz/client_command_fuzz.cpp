@@ -20,6 +20,7 @@
 #include "host/server.h"
 
 #include "config.h"
+#include "kest/assert.h"
 #include "players.h"
 #include "server_plugin.h"
 #include "source_engine.h"
@@ -75,7 +76,7 @@ const CGameFiles& Files()
 // The plugin's own console writer, watched for failed assertions.
 void WatchingWriter(TLogLevel iLevel, const CClient* pClient, const char* szLine)
 {
-    if (std::strstr(szLine, "Assert failed") != nullptr)
+    if (fuzz::IsAssertionLine(szLine))
         fuzz::AssertionLogged() = true;
     CUtil::ConsoleWriter(iLevel, pClient, szLine);
 }
@@ -156,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
 
     edict_t* pPlayer = nullptr;
     sim::CServer& cServer = Prepare(bListen, iFlags, pPlayer);
+    // The support library reports its own failed assertions on standard output.
+    const unsigned long iKestAsserts = kest::assertions_failed();
 
     std::string sInput(reinterpret_cast<const char*>(pData) + 1, iSize - 1);
     std::string sTranscript; // what the server and the player saw, kept when replaying
@@ -179,6 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
             cServer.ClearClientOutput(pPlayer);
         if (fuzz::AssertionLogged())
             fuzz::Fail("a command line failed an assertion");
+        if (kest::assertions_failed() != iKestAsserts)
+            fuzz::Fail("a command line failed an assertion of the support library");
     }
     Stop(cServer);
     if (fuzz::Replaying())
@@ -192,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
             fuzz::Fail("an input does something else after other inputs: the reset misses some state");
         }
     }
-    if (fuzz::AssertionLogged())
+    if (fuzz::AssertionLogged() || kest::assertions_failed() != iKestAsserts)
         fuzz::Fail("the session failed an assertion");
     return 0;
 }

@@ -77,6 +77,10 @@ inline bool& Replaying()
     return bReplaying;
 }
 
+// Whether a line the plugin logs is one of its failed assertions: they begin so, while a message that
+// merely quotes a player's words ("Assert failed" typed as an argument) does not.
+inline bool IsAssertionLine(const char* szLine) { return std::strncmp(szLine, "Assert failed: (", 16) == 0; }
+
 // Whether the plugin logged a failed assertion since the last call.
 inline bool& AssertionLogged()
 {
@@ -90,7 +94,7 @@ inline void QuietLog()
     CLogger::iConsoleLevel = ELogLevelError;
     kest::log::iFileLevel = ELogLevelError + 1; // no file line: none is open anyway
     CLogger::pConsoleWriter = [](TLogLevel, const CClient*, const char* szLine) {
-        if (std::strstr(szLine, "Assert failed") != nullptr)
+        if (IsAssertionLine(szLine))
             AssertionLogged() = true;
     };
 }

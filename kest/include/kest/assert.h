@@ -7,6 +7,8 @@ namespace kest
 // Prints "<kind> failed: (cond); in func(), file F, line N\n" to standard output and flushes it.
 // kind is "Assert" or "Check".
 void assert_failed(const char* szKind, const char* szCondition, const char* szFunction, const char* szFile, int iLine);
+// How many reports assert_failed has made in this process (for harnesses that must notice every one).
+unsigned long assertions_failed();
 } // namespace kest
 
 // Guards an internal invariant; execution continues after the report.
