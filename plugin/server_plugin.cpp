@@ -233,8 +233,10 @@ bool CTarvexPlugin::Load(CreateInterfaceFn pInterfaceFactory, CreateInterfaceFn 
     CLogger::pConsoleWriter = CUtil::ConsoleWriter;
     CLogger::iConsoleLevel = ELogLevelTrace;
     kest::log::set_prefix("[Tarvex] ");
-    // The first frame after loading compares with an engine time of 0.
+    // The first frame after loading compares with an engine time of 0. The plugin's clock starts at 0, as
+    // in a library loaded anew, whatever an earlier load in this process left.
     fEngineTime = 0.0f;
+    fTime = 0.0f;
 
     // 2. Engine interfaces.
     if (!BuiltForThisServer(pInterfaceFactory))

@@ -627,6 +627,22 @@ TEST_F(PluginTest, UnloadLetsGoOfTheWaypointsAndTheNextLoadReadsThemAgain)
     EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
 }
 
+// A load starts the plugin's clock at 0, as a library loaded anew would, whatever an earlier load left.
+TEST_F(PluginTest, LoadStartsThePluginClockAnew)
+{
+    WriteFile(m_sGameDir + "/addons/tarvex/config.ini", szConfiguration);
+    sim::CServer& cServer = MakeServer();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    ASSERT_TRUE(cServer.Start());
+    cServer.RunSeconds(30.0f);
+    ASSERT_GT(CTarvexPlugin::fTime, 29.0f);
+    cServer.UnloadPlugin();
+    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    EXPECT_EQ(0.0f, CTarvexPlugin::fTime);
+    cServer.RunSeconds(1.0f);
+    EXPECT_LT(CTarvexPlugin::fTime, 2.0f);
+}
+
 // Loaded in the middle of a level, the plugin hears of no activation: it finds everyone in game itself.
 TEST_F(PluginTest, LoadedMidLevelFindsEveryConnectedPlayer)
 {
