@@ -227,6 +227,33 @@ bool CMapVolumes::Throw(int iVolume, const Vector& vFeet, Vector& vVelocity)
     return true;
 }
 
+void CMapVolumes::FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity)
+{
+    const float fStep = 0.05f, fHeight = 72.0f;
+    const int iMaxThrows = 8;
+    Vector v = vFeet, vSpeed = vVelocity;
+    for (int iThrows = 0; iThrows < iMaxThrows; ++iThrows)
+    {
+        int iMet = -1;
+        // Up to the top of the throw and as far down again.
+        while (vSpeed.z > -vVelocity.z && iMet == -1)
+        {
+            v += vSpeed * fStep;
+            v.z -= 0.5f * fGravity * fStep * fStep;
+            vSpeed.z -= fGravity * fStep;
+            int iTouched = Touching(v, fHeight);
+            if (iTouched != -1 && iTouched != iVolume)
+                iMet = iTouched;
+        }
+        Vector vNext;
+        if (iMet == -1 || m_aVolumes[iMet].iType != EVolumePush || !Throw(iMet, v, vNext))
+            return;
+        vFeet = v;
+        vVelocity = vSpeed = vNext;
+        iVolume = iMet;
+    }
+}
+
 int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
 {
     const Vector vEye(0.0f, 0.0f, 64.0f);
@@ -256,6 +283,7 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
             Vector vEntry = EntryPoint(i, vFrom), vVelocity;
             if (bWalkable || !Throw(i, vEntry, vVelocity))
                 continue;
+            FollowThrows(i, vEntry, vVelocity);
             fOff = DistanceToRay2D(vToFeet, vEntry, vVelocity);
             // The throw must carry the player farther than he stands from the pad.
             if (fOff > fThrowLineDistance || (vToFeet - vEntry).Length2D() <= fBeside)

@@ -49,6 +49,11 @@ public:
     // (a target below the player, a pad without a push).
     static bool Throw(int iVolume, const Vector& vFeet, Vector& vVelocity);
 
+    // A throw from jump pad iVolume at vFeet with vVelocity that meets another jump pad on its way (up to
+    // its top and as far down) goes on as that pad's throw: vFeet and vVelocity become where and how the
+    // last pad of the chain throws the player. Traced through nothing; unchanged when it meets no pad.
+    static void FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity);
+
     // The volume that a path from a waypoint at vFrom to one at vTo (both eye positions) goes through: one
     // beside vFrom that sends a player towards vTo (a teleporter whose destination lies within 64 units of
     // vTo's feet; a jump pad whose throw from its entry point heads for vTo, when vTo lies higher than a

@@ -85,6 +85,7 @@ const float fLadderMargin = 8.0f; // a ladder reaches this far to both sides of 
 const float fFlightStep = 0.05f;  // seconds per trace of a throw's flight
 const float fLongestFlight = 8.0f;
 const int iMaxFlightBounces = 32; // surfaces met in one flight
+const int iMaxFlightThrows = 8;   // jump pads met in one flight after the first
 
 // Why a flood move found no way; kept per sample and direction to explain uncovered points.
 enum
@@ -502,15 +503,25 @@ float CellSize();
 
 // The ground a flight from vFeet with vVelocity comes down on, traced with a standing hull; walls, ceilings
 // and slopes it meets take the speed into them, and it slides on along them. False when it lands nowhere
-// within fLongestFlight. vLandingVelocity: the speed at the landing.
-bool Fly(Vector vFeet, Vector vVelocity, Vector& vLanding, Vector& vLandingVelocity)
+// within fLongestFlight. vLandingVelocity: the speed at the landing. iVolume: the jump pad that threw him.
+bool Fly(int iVolume, Vector vFeet, Vector vVelocity, Vector& vLanding, Vector& vLandingVelocity)
 {
     const float fHeight = (float)CMod::iPlayerHeight;
     // A little more than the speed into a surface is taken off, so that the slide leaves it.
     const float fOverBounce = 1.01f;
-    int iBounces = 0;
+    int iBounces = 0, iThrows = 0;
     for (float t = 0.0f; t < fLongestFlight; t += fFlightStep)
     {
+        // Another jump pad met in flight throws the player on from where he meets it, as the game does; a
+        // teleporter would take him elsewhere, so the flight has no landing here.
+        int iMet = CMapVolumes::Touching(vFeet, fHeight);
+        if (iMet != -1 && iMet != iVolume)
+        {
+            if (CMapVolumes::Get(iMet).iType != CMapVolumes::EVolumePush || ++iThrows > iMaxFlightThrows)
+                return false;
+            CMapVolumes::Throw(iMet, vFeet, vVelocity); // none from below its target: the flight goes on
+            iVolume = iMet;
+        }
         Vector vMove = vVelocity * fFlightStep;
         vMove.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
         vVelocity.z -= CMapVolumes::fGravity * fFlightStep;
@@ -569,7 +580,7 @@ int TeleportExit(int iVolume)
 int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts)
 {
     Vector vVelocity, vLanding, vLandingVelocity, vGround;
-    if (!CMapVolumes::Throw(iVolume, vFeet, vVelocity) || !Fly(vFeet, vVelocity, vLanding, vLandingVelocity) ||
+    if (!CMapVolumes::Throw(iVolume, vFeet, vVelocity) || !Fly(iVolume, vFeet, vVelocity, vLanding, vLandingVelocity) ||
         !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
         CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
         return -1;

@@ -561,6 +561,37 @@ TEST_F(WaypointGeneratorLinksTest, PathTestBotsTravelThroughTeleportersJumpPadsA
     }
 }
 
+// A jump pad that throws a player straight up into a second pad in mid-air, which throws him onto a ledge
+// too high to climb (left by a 320-unit drop): the flood follows the chain, and a path-test bot rides it.
+TEST_F(WaypointGeneratorTest, ChainedJumpPadsLeadOntoTheLedge)
+{
+    StartTestMap("generator_chained_pads");
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(2, r.iSpawnsCovered);
+    EXPECT_EQ(1, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
+    ExpectCoveredAndConnected();
+    // The throws' path: from beside the first pad up onto the ledge, ridden by a path-test bot.
+    int iThrows = 0;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+        {
+            const Vector &vFrom = CWaypoints::Get(i).vOrigin, &vTo = CWaypoints::Get(a.target).vOrigin;
+            if (vTo.z - vFrom.z < 300.0f)
+                continue;
+            ++iThrows;
+            EXPECT_LT(vFrom.DistTo(Vector(-200, 0, vFrom.z)), 96.0f) << PathName(i, a.target);
+            std::vector<Vector> aTrail;
+            EXPECT_EQ("", WalkFault(i, a.target, 1000, &aTrail)) << PathName(i, a.target);
+            float fHighest = -1e9f;
+            for (const Vector& v : aTrail)
+                fHighest = std::fmax(fHighest, v.z);
+            EXPECT_GT(fHighest, 400.0f) << PathName(i, a.target);
+        }
+    EXPECT_GE(iThrows, 1);
+}
+
 // Quake 3 maps with one way up onto a platform 96 units or so high, with a health kit on it: the generated
 // graph joins the spawn point on the floor to it where a player walks up (slopes up to the game's walkable
 // normal, 0.7: curved patches, ramps of many small planes) and a path-test bot walks there and back; where the
