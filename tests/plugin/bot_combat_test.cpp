@@ -113,6 +113,21 @@ protected:
     }
 
     // Adds the bot at vFeet looking along fYaw, lets its respawn happen and pauses it.
+    // A bot of team 2 facing Alice (team 3, too strong to die) with its team mate Carol standing in the line
+    // of fire between them; the bot has chosen its enemy.
+    CBot* FightBehindATeamMate(edict_t*& pAlice)
+    {
+        StartCombat(szPistolDefault);
+        pAlice = Human("Alice", Vector(150.0f, 0.0f, 0.0f), 3);
+        Human("Carol", Vector(-200.0f, 0.0f, 0.0f), 2);
+        CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f, 2);
+        if (pBot == nullptr)
+            return nullptr;
+        Server().Player(pAlice)->m_iHealth = 100000;
+        Frames(pBot, 30);
+        return pBot;
+    }
+
     CBot* AddBot(const Vector& vFeet, float fYaw, int iTeam = 0)
     {
         CBot* pBot = CPlayers::AddBot(m_iIntelligence);
@@ -809,13 +824,9 @@ TEST_F(BotCombatTest, StrongerOwnedWeaponIsTakenDuringTheFight)
 // visibility test looks through players) ends after 3 s in moving on, and the standing starts again after.
 TEST_F(BotCombatTest, FightWithoutLineOfFireEndsInMoving)
 {
-    StartCombat(szPistolDefault);
-    edict_t* pAlice = Human("Alice", Vector(150.0f, 0.0f, 0.0f), 3);
-    Human("Carol", Vector(-200.0f, 0.0f, 0.0f), 2);
-    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f, 2);
+    edict_t* pAlice = nullptr;
+    CBot* pBot = FightBehindATeamMate(pAlice);
     ASSERT_NE(nullptr, pBot);
-    Server().Player(pAlice)->m_iHealth = 100000;
-    Frames(pBot, 30);
     ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
     ASSERT_TRUE(pBot->m_bEnemyNear);
     EXPECT_FALSE(pBot->HasLineOfFire());
@@ -840,13 +851,9 @@ TEST_F(BotCombatTest, FightWithoutLineOfFireEndsInMoving)
 // stepping in and out of the line.
 TEST_F(BotCombatTest, LineOfFireIsTheShotsFirstHitOrTheEnemyBeforeIt)
 {
-    StartCombat(szPistolDefault);
-    edict_t* pAlice = Human("Alice", Vector(150.0f, 0.0f, 0.0f), 3);
-    Human("Carol", Vector(-200.0f, 0.0f, 0.0f), 2);
-    CBot* pBot = AddBot(Vector(-300.0f, 0.0f, 0.0f), 0.0f, 2);
+    edict_t* pAlice = nullptr;
+    CBot* pBot = FightBehindATeamMate(pAlice);
     ASSERT_NE(nullptr, pBot);
-    Server().Player(pAlice)->m_iHealth = 100000;
-    Frames(pBot, 30);
     ASSERT_EQ(PlayerOf(pAlice), pBot->m_pCurrentEnemy);
 
     struct CAllButShooter : public ITraceFilter

@@ -83,6 +83,22 @@ protected:
         return *m_pServer;
     }
 
+    // A dm_arena server with its shipped waypoints and this configuration, the plugin loaded and started.
+    sim::CServer& StartArena(const std::string& sConfig)
+    {
+        WriteFile(m_sGameDir + "/addons/tarvex/config.ini", sConfig);
+        std::filesystem::create_directories(m_sGameDir + "/addons/tarvex/waypoints");
+        std::filesystem::copy_file(std::string(TARVEX_SOURCE_DIR) + "/sim/maps/waypoints/dm_arena.way",
+                                   m_sGameDir + "/addons/tarvex/waypoints/dm_arena.way");
+        sim::CServerOptions cOptions;
+        cOptions.sMapFile = sim::CServer::MapPath("dm_arena");
+        cOptions.sGameDir = m_sGameDir;
+        m_pServer.reset(new sim::CServer(cOptions));
+        EXPECT_TRUE(m_pServer->LoadPlugin(TarvexCreateInterface));
+        EXPECT_TRUE(m_pServer->Start());
+        return *m_pServer;
+    }
+
     // The four folders searched for tarvex/config.ini, in search order.
     std::vector<std::string> SearchFolders() const
     {
@@ -597,19 +613,10 @@ TEST_F(PluginTest, UnloadAndLoadAgainWhileTheLevelRuns)
 // blocks (a soak with an hourly reload grew by them). The next load in the level reads the file again.
 TEST_F(PluginTest, UnloadLetsGoOfTheWaypointsAndTheNextLoadReadsThemAgain)
 {
-    WriteFile(m_sGameDir + "/addons/tarvex/config.ini", szConfiguration);
-    std::filesystem::create_directories(m_sGameDir + "/addons/tarvex/waypoints");
-    std::filesystem::copy_file(std::string(TARVEX_SOURCE_DIR) + "/sim/maps/waypoints/dm_arena.way",
-                               m_sGameDir + "/addons/tarvex/waypoints/dm_arena.way");
     CWaypoints::Clear();
     const long iEmptyGrid = CWaypoints::GridMemory();
-    sim::CServerOptions cOptions;
-    cOptions.sMapFile = sim::CServer::MapPath("dm_arena");
-    cOptions.sGameDir = m_sGameDir;
-    m_pServer.reset(new sim::CServer(cOptions));
-    sim::CServer& cServer = *m_pServer;
-    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
-    ASSERT_TRUE(cServer.Start());
+    sim::CServer& cServer = StartArena(szConfiguration);
+    ASSERT_FALSE(HasFailure());
     const int iWaypoints = CWaypoints::Size();
     ASSERT_GT(iWaypoints, 0);
     ASSERT_GT(CWaypoints::GridMemory(), iEmptyGrid);
@@ -716,18 +723,8 @@ TEST_F(PluginTest, LoadedMidLevelFindsEveryConnectedPlayer)
 TEST_F(PluginTest, UnloadInTheMiddleOfALevelLetsGoOfItsBots)
 {
     // Configured weapons and item classes, and waypoints, so that the bots hold weapons and items.
-    std::filesystem::create_directories(m_sGameDir + "/addons/tarvex/waypoints");
-    std::filesystem::copy_file(std::string(TARVEX_SOURCE_DIR) + "/sim/maps/waypoints/dm_arena.way",
-                               m_sGameDir + "/addons/tarvex/waypoints/dm_arena.way");
-    WriteFile(m_sGameDir + "/addons/tarvex/config.ini",
-              ReadFile(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini"));
-    sim::CServerOptions cOptions;
-    cOptions.sMapFile = sim::CServer::MapPath("dm_arena");
-    cOptions.sGameDir = m_sGameDir;
-    m_pServer.reset(new sim::CServer(cOptions));
-    sim::CServer& cServer = *m_pServer;
-    ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
-    ASSERT_TRUE(cServer.Start());
+    sim::CServer& cServer = StartArena(ReadFile(std::string(TARVEX_SOURCE_DIR) + "/dist/addons/tarvex/config.ini"));
+    ASSERT_FALSE(HasFailure());
     ASSERT_NE(nullptr, cServer.ConnectHuman("Alice", "STEAM_0:0:1"));
     cServer.ServerCommand("tarvex bot add; tarvex bot add; tarvex bot add");
     ASSERT_EQ(3, CPlayers::GetBotsCount());
