@@ -1,0 +1,325 @@
+// Connection: the regions of the waypoints, the candidate paths between neighbours, their test, and the
+// witnesses of failed candidates for the next round.
+#include "waypoint_generator_state.h"
+
+#include <cmath>
+
+namespace waypoint_generation
+{
+// Every sample gets the chosen sample nearest to it in flood moves (either way); traps get none. One slice:
+// true when it is done.
+bool AssignRegions()
+{
+    if (iStage == 0)
+    {
+        // A store per sample: the whole loop costs less than a trace.
+        for (int i = 0; i < aSamples.size(); ++i)
+            aSamples[i].iRegion = -1;
+        iStage = 1;
+        for (int i = 0; i < aChosen.size(); ++i)
+            if (!aSamples[aChosen[i]].bTrap)
+            {
+                aSamples[aChosen[i]].iRegion = aChosen[i];
+                aFront.push_back(aChosen[i]);
+            }
+    }
+    while (iHead < aFront.size())
+    {
+        int id = aFront[iHead++];
+        int iRegion = aSamples[id].iRegion;
+        const CSample& s = aSamples[id];
+        for (int k = 0; k < s.aLinks.size() + s.aFrom.size(); ++k)
+        {
+            int iNext = k < s.aLinks.size() ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
+            if (aSamples[iNext].iRegion == -1 && !aSamples[iNext].bTrap)
+            {
+                aSamples[iNext].iRegion = iRegion;
+                aFront.push_back(iNext);
+            }
+        }
+        if (!Visited())
+            return false;
+    }
+    return true;
+}
+
+int FindTested(int iFrom, int iTo)
+{
+    kest::vector<int>& aBucket = cTestedPairs.Get(iFrom, iTo, 1);
+    for (int i = 0; i < aBucket.size(); ++i)
+        if (aTested[aBucket[i]].iFrom == iFrom && aTested[aBucket[i]].iTo == iTo)
+            return aBucket[i];
+    return -1;
+}
+
+// Pairs of waypoints whose regions touch through a sample move. One slice: true when it is done.
+bool CollectCandidates()
+{
+    if (iStage == 0)
+    {
+        iStage = 1;
+        aCandidates.clear();
+        cSeenPairs.Clear();
+    }
+    while (iIndex < aSamples.size())
+    {
+        int i = iIndex++;
+        const CSample& s = aSamples[i];
+        for (int k = 0; k < s.aLinks.size(); ++k)
+        {
+            const CLink& l = s.aLinks[k];
+            int a = s.iRegion, b = aSamples[l.iTo].iRegion;
+            if (a == -1 || b == -1 || a == b)
+                continue;
+            // A jump or a climb starts where its path starts.
+            if (IsLedgeMove(l.iMove) && (a != i || b != l.iTo))
+                continue;
+            kest::vector<int>& aBucket = cSeenPairs.Get(a, b, 2);
+            int iKnown = -1;
+            for (int j = 0; j < aBucket.size() && iKnown == -1; ++j)
+                if (aCandidates[aBucket[j]].iFrom == a && aCandidates[aBucket[j]].iTo == b)
+                    iKnown = aBucket[j];
+            if (iKnown != -1)
+            {
+                // A jump, climb or drop made for these two waypoints beats a walk between their regions.
+                if (IsLedgeMove(l.iMove))
+                    aCandidates[iKnown] = CCandidate{a, b, i, l.iTo, l.iMove};
+                continue;
+            }
+            aBucket.push_back(aCandidates.size());
+            aCandidates.push_back(CCandidate{a, b, i, l.iTo, l.iMove});
+        }
+        if (!Visited())
+            return false;
+    }
+    iCandidate = 0;
+    return true;
+}
+
+Vector Eye(int iSample, bool bCrouched)
+{
+    const CSample& s = aSamples[iSample];
+    return s.vFeet + Vector(0.0f, 0.0f, (float)(bCrouched ? CMod::iPlayerEyeCrouched : CMod::iPlayerEye));
+}
+
+// The first teleporter or jump pad within the drift of a walking bot from a hull at vFeet; -1 none.
+static int NearVolume(const Vector& vFeet, float fHeight)
+{
+    const Vector vDrift(fHalfWidth + fWalkDrift, fHalfWidth + fWalkDrift, 0.0f);
+    return CMapVolumes::TouchingBox(vFeet - vDrift, vFeet + vDrift + Vector(0.0f, 0.0f, fHeight));
+}
+
+// Walks a hull of that height along the straight way from vFrom to vTo in short moves, stepping up and
+// down as a player does; false when it is blocked, falls somewhere other than down to the end's level, or
+// comes near a teleporter or jump pad.
+static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float fLift)
+{
+    const int iNearFrom = NearVolume(vFrom, fHeight), iNearTo = NearVolume(vTo, fHeight);
+    const float fMove = 16.0f;
+    Vector vDelta = vTo - vFrom;
+    vDelta.z = 0.0f;
+    int n = (int)std::ceil(vDelta.Length() / fMove);
+    if (n < 1)
+        n = 1;
+    Vector vFeet = vFrom, vLift(0.0f, 0.0f, fLift);
+    for (int i = 1; i <= n; ++i)
+    {
+        Vector vNext = vFrom + vDelta * ((float)i / n);
+        vNext.z = vFeet.z;
+        const trace_t& tr = Hull(vFeet + vLift, vNext + vLift, fHeight);
+        if (tr.startsolid || tr.fraction < 1.0f)
+        {
+            szRefusal = "hull walk blocked";
+            return false;
+        }
+        Vector vGround;
+        int iGround = GroundUnder(vNext + vLift, fStep + fLongestFall, fHeight, vGround, vFeet.z + fSlideUp);
+        if (iGround != EGroundFound)
+        {
+            szRefusal = iGround == EGroundSteep ? "hull walk on steep ground" : "hull walk finds no ground";
+            return false;
+        }
+        if (vFeet.z - vGround.z > fStep && vGround.z < vTo.z - fStep)
+        {
+            szRefusal = "hull walk falls below the end";
+            return false;
+        }
+        // A teleporter or jump pad on the way would take the player elsewhere; a bot drifts a little off
+        // the straight way, except at its ends (on a waypoint) when they lie that near the volume anyway.
+        int iNear = NearVolume(vGround, fHeight);
+        bool bAtEnd = (i <= 2 && iNear == iNearFrom) || (i >= n - 2 && iNear == iNearTo);
+        if (CMapVolumes::Touching(vGround, fHeight) != -1 || (iNear != -1 && !bAtEnd))
+        {
+            szRefusal = "hull walk meets a teleporter or jump pad";
+            return false;
+        }
+        vFeet = vGround;
+    }
+    if (std::fabs(vFeet.z - vTo.z) > fStep)
+    {
+        szRefusal = "hull walk ends on another level";
+        return false;
+    }
+    return true;
+}
+
+// Tests one candidate; the path's flags, or false when no path fits.
+bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
+{
+    iFlags = FPathNone;
+    const CSample& a = aSamples[c.iFrom];
+    const CSample& b = aSamples[c.iTo];
+    if (c.iMove == EMoveLadder)
+    {
+        iFlags = FPathLadder;
+        return true;
+    }
+    // Carried by a teleporter or a jump pad: no line of sight, no walk; the flood traced the way. The path has
+    // no flag of its own (a bot finds the volume beside its start, CMapVolumes::Link), but the jump that
+    // steps onto a raised volume, and the damage of a throw's landing.
+    if (c.iMove == EMoveTeleport || c.iMove == EMoveThrow)
+    {
+        for (int i = 0; i < aVolumeMoves.size(); ++i)
+        {
+            const CVolumeMove& m = aVolumeMoves[i];
+            if (m.iFrom != c.iFrom || m.iTo != c.iTo)
+                continue;
+            iFlags = m.bHurts ? FPathDamage : FPathNone;
+            if (m.iEnterMove == EMoveJump || m.iEnterMove == EMoveCrouchJump)
+                iFlags |= FPathJump;
+            if (m.iEnterMove == EMoveCrouchJump)
+                iFlags |= FPathCrouch;
+        }
+        return true;
+    }
+    bool bCrouch = false;
+    bool bJump = c.iMove == EMoveJump || c.iMove == EMoveCrouchJump;
+    if (!bJump && !WalkStraight(a.vFeet, b.vFeet, (float)CMod::iPlayerHeight, fStep))
+    {
+        // The standing walk's reason is the telling one.
+        const char* szStanding = szRefusal;
+        if (!WalkStraight(a.vFeet, b.vFeet, fCrouchedHeight, fStep) &&
+            !WalkStraight(a.vFeet, b.vFeet, fCrouchedHeight, fLowLift))
+        {
+            szRefusal = szStanding;
+            return false;
+        }
+        bCrouch = true;
+    }
+    // A drop off a ledge deeper than the reachability test reaches (it refuses every path longer than the
+    // automatic-waypoint distance): the flood's hull traces and the walk above stand for it, as far down as
+    // a healthy player lands alive with damage to spare.
+    float fDrop = a.vFeet.z - b.vFeet.z;
+    if (c.iMove == EMoveOffLedge && fDrop <= fDeepestDrop &&
+        Eye(c.iFrom, bCrouch).DistTo(Eye(c.iTo, bCrouch)) > fLongestPath)
+    {
+        if (fDrop > fSafeFall && !(Contents(b.vFeet + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
+            iFlags |= FPathDamage;
+        if (bCrouch)
+            iFlags |= FPathCrouch;
+        return true;
+    }
+    // Its traces, and its two contents queries.
+    unsigned iTracesBefore = CUtil::GetTraceCount();
+    CUtil::bDrawReachability = false;
+    TReach iReach = CUtil::GetReachableInfoFromTo(Eye(c.iFrom, bCrouch), Eye(c.iTo, bCrouch));
+    CUtil::bDrawReachability = true;
+    Spend((int)(CUtil::GetTraceCount() - iTracesBefore) + 2);
+    if (iReach == EReachNotReachable)
+    {
+        szRefusal = CUtil::GetReachRefusal();
+        return false;
+    }
+    if (iReach == EReachNeedJump)
+    {
+        // Only the ledges the flood found are jumped: a jump starts where its path starts.
+        if (!bJump)
+        {
+            szRefusal = "reachable only with a jump";
+            return false;
+        }
+        iFlags |= FPathJump;
+        if (b.vFeet.z - a.vFeet.z > fPlainJump)
+            iFlags |= FPathCrouch;
+    }
+    else if (bJump)
+    {
+        szRefusal = "jump found no jump";
+        return false;
+    }
+    if (iReach == EReachFallDamage)
+        iFlags |= FPathDamage;
+    if (bCrouch)
+        iFlags |= FPathCrouch;
+    return true;
+}
+
+// Argument of a jump path: the run-up's time before the jump, so that the bot leaves the ground about a
+// hull's width before the ledge (deciseconds; the duration stays the default). The jump into a teleporter
+// or onto a jump pad comes at once: its path starts beside the volume.
+unsigned short JumpArgument(const CCandidate& c, TPathFlags iFlags)
+{
+    if (!(iFlags & FPathJump) || c.iMove == EMoveTeleport || c.iMove == EMoveThrow)
+        return 0;
+    Vector vDelta = aSamples[c.iTo].vFeet - aSamples[c.iFrom].vFeet;
+    float fRunUp = vDelta.Length2D() - fHalfWidth - 2.0f * fHalfWidth - fHalfWidth;
+    int iTime = fRunUp > 0.0f ? (int)(fRunUp / CMod::fPlayerSpeedRun * 10.0f) : 0;
+    return (unsigned short)(iTime > 255 ? 255 : iTime);
+}
+
+// Keeps a sample (or a neighbour, see SelectableNear) as a waypoint of the next round.
+static void ForceNear(int id)
+{
+    int iPick = SelectableNear(id);
+    if (iPick != -1 && aSamples[iPick].iWaypoint == -1)
+    {
+        aSamples[iPick].bForced = true;
+        aForcedNew.push_back(iPick);
+        bForcedMore = true;
+    }
+}
+
+// A way of at most iSteps tested paths leads from one waypoint's sample to the other's.
+bool JoinedWithin(int iFrom, int iTo, int iSteps)
+{
+    ++iVisitStamp;
+    kest::vector<int> aFront, aNext;
+    aFront.push_back(iFrom);
+    aSamples[iFrom].iVisit = iVisitStamp;
+    for (int iStep = 0; iStep < iSteps && !aFront.empty(); ++iStep)
+    {
+        aNext.clear();
+        for (int i = 0; i < aFront.size(); ++i)
+        {
+            const kest::vector<int>& aPaths = aSamples[aFront[i]].aPaths;
+            for (int k = 0; k < aPaths.size(); ++k)
+            {
+                if (aPaths[k] == iTo)
+                    return true;
+                if (aSamples[aPaths[k]].iVisit != iVisitStamp)
+                {
+                    aSamples[aPaths[k]].iVisit = iVisitStamp;
+                    aNext.push_back(aPaths[k]);
+                }
+            }
+        }
+        aFront = aNext;
+    }
+    return false;
+}
+
+// Keeps the samples of a failed candidate's move as waypoints of the next round. Below a drop, the one a few
+// steps out from the wall: from the foot of the wall the line of sight to the top passes through its edge.
+void ForceWitness(const CCandidate& c)
+{
+    ForceNear(c.iWitnessFrom);
+    int iTo = c.iWitnessTo;
+    if (aSamples[c.iWitnessFrom].vFeet.z - aSamples[iTo].vFeet.z > fStep)
+    {
+        int dx, dy;
+        GridDirection(c.iWitnessFrom, iTo, dx, dy);
+        iTo = WalkOn(iTo, dx, dy, iDropRunOut);
+    }
+    ForceNear(iTo);
+}
+} // namespace waypoint_generation

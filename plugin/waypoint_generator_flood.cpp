@@ -1,0 +1,625 @@
+// The flood: samples a player stands on, the moves between them (walks, drops, jumps, ladders, teleporters and
+// jump pads) from every spawn point and item, and the traps nobody climbs out of.
+#include "waypoint_generator_state.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace waypoint_generation
+{
+static int ColumnOf(float f)
+{
+    return (int)std::floor(f / CWaypointGenerator::iSampleStep + 0.5f);
+}
+
+const trace_t& Hull(const Vector& vFrom, const Vector& vTo, float fHeight)
+{
+    Spend(1);
+    CNoPlayersTraceFilter cFilter;
+    CUtil::TraceHull(vFrom, vTo, Vector(-fHalfWidth, -fHalfWidth, 0.0f), Vector(fHalfWidth, fHalfWidth, fHeight),
+                     MASK_PLAYERSOLID, &cFilter);
+    return CUtil::GetTraceResult();
+}
+
+static bool Fits(const Vector& vFeet, float fHeight)
+{
+    const trace_t& tr = Hull(vFeet, vFeet, fHeight);
+    return !tr.startsolid && !tr.allsolid;
+}
+
+int Contents(const Vector& v)
+{
+    Spend(1);
+    return pEngineTrace->GetPointContents(v);
+}
+
+// One quarter of a player's hull (iQuarter 0 .. 3) swept down from vFrom to vTo meets ground it stands on.
+static bool QuarterOnGround(const Vector& vFrom, const Vector& vTo, float fHeight, int iQuarter)
+{
+    Spend(1);
+    const float x0 = iQuarter & 1 ? 0.0f : -fHalfWidth, y0 = iQuarter & 2 ? 0.0f : -fHalfWidth;
+    CNoPlayersTraceFilter cFilter;
+    CUtil::TraceHull(vFrom, vTo, Vector(x0, y0, 0.0f), Vector(x0 + fHalfWidth, y0 + fHalfWidth, fHeight),
+                     MASK_PLAYERSOLID, &cFilter);
+    const trace_t& tr = CUtil::GetTraceResult();
+    return !tr.startsolid && tr.fraction < 1.0f && tr.plane.normal.z >= fMinFloorNormal;
+}
+
+// Ground under a point for a hull of that height (EGroundFound), or why there is none within fDepth. As in
+// the game's own ground test, a hull that meets a steep side first (the edge of a curved floor's facet, a
+// slope beside a ledge) stands there when one of its quarters meets walkable ground; but a step up never
+// ends on a steep side (the game's step takes walkable ground only), so such ground counts only up to
+// fSteepUpTo, the highest a move may reach by sliding on.
+int GroundUnder(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround, float fSteepUpTo)
+{
+    const Vector vBelow = vAbove - Vector(0.0f, 0.0f, fDepth);
+    const trace_t& tr = Hull(vAbove, vBelow, fHeight);
+    if (tr.startsolid)
+        return EGroundInSolid;
+    if (tr.fraction >= 1.0f)
+        return EGroundMissing;
+    if (tr.plane.normal.z < fMinFloorNormal)
+    {
+        const Vector vEnd = tr.endpos;
+        if (vEnd.z > fSteepUpTo)
+            return EGroundSteep;
+        int iQuarter = 0;
+        while (iQuarter < 4 && !QuarterOnGround(vAbove, vBelow, fHeight, iQuarter))
+            ++iQuarter;
+        if (iQuarter == 4)
+            return EGroundSteep;
+        vGround = vEnd;
+        return EGroundFound;
+    }
+    vGround = tr.endpos;
+    return EGroundFound;
+}
+
+static bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround, float fSteepUpTo = 1e30f)
+{
+    return GroundUnder(vAbove, fDepth, fHeight, vGround, fSteepUpTo) == EGroundFound;
+}
+
+static int MoveFailOfGround(int iGround)
+{
+    return iGround == EGroundInSolid ? EMoveFailSolid : (iGround == EGroundSteep ? EMoveFailSteep : EMoveFailHole);
+}
+
+// The ground under the centre of a hull standing at vFeet is at most a step lower (stairs are fine).
+static bool CentreSupported(const Vector& vFeet)
+{
+    Spend(1);
+    CTraceFilterWorldAndPropsOnly cFilter;
+    CUtil::TraceLine(vFeet + Vector(0.0f, 0.0f, 1.0f), vFeet - Vector(0.0f, 0.0f, fStep), MASK_PLAYERSOLID, &cFilter);
+    return CUtil::GetTraceResult().fraction < 1.0f;
+}
+
+// A hull of that height standing at vFeet touches a hurting volume.
+static bool Hurts(const Vector& vFeet, float fHeight)
+{
+    for (int i = 0; i < aHurtMins.size(); ++i)
+    {
+        const Vector &vMins = aHurtMins[i], &vMaxs = aHurtMaxs[i];
+        if (vFeet.x - fHalfWidth <= vMaxs.x && vFeet.x + fHalfWidth >= vMins.x && vFeet.y - fHalfWidth <= vMaxs.y &&
+            vFeet.y + fHalfWidth >= vMins.y && vFeet.z <= vMaxs.z && vFeet.z + fHeight >= vMins.z)
+            return true;
+    }
+    return false;
+}
+
+int FindSample(int x, int y, float z)
+{
+    kest::vector<int>& aBucket = cColumns.Get(x, y, 0);
+    for (int i = 0; i < aBucket.size(); ++i)
+    {
+        const CSample& s = aSamples[aBucket[i]];
+        if (s.iColumnX == x && s.iColumnY == y && std::fabs(s.vFeet.z - z) < fSameFloor)
+            return aBucket[i];
+    }
+    return -1;
+}
+
+// The sample at those feet (made and queued when new); -1 when the flood is full or a player there would be
+// hurt by the map (the kill volume over a map's void would otherwise be flooded whole). Spawn points and
+// items (bSeed) are taken wherever the map puts them.
+static int SampleAt(const Vector& vFeet, bool bCrouchOnly, bool bSeed = false)
+{
+    int x = ColumnOf(vFeet.x), y = ColumnOf(vFeet.y);
+    int id = FindSample(x, y, vFeet.z);
+    if (id != -1 || aSamples.size() >= iMaxSamples)
+        return id;
+    if (!bSeed && Hurts(vFeet, bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight))
+        return -1;
+    CSample s;
+    s.vFeet = vFeet;
+    s.iColumnX = x;
+    s.iColumnY = y;
+    s.bCrouchOnly = bCrouchOnly;
+    s.bEdge = !CentreSupported(vFeet);
+    s.bForced = false;
+    s.bTrap = false;
+    s.iBlocked = 0;
+    s.iWalksBack = 0;
+    s.iHeadroom = -1;
+    s.fClearTo = vFeet.z;
+    std::memset(s.aMoveFail, EMoveFailNone, sizeof(s.aMoveFail));
+    s.iWaypoint = -1;
+    s.iRegion = -1;
+    s.iRoom = -1;
+    s.iVisit = 0;
+    id = aSamples.size();
+    aSamples.push_back(s);
+    cColumns.Get(x, y, 0).push_back(id);
+    aQueue.push_back(id);
+    return id;
+}
+
+void AddLink(int iFrom, int iTo, int iMove)
+{
+    if (iFrom == iTo || iFrom < 0 || iTo < 0)
+        return;
+    kest::vector<CLink>& aLinks = aSamples[iFrom].aLinks;
+    for (int i = 0; i < aLinks.size(); ++i)
+        if (aLinks[i].iTo == iTo)
+        {
+            // A ladder beats the fall beside it; the selection's way off a ledge is the fall it replaces.
+            if (iMove == EMoveLadder ||
+                (iMove == EMoveOffLedge && (aLinks[i].iMove == EMoveDrop || aLinks[i].iMove == EMoveDamage)))
+                aLinks[i].iMove = iMove;
+            return;
+        }
+    aLinks.push_back(CLink{iTo, iMove});
+    aSamples[iTo].aFrom.push_back(iFrom);
+}
+
+// A sample for a point on the map (spawn point or item): the ground under it where a player fits.
+// Returns its sample, or -1.
+static int Seed(const Vector& vPoint, bool bSpawn, const char* szClass)
+{
+    aSeedPoints.push_back(vPoint);
+    CSeedPoint cSeed{-1, EGroundFound, bSpawn, kest::string(szClass)};
+    Vector vGround;
+    cSeed.iGround = GroundUnder(vPoint + Vector(0.0f, 0.0f, fStep), fStep + 64.0f, fCrouchedHeight, vGround);
+    // A point against a wall or under a low edge: a player standing beside it still touches it.
+    for (int k = 0; k < 16 && cSeed.iGround == EGroundInSolid; ++k)
+    {
+        const float fDiagonal = 0.70710678f, fRadius = k < 8 ? fSeedReach * 0.6f : fSeedReach;
+        const float aSide[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {fDiagonal, fDiagonal}, {-fDiagonal, fDiagonal},
+                                   {-fDiagonal, -fDiagonal}, {fDiagonal, -fDiagonal}};
+        Vector vBeside = vPoint + Vector(aSide[k & 7][0], aSide[k & 7][1], 0.0f) * fRadius;
+        if (GroundUnder(vBeside + Vector(0.0f, 0.0f, fStep), fStep + 64.0f, fCrouchedHeight, vGround) == EGroundFound)
+            cSeed.iGround = EGroundFound;
+    }
+    if (cSeed.iGround == EGroundFound)
+    {
+        bool bStanding = Fits(vGround, (float)CMod::iPlayerHeight);
+        cSeed.iSample = SampleAt(vGround, !bStanding, true);
+        if (cSeed.iSample != -1)
+        {
+            aSamples[cSeed.iSample].bForced = true;
+            ++iSeeds;
+        }
+    }
+    aSeedInfo.push_back(cSeed);
+    return cSeed.iSample;
+}
+
+// The ground a flight from vFeet with vVelocity comes down on, traced with a standing hull; walls, ceilings
+// and slopes it meets take the speed into them, and it slides on along them. False when it lands nowhere
+// within fLongestFlight. vLandingVelocity: the speed at the landing. iVolume: the jump pad that threw him.
+static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, Vector& vLanding, Vector& vLandingVelocity)
+{
+    const float fHeight = (float)CMod::iPlayerHeight;
+    // A little more than the speed into a surface is taken off, so that the slide leaves it.
+    const float fOverBounce = 1.01f;
+    int iBounces = 0, iThrows = 0;
+    for (float t = 0.0f; t < fLongestFlight; t += fFlightStep)
+    {
+        // Another jump pad met in flight throws the player on from where he meets it, as the game does; a
+        // teleporter would take him elsewhere, so the flight has no landing here.
+        int iMet = CMapVolumes::Touching(vFeet, fHeight);
+        if (iMet != -1 && iMet != iVolume)
+        {
+            if (CMapVolumes::Get(iMet).iType != CMapVolumes::EVolumePush || ++iThrows > iMaxFlightThrows)
+                return false;
+            CMapVolumes::Throw(iMet, vFeet, vVelocity); // none from below its target: the flight goes on
+            iVolume = iMet;
+        }
+        Vector vMove = vVelocity * fFlightStep;
+        vMove.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
+        vVelocity.z -= CMapVolumes::fGravity * fFlightStep;
+        for (int iSlide = 0; iSlide < 4; ++iSlide)
+        {
+            const trace_t& tr = Hull(vFeet, vFeet + vMove, fHeight);
+            if (tr.startsolid)
+                return false;
+            vFeet = tr.endpos;
+            if (tr.fraction >= 1.0f)
+                break;
+            Vector vNormal = tr.plane.normal;
+            if (vNormal.z >= fMinFloorNormal && vVelocity.z <= 0.0f)
+            {
+                vLanding = vFeet;
+                vLandingVelocity = vVelocity;
+                return true;
+            }
+            if (++iBounces > iMaxFlightBounces)
+                return false;
+            vVelocity -= vNormal * (vVelocity.Dot(vNormal) * fOverBounce);
+            vMove *= 1.0f - tr.fraction;
+            vMove -= vNormal * (vMove.Dot(vNormal) * fOverBounce);
+        }
+    }
+    return false;
+}
+
+static CVolumeExit& VolumeExit(int iVolume)
+{
+    if (aVolumeExits.size() < CMapVolumes::Size())
+        aVolumeExits.resize(CMapVolumes::Size());
+    return aVolumeExits[iVolume];
+}
+
+// The sample at the floor under a teleporter's destination, -1 none; looked for once per teleporter.
+static int TeleportExit(int iVolume)
+{
+    CVolumeExit& e = VolumeExit(iVolume);
+    if (e.iSample != -2)
+        return e.iSample;
+    e.iSample = -1;
+    Vector vGround;
+    if (!FindGround(CMapVolumes::Get(iVolume).vTarget + Vector(0.0f, 0.0f, 2.0f), 2.0f + fLongestFall, fCrouchedHeight,
+                    vGround) ||
+        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1) // sent into a volume again: chains are left out
+        return -1;
+    e.iSample = SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
+    if (e.iSample != -1)
+        aSamples[e.iSample].bForced = true;
+    return e.iSample;
+}
+
+// The sample where a jump pad's throw of a player stepping onto it at vFeet lands, -1 none; bHurts: the
+// landing hurts.
+static int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts)
+{
+    Vector vVelocity, vLanding, vLandingVelocity, vGround;
+    if (!CMapVolumes::Throw(iVolume, vFeet, vVelocity) || !Fly(iVolume, vFeet, vVelocity, vLanding, vLandingVelocity) ||
+        !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
+        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
+        return -1;
+    // A fall that hurts, unless into water.
+    float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
+    bHurts = -vLandingVelocity.z > fSafeSpeed && !(Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER);
+    int iLanding = SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
+    if (iLanding != -1)
+        aSamples[iLanding].bForced = true;
+    return iLanding;
+}
+
+// A flood move from a sample to the ground at vGround, where a hull of that height touches a teleporter
+// or jump pad, leads where the volume sends the player; false (nothing made) when the hull touches none. Of
+// the samples whose ways lead into one volume, one per stretch of its side is kept as a waypoint, so that a
+// path starts there; a jump pad's throw is traced from each of them.
+static bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove)
+{
+    int iVolume = CMapVolumes::Touching(vGround, fHeight);
+    if (iVolume == -1)
+        return false;
+    // A way that falls onto the volume from high above is none a bot would take for a path through it.
+    if (CMapVolumes::DistanceTo(iVolume, aSamples[id].vFeet) > CMapVolumes::fBesideDistance - fHalfWidth)
+        return true;
+    kest::vector<int>& aEntries = VolumeExit(iVolume).aEntries;
+    bool bNewEntry = true;
+    for (int i = 0; i < aEntries.size() && bNewEntry; ++i)
+        bNewEntry = aEntries[i] != id &&
+                    aSamples[aEntries[i]].vFeet.DistToSqr(aSamples[id].vFeet) >= CellSize() * CellSize();
+    bool bTeleport = CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumeTeleport, bHurts = false;
+    int iExit = bTeleport ? TeleportExit(iVolume) : (bNewEntry ? ThrowLanding(iVolume, vGround, bHurts) : -1);
+    if (iExit == -1 || iExit == id)
+        return true;
+    AddLink(id, iExit, bTeleport ? EMoveTeleport : EMoveThrow);
+    aVolumeMoves.push_back(CVolumeMove{id, iExit, iMove, bHurts});
+    if (bNewEntry)
+    {
+        aEntries.push_back(id);
+        aSamples[id].bForced = true;
+    }
+    return true;
+}
+
+// From a sample up a ladder in direction d: the landing at its top, or -1.
+static int ClimbLadder(int iFrom, const Vector& vLadder, float dx, float dy)
+{
+    const CSample& s = aSamples[iFrom];
+    float z = s.vFeet.z + 36.0f;
+    Vector vPoint(vLadder.x, vLadder.y, z);
+    int iClimbed = 0;
+    while (iClimbed < iMaxLadderClimb && (Contents(vPoint) & CONTENTS_LADDER))
+    {
+        vPoint.z += 16.0f;
+        iClimbed += 16;
+    }
+    float fTop = vPoint.z;
+    if (fTop - s.vFeet.z <= fCrouchJump + 36.0f)
+        return -1;
+    // Step off at the top, one to three grid steps on: the first place whose ground is under the hull's
+    // centre, else the first one at all.
+    int iFirst = -1;
+    for (int k = 1; k <= 3; ++k)
+    {
+        Vector vOff(s.vFeet.x + dx * CWaypointGenerator::iSampleStep * k,
+                    s.vFeet.y + dy * CWaypointGenerator::iSampleStep * k, fTop + fStep);
+        Vector vGround;
+        if (!FindGround(vOff, fStep + 64.0f, (float)CMod::iPlayerHeight, vGround))
+            continue;
+        if (vGround.z <= s.vFeet.z + fCrouchJump)
+            continue;
+        int iOff = SampleAt(vGround, false);
+        if (iOff != -1 && !aSamples[iOff].bEdge)
+            return iOff;
+        if (iFirst == -1)
+            iFirst = iOff;
+    }
+    return iFirst;
+}
+
+static bool OnGrid(const CSample& s)
+{
+    return s.vFeet.x == (float)(s.iColumnX * CWaypointGenerator::iSampleStep) &&
+           s.vFeet.y == (float)(s.iColumnY * CWaypointGenerator::iSampleStep);
+}
+
+// A sample on the grid point below vStart whose column is known to be clear from vStart down to its feet:
+// a ground trace from there would end on its floor. -1 when none is known.
+static int KnownGround(const Vector& vStart, float fDepth)
+{
+    int x = ColumnOf(vStart.x), y = ColumnOf(vStart.y);
+    kest::vector<int>& aBucket = cColumns.Get(x, y, 0);
+    for (int i = 0; i < aBucket.size(); ++i)
+    {
+        const CSample& s = aSamples[aBucket[i]];
+        if (s.iColumnX == x && s.iColumnY == y && s.vFeet.z <= vStart.z && vStart.z <= s.fClearTo &&
+            vStart.z - s.vFeet.z <= fDepth && s.vFeet.x == vStart.x && s.vFeet.y == vStart.y)
+            return aBucket[i];
+    }
+    return -1;
+}
+
+// The sample at vGround, made when new; standing there is only tested for a new one.
+static int SampleFound(const Vector& vGround, bool bStanding)
+{
+    int id = FindSample(ColumnOf(vGround.x), ColumnOf(vGround.y), vGround.z);
+    if (id != -1)
+        return id;
+    return SampleAt(vGround, !(bStanding || Fits(vGround, (float)CMod::iPlayerHeight)));
+}
+
+// One flood move from a sample towards the grid point in direction iDir.
+void Expand(int id, int iDir)
+{
+    const float dx = (float)aDirections[iDir][0], dy = (float)aDirections[iDir][1];
+    const Vector vFeet = aSamples[id].vFeet;
+    const bool bCrouchOnly = aSamples[id].bCrouchOnly;
+    const float fStepXY = (float)CWaypointGenerator::iSampleStep;
+    Vector vTarget((ColumnOf(vFeet.x) + dx) * fStepXY, (ColumnOf(vFeet.y) + dy) * fStepXY, vFeet.z);
+    Vector vLift(0.0f, 0.0f, fStep);
+
+    if (aSamples[id].iWalksBack & (1 << iDir))
+    {
+        AddLink(id, FindSample(ColumnOf(vTarget.x), ColumnOf(vTarget.y), vFeet.z), EMoveWalk);
+        return;
+    }
+
+    // Walk or drop: standing with a step's lift, crouched with it, crouched over flat ground (a low vent
+    // leaves no room for the lift). A move blocked in one go is tried in two halves, stepping up in between
+    // (stairs whose steps are shorter than the grid).
+    for (int iHull = bCrouchOnly ? 1 : 0; iHull < 3; ++iHull)
+    {
+        float fHeight = iHull == 0 ? (float)CMod::iPlayerHeight : fCrouchedHeight;
+        vLift.z = iHull == 2 ? fLowLift : fStep;
+        Vector vEnd = vTarget;
+        const trace_t& tr = Hull(vFeet + vLift, vTarget + vLift, fHeight);
+        bool bOneGo = !tr.startsolid && tr.fraction >= 1.0f;
+        if (!bOneGo)
+        {
+            // The first half is the beginning of that trace: blocked too when it stopped well short of it.
+            if (tr.startsolid || tr.fraction < 0.45f)
+                continue;
+            Vector vMiddle = (vFeet + vTarget) * 0.5f, vStepped;
+            const trace_t& trHalf = Hull(vFeet + vLift, vMiddle + vLift, fHeight);
+            if (trHalf.startsolid || trHalf.fraction < 1.0f ||
+                !FindGround(vMiddle + vLift, vLift.z + fStep, fHeight, vStepped, vFeet.z + fSlideUp))
+                continue;
+            vEnd.z = vStepped.z;
+            const trace_t& trRest = Hull(vStepped + vLift, vEnd + vLift, fHeight);
+            if (trRest.startsolid || trRest.fraction < 1.0f)
+                continue;
+        }
+        Vector vGround, vStart = vEnd + vLift;
+        int iKnown = KnownGround(vStart, fStep + fLongestFall);
+        // Ground above what a walk slides up to is traced again: a step may not end on a steep side.
+        if (iKnown != -1 && aSamples[iKnown].vFeet.z > vFeet.z + fSlideUp)
+            iKnown = -1;
+        int iGround = EGroundFound;
+        if (iKnown != -1)
+            vGround = aSamples[iKnown].vFeet;
+        else
+            iGround = GroundUnder(vStart, fStep + fLongestFall, fHeight, vGround, vFeet.z + fSlideUp);
+        if (iGround != EGroundFound)
+        {
+            // A hole without a bottom, or ground too steep: no way there.
+            aSamples[id].aMoveFail[iDir] = (unsigned char)MoveFailOfGround(iGround);
+            return;
+        }
+        float fDrop = vFeet.z - vGround.z;
+        int iMove = fDrop <= fStep ? EMoveWalk : (fDrop <= fSafeFall ? EMoveDrop : EMoveDamage);
+        // Landing in water takes the fall.
+        if (iMove == EMoveDamage && (Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
+            iMove = EMoveDrop;
+        if (EnterVolume(id, vGround, iHull == 0 ? (float)CMod::iPlayerHeight : fCrouchedHeight, iMove))
+            return;
+        int iTo = SampleFound(vGround, iHull == 0);
+        AddLink(id, iTo, iMove);
+        if (iTo != -1 && iKnown == -1 && aSamples[iTo].vFeet.z == vGround.z && aSamples[iTo].fClearTo < vStart.z)
+            aSamples[iTo].fClearTo = vStart.z;
+        // Between two grid points of one level the walk back is the same trace the other way, with the hull
+        // the neighbour tries first; its ground is this sample's.
+        if (iTo != -1 && bOneGo && vGround.z == vFeet.z && OnGrid(aSamples[id]) &&
+            iHull == (aSamples[iTo].bCrouchOnly ? 1 : 0))
+            aSamples[iTo].iWalksBack |= 1 << ((iDir + 2) & 3);
+        return;
+    }
+
+    aSamples[id].iBlocked |= 1 << iDir;
+    aSamples[id].aMoveFail[iDir] = EMoveFailWall;
+    vLift.z = fStep;
+
+    // A ladder in the way: just in front of the hull, or a little farther, and wide enough on both sides
+    // of the sample's line that a player climbing there is on it, not at its edge.
+    Vector vLadder, vSide(-dy * fLadderMargin, dx * fLadderMargin, 0.0f);
+    bool bLadder = false;
+    for (int k = 0; k < 3 && !bLadder; ++k)
+    {
+        vLadder = vFeet + Vector(dx, dy, 0.0f) * (fHalfWidth + 4.0f + 8.0f * k) + Vector(0.0f, 0.0f, 36.0f);
+        bLadder = (Contents(vLadder) & CONTENTS_LADDER) && (Contents(vLadder + vSide) & CONTENTS_LADDER) &&
+                  (Contents(vLadder - vSide) & CONTENTS_LADDER);
+    }
+    if (bLadder)
+    {
+        int iTop = ClimbLadder(id, vLadder, dx, dy);
+        if (iTop != -1)
+        {
+            aSamples[id].bForced = aSamples[iTop].bForced = true;
+            AddLink(id, iTop, EMoveLadder);
+            AddLink(iTop, id, EMoveLadder);
+        }
+        else
+            aSamples[id].aMoveFail[iDir] = EMoveFailLadder;
+        return;
+    }
+
+    // A ledge: up as high as a crouch-jump lifts the feet, across, and down onto it.
+    if (bCrouchOnly)
+        return;
+    Vector vUp(0.0f, 0.0f, fCrouchJump + 1.0f);
+    // The rise is the same for every direction: traced once per sample.
+    if (aSamples[id].iHeadroom == -1)
+    {
+        const trace_t& trUp = Hull(vFeet + vLift, vFeet + vUp, fCrouchedHeight);
+        aSamples[id].iHeadroom = trUp.startsolid || trUp.fraction < 1.0f ? 0 : 1;
+    }
+    if (aSamples[id].iHeadroom == 0)
+        return;
+    const trace_t& trAcross = Hull(vFeet + vUp, vTarget + vUp, fCrouchedHeight);
+    if (trAcross.startsolid || trAcross.fraction < 1.0f)
+        return;
+    Vector vGround;
+    int iGround = GroundUnder(vTarget + vUp, fCrouchJump + 1.0f, fCrouchedHeight, vGround);
+    if (iGround == EGroundSteep)
+        aSamples[id].aMoveFail[iDir] = EMoveFailSteep;
+    if (iGround != EGroundFound)
+        return;
+    float fRise = vGround.z - vFeet.z;
+    if (fRise <= fStep)
+        return;
+    aSamples[id].aMoveFail[iDir] = EMoveFailNone;
+    int iMove = fRise <= fPlainJump ? EMoveJump : EMoveCrouchJump;
+    if (!EnterVolume(id, vGround, (float)CMod::iPlayerHeight, iMove))
+        AddLink(id, SampleFound(vGround, false), iMove);
+}
+
+// Marks the samples from which no flood move leads back to a spawn point's sample (a pit nobody climbs out
+// of, a floor only a drop leads to). Bots sent there would stay, and Finish takes such parts out of the
+// graph: the connection spends no traces on candidates of their waypoints. They are still selected, so
+// that the waypoints around them lie where they would without the mark. Without spawn points nothing is
+// marked. One slice of the pass: true when it is done.
+bool MarkTraps()
+{
+    if (aSpawnSamples.empty())
+        return true;
+    // Every sample is a trap until a way back is found.
+    if (iStage == 0)
+    {
+        // A store per sample: the whole loop costs less than a trace.
+        for (int i = 0; i < aSamples.size(); ++i)
+            aSamples[i].bTrap = true;
+        iStage = 1;
+        for (int i = 0; i < aSpawnSamples.size(); ++i)
+        {
+            // A spawn point lies off the grid: no flood move leads into it, but from every grid point it
+            // walks to, a player walks back to it.
+            const CSample& s = aSamples[aSpawnSamples[i]];
+            for (int k = -1; k < s.aLinks.size(); ++k)
+            {
+                int id = k == -1 ? aSpawnSamples[i] : s.aLinks[k].iTo;
+                if ((k == -1 || s.aLinks[k].iMove == EMoveWalk) && aSamples[id].bTrap)
+                {
+                    aSamples[id].bTrap = false;
+                    aFront.push_back(id);
+                }
+            }
+        }
+    }
+    while (iHead < aFront.size())
+    {
+        const kest::vector<int>& aFrom = aSamples[aFront[iHead++]].aFrom;
+        for (int k = 0; k < aFrom.size(); ++k)
+            if (aSamples[aFrom[k]].bTrap)
+            {
+                aSamples[aFrom[k]].bTrap = false;
+                aFront.push_back(aFrom[k]);
+            }
+        if (!Visited())
+            return false;
+    }
+    return true;
+}
+
+static bool IsSpawnClass(const char* szClass)
+{
+    static const char* const aClasses[] = {"info_player_deathmatch", "info_player_combine", "info_player_rebel",
+                                           "info_player_start"};
+    for (const char* sz : aClasses)
+        if (std::strcmp(sz, szClass) == 0)
+            return true;
+    return false;
+}
+
+void SeedFromMap()
+{
+    int iCount = pEngineServer->GetEntityCount();
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
+    {
+        edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
+        if (pEdict == nullptr || pEdict->IsFree() || std::strcmp(pEdict->GetClassName(), "trigger_hurt") != 0)
+            continue;
+        ICollideable* pCollideable = pEdict->GetCollideable();
+        if (pCollideable == nullptr)
+            continue;
+        Vector vMins, vMaxs;
+        pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+        aHurtMins.push_back(vMins);
+        aHurtMaxs.push_back(vMaxs);
+    }
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
+    {
+        edict_t* pEdict = pEngineServer->PEntityOfEntIndex(i);
+        if (pEdict == nullptr || pEdict->IsFree() || !IsSpawnClass(pEdict->GetClassName()))
+            continue;
+        ICollideable* pCollideable = pEdict->GetCollideable();
+        if (pCollideable == nullptr)
+            continue;
+        aSpawnPoints.push_back(pCollideable->GetCollisionOrigin());
+        int id = Seed(aSpawnPoints.back(), true, pEdict->GetClassName());
+        if (id != -1)
+            aSpawnSamples.push_back(id);
+    }
+    for (int iType = EEntityTypeHealth; iType <= EEntityTypeAmmo; ++iType)
+    {
+        kest::vector<CEntity>& aItems = CItems::GetItems(iType);
+        for (int i = 0; i < aItems.size(); ++i)
+            if (!aItems[i].IsFreed() && !(aItems[i].iFlags & FEntityBox))
+                Seed(aItems[i].vOrigin, false, aItems[i].pEdict ? aItems[i].pEdict->GetClassName() : "item");
+    }
+}
+} // namespace waypoint_generation

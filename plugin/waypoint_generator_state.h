@@ -1,0 +1,317 @@
+#pragma once
+// The waypoint generator's shared state and the functions its phases call across files.
+//
+// How it works.
+//   Flood: samples are feet positions on a grid of iSampleStep units, found by moving a player's hull from
+//   a sample to the grid points around it: a walk (up or down a step), a drop (safe or damaging), a jump or
+//   crouch-jump onto a ledge, or a ladder climb. A sample where only a crouched player fits is crouch-only;
+//   one whose hull stands on an edge (nothing under its centre) is never a waypoint. A move whose end
+//   touches a teleporter or a jump pad leads to where it sends the player (the floor under the
+//   teleporter's destination, the landing of the pad's throw), and the flood goes on from there; no sample
+//   lies in such a volume. Doors that open for a player coming near don't stop the hull.
+//   Select: waypoints are samples. Spawn points, items and ladder ends are always kept, and per stretch of
+//   ledge one jump up (from a run-up) and one drop down (to a landing out from the wall's foot); then
+//   samples in narrow passages and at corners, then the others in flood order, each kept when no waypoint
+//   lies within 0.6 of the spacing.
+//   The flood does not enter the map's hurting volumes (trigger_hurt); samples from which no move leads
+//   back to a spawn point are traps.
+//   Connect: every sample belongs to its nearest waypoint in flood steps (its region); two waypoints whose
+//   regions touch through a sample move become path candidates, unless one of them is a trap. A candidate
+//   becomes a path when a hull walks the straight way and the reachability test lets it through (its
+//   answer gives the flags). A failed candidate that no short detour of paths replaces keeps the samples
+//   of its move as waypoints of the next selection round.
+//   Finish: waypoints from which no path leads to a part where bots spawn are left out (bots would be
+//   trapped there). Areas: samples with walls on two opposite sides are passages; the rest
+//   split into rooms, and every waypoint takes the room of its region.
+//   Frames: traces, contents queries and passes over the samples (a unit per eight samples visited) all
+//   count against the frame's budget, and every pass resumes where the last frame left it; making the
+//   graph from what was found takes a frame of its own, and the samples are released over the next frames.
+
+#include "kest/string.h"
+#include "kest/vector.h"
+
+#include "engine_sdk.h"
+#include "item.h"
+#include "map_volumes.h"
+#include "mod.h"
+#include "source_engine.h"
+#include "waypoint.h"
+#include "waypoint_generator.h"
+
+namespace waypoint_generation
+{
+// Flood moves.
+enum
+{
+    EMoveWalk,
+    EMoveDrop,       // fall of more than a step, no damage
+    EMoveDamage,     // fall that hurts
+    EMoveJump,       // onto a ledge within a plain jump
+    EMoveCrouchJump, // onto a ledge within a crouch-jump
+    EMoveLadder,
+    EMoveOffLedge, // from a waypoint on a ledge to one a few steps out from its foot (made by the selection)
+    EMoveTeleport, // into a teleporter, out at its destination
+    EMoveThrow,    // onto a jump pad, thrown to its landing
+};
+
+const float fHalfWidth = 16.0f;                     // a player's hull is 32 units wide
+const float fStep = (float)CMod::iPlayerStepHeight; // 18
+const float fCrouchJump = (float)CMod::iPlayerJumpHeight;
+const float fPlainJump = 21.0f; // jump speed 160 against gravity 600
+const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
+const float fLongestFall = 1024.0f; // deeper drops are left out
+// Deepest drop a path may take: the game's fall damage (speeds 526.5 to 922.5 hurt 0 to 100) takes 42 here.
+const float fDeepestDrop = 400.0f;
+const float fWalkDrift = 4.0f; // how far a walking bot strays from a path's line
+const float fCrouchedHeight = 36.0f;
+const float fLowLift = 2.0f;        // lift of a crouched move under a low ceiling
+const float fMinFloorNormal = 0.7f; // steeper ground can't be stood on (45 degrees)
+const float fSlideUp = 2.0f;        // a walk slides no higher than the game's ground test reaches
+const float fSeedReach = 20.0f;     // a hull this far beside an item still touches it (16 + the item's 8, less)
+const float fSameFloor = 24.0f;     // two samples of a column closer than this are one
+const float fLongestPath = 250.0f;  // the reachability test refuses more than 256
+const int iMaxRounds = 8;           // selection rounds after failed candidates
+const int iDetourSteps = 4;         // a failed neighbour joined within this many paths is fine
+const int iDropRunOut = 4;          // most grid steps out from the foot of a drop
+const int iMaxSamples = 200000;     // the flood ends here, whatever the map
+const int iMaxLadderClimb = 2048;
+const float fLadderMargin = 8.0f; // a ladder reaches this far to both sides of a climb's line
+const float fFlightStep = 0.05f;  // seconds per trace of a throw's flight
+const float fLongestFlight = 8.0f;
+const int iMaxFlightBounces = 32; // surfaces met in one flight
+const int iMaxFlightThrows = 8;   // jump pads met in one flight after the first
+
+// Why a flood move found no way; kept per sample and direction to explain uncovered points.
+enum
+{
+    EMoveFailNone,   // a move was made (or none tried)
+    EMoveFailWall,   // blocked, and no ladder or ledge to climb that way
+    EMoveFailHole,   // no ground below within the longest fall
+    EMoveFailSteep,  // the ground there is steeper than a player stands on
+    EMoveFailSolid,  // the ground search started inside something
+    EMoveFailLadder, // a ladder without a landing at its top
+    EMoveFailCount
+};
+const char* const aMoveNames[] = {"walk", "drop", "damage", "jump", "crouch-jump", "ladder", "off-ledge"};
+const char* const aMoveFailNames[EMoveFailCount] = {"none", "wall", "hole", "steep ground", "in solid",
+                                                    "ladder without landing"};
+
+// Answers of the ground search.
+enum
+{
+    EGroundFound,
+    EGroundInSolid,
+    EGroundMissing,
+    EGroundSteep,
+};
+
+// The flood's four directions, counter-clockwise.
+const int aDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+
+// Hits the world and solid entities, never players (they move) nor doors that open for a player coming near.
+class CNoPlayersTraceFilter : public ITraceFilter
+{
+public:
+    bool ShouldHitEntity(IHandleEntity* pEntity, int) override
+    {
+        if (pEntity == nullptr)
+            return false;
+        int iIndex = pEntity->GetRefEHandle().GetEntryIndex();
+        return (iIndex < 1 || iIndex > CUtil::iPlayerSlots) && !CMapVolumes::IsOpenedByPlayers(iIndex);
+    }
+    TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
+};
+
+struct CLink
+{
+    int iTo;
+    int iMove;
+};
+
+struct CSample
+{
+    Vector vFeet;
+    int iColumnX, iColumnY;
+    bool bCrouchOnly;
+    bool bEdge;     // the hull stands on an edge: the ground under its centre is more than a step lower
+    bool bForced;   // always a waypoint
+    bool bTrap;     // no move leads from it back to a spawn point
+    int iBlocked;   // bit per flood direction: no move that way
+    int iWalksBack; // bit per flood direction: the walk that way is known to pass (the neighbour's walk here)
+    int iHeadroom;  // a crouched player can rise a crouch-jump's height here: 1 yes, 0 no, -1 not traced yet
+    float fClearTo; // a hull trace down the column from this height met nothing before these feet
+    unsigned char aMoveFail[4]; // per flood direction: why no move was made
+    int iWaypoint;              // index into the chosen samples, -1 none
+    int iRegion;                // chosen sample owning this one
+    int iRoom;
+    kest::vector<CLink> aLinks;
+    kest::vector<int> aFrom;  // samples with a move to this one
+    kest::vector<int> aPaths; // waypoints: samples of the waypoints a tested path leads to
+    int iVisit;               // stamp of the last search that met it
+};
+
+// Hash of integer keys to lists of ids; collisions are sorted out by the caller.
+class CBuckets
+{
+public:
+    static const int iSize = 8192;
+    void Clear()
+    {
+        for (int i = 0; i < iSize; ++i)
+            m_aBuckets[i].clear();
+    }
+    kest::vector<int>& Get(int x, int y, int z)
+    {
+        unsigned h = (unsigned)x * 73856093u ^ (unsigned)y * 19349663u ^ (unsigned)z * 83492791u;
+        return m_aBuckets[h % iSize];
+    }
+
+private:
+    kest::vector<int> m_aBuckets[iSize];
+};
+
+struct CCandidate
+{
+    int iFrom, iTo;   // samples of the two waypoints
+    int iWitnessFrom; // the sample move that made them neighbours
+    int iWitnessTo;
+    int iMove;
+};
+
+// Result of a candidate already tested, by its two samples.
+struct CTested
+{
+    int iFrom, iTo;
+    bool bPath;
+    TPathFlags iFlags;
+    unsigned short iArgument;
+    const char* szRefusal; // why no path, in a few words
+    int iMove;             // the sample move that made the two neighbours
+};
+
+// A spawn point or item the flood started from.
+struct CSeedPoint
+{
+    int iSample;   // -1: no ground for a player under it
+    int iGround;   // the ground search's answer
+    bool bSpawn;
+    kest::string sClass;
+};
+
+extern kest::vector<CSample> aSamples;
+extern kest::vector<int> aQueue; // flood queue (sample ids)
+extern int iQueueHead;
+extern CBuckets cColumns;         // column (x, y) -> samples
+extern CBuckets cChosenCells;     // cell of a chosen sample -> chosen samples
+extern CBuckets cTestedPairs;     // pair -> index into aTested
+extern kest::vector<int> aChosen; // sample ids of the waypoints
+extern kest::vector<CCandidate> aCandidates;
+extern kest::vector<CTested> aTested;
+extern kest::vector<CCandidate> aFailed; // candidates of this round without a path
+extern int iVisitStamp;
+extern int iCandidate;
+extern int iFailed; // next of aFailed to look for a detour
+extern int iRound;
+extern bool bForcedMore;
+extern int iSpacing;
+extern int iUnitsLeft; // budget left in this frame
+extern int iSeeds;     // samples made from spawn points and items
+extern kest::vector<Vector> aSpawnPoints;
+extern kest::vector<Vector> aSeedPoints; // spawn points and items
+extern kest::vector<int> aSpawnSamples;  // samples made from spawn points
+// World boxes of the map's hurting volumes (trigger_hurt): the flood does not walk into them.
+extern kest::vector<Vector> aHurtMins, aHurtMaxs;
+
+// Per teleporter or jump pad: the sample at a teleporter's destination (-1 none, -2 not yet looked for), and
+// the samples kept as waypoints where ways into the volume start.
+struct CVolumeExit
+{
+    int iSample = -2;
+    kest::vector<int> aEntries;
+};
+extern kest::vector<CVolumeExit> aVolumeExits;
+// A way into a teleporter or onto a jump pad, from the sample where it starts to the one where the player
+// comes out or lands: the move that steps into the volume (a walk, or a jump onto a raised floor), and
+// whether a throw's landing hurts.
+struct CVolumeMove
+{
+    int iFrom, iTo;
+    int iEnterMove;
+    bool bHurts;
+};
+extern kest::vector<CVolumeMove> aVolumeMoves;
+extern kest::vector<CSeedPoint> aSeedInfo; // what became of each seed point
+extern const char* szRefusal;              // why the last candidate test or straight walk failed
+
+// Passes over the samples (traps, selection, regions, candidates, rooms) run in slices under the frame's
+// budget like the traces: a unit for every iVisitsPerUnit samples they visit (about a trace's host time).
+// So does the release of the samples after the graph is made.
+enum
+{
+    EStepNone,
+    EStepTraps,
+    EStepSelect,
+    EStepRegions,
+    EStepCandidates,
+    EStepRooms,
+    EStepFinish,
+};
+const int iVisitsPerUnit = 8;
+extern int iStep;
+extern int iStage; // of the step's pass
+extern int iIndex; // next sample (or other item) of the stage
+extern int iHead;  // next of a breadth-first front
+extern int iVisits;
+extern kest::vector<int> aFront;       // of the step's breadth-first search
+extern kest::vector<int> aTakeOffs[2]; // of the selection: jumps, drops
+extern kest::vector<int> aForcedNew;   // samples forced since the last selection
+extern CBuckets cSeenPairs;            // of the candidates: pairs of this round -> index into aCandidates
+extern kest::vector<int> aRoomSizes;   // samples per room
+extern kest::vector<int> aRoomVotes;   // per chosen sample: the room its waypoint takes, -1 none
+
+// Budget of the frame (waypoint_generator.cpp).
+void Spend(int iUnits);
+bool Visited(int iWeight = 1);
+
+// Flood (waypoint_generator_flood.cpp): traces, ground, samples, their moves, traps; seeding from the map.
+const trace_t& Hull(const Vector& vFrom, const Vector& vTo, float fHeight);
+int Contents(const Vector& v);
+int GroundUnder(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround, float fSteepUpTo = 1e30f);
+int FindSample(int x, int y, float z);
+void AddLink(int iFrom, int iTo, int iMove);
+void Expand(int id, int iDir);
+bool MarkTraps();
+void SeedFromMap();
+
+// Selection (waypoint_generator_select.cpp): grid cells, passages, ledges.
+float CellSize();
+int CellOf(float f);
+bool IsNarrow(const CSample& s);
+int WalkOn(int iStart, int dx, int dy, int iSteps);
+void GridDirection(int iFrom, int iTo, int& dx, int& dy);
+bool IsLedgeMove(int iMove);
+int SelectableNear(int id);
+bool Select();
+
+// Connection (waypoint_generator_connect.cpp): regions, candidates and their test, witnesses.
+bool AssignRegions();
+int FindTested(int iFrom, int iTo);
+bool CollectCandidates();
+Vector Eye(int iSample, bool bCrouched);
+bool TestCandidate(const CCandidate& c, TPathFlags& iFlags);
+unsigned short JumpArgument(const CCandidate& c, TPathFlags iFlags);
+bool JoinedWithin(int iFrom, int iTo, int iSteps);
+void ForceWitness(const CCandidate& c);
+
+// Rooms, item types, components and the kept waypoints (waypoint_generator_finish.cpp).
+bool FindRooms();
+void TypeItemWaypoint(int iType, const CEntity& cItem, int id);
+int Components(kest::vector<int>& aComponent);
+int MainComponent(const kest::vector<int>& aComponent, int iComponents);
+void FindKept(kest::vector<bool>& aKept);
+bool Covered(const Vector& vPoint, const kest::vector<int>& aComponent, int iMain);
+
+// Why points stay uncovered (waypoint_generator_diagnosis.cpp).
+void DiagnoseUncovered(const kest::vector<int>& aComponent, int iMain);
+
+} // namespace waypoint_generation
