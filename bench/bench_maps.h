@@ -4,7 +4,9 @@
 // point sets, all from fixed seeds.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -139,7 +141,7 @@ inline std::vector<Vector> MakeQueries(const std::vector<Vector>& aNear, int n, 
     return a;
 }
 
-// A temporary folder removed with its files at the end.
+// A temporary folder removed with all it holds at the end.
 class CTempFolder
 {
 public:
@@ -151,20 +153,15 @@ public:
     }
     ~CTempFolder()
     {
-        for (const std::string& s : m_aFiles)
-            std::remove(s.c_str());
+        std::error_code ec;
         if (!m_sDir.empty())
-            rmdir(m_sDir.c_str());
+            std::filesystem::remove_all(m_sDir, ec);
     }
-    std::string File(const std::string& sName)
-    {
-        m_aFiles.push_back(m_sDir + "/" + sName);
-        m_aFiles.push_back(m_sDir + "/" + sName + ".tmp");
-        return m_sDir + "/" + sName;
-    }
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+    std::string File(const std::string& sName) const { return m_sDir + "/" + sName; }
 
 private:
     std::string m_sDir;
-    std::vector<std::string> m_aFiles;
 };
 } // namespace bench

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,11 @@ struct CInput
 
 CInput* Prepare(benchmark::State& state)
 {
-    static CInput* pInput = nullptr;
+    // Kept for every benchmark of the program, and destroyed at its exit with its folder.
+    static std::unique_ptr<CInput> pInput;
     if (pInput)
-        return pInput;
-    pInput = new CInput();
+        return pInput.get();
+    pInput.reset(new CInput());
     pInput->sFile = pInput->cFolder.File("bench.way");
     pInput->sCopy = pInput->cFolder.File("copy.way");
     bench::LoadIntoWaypoints(bench::MakeMapLike(20000));
@@ -40,7 +42,7 @@ CInput* Prepare(benchmark::State& state)
     for (int i = 0; i < CWaypoints::Size(); ++i)
         iPaths += CWaypoints::GetPaths(i).size();
     std::printf("waypoint file: %d waypoints, %d paths, %ld bytes\n", CWaypoints::Size(), iPaths, iSize);
-    return pInput;
+    return pInput.get();
 }
 
 void BM_FileLoad(benchmark::State& state)

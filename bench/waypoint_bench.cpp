@@ -65,22 +65,6 @@ void BM_AStarFullSearch(benchmark::State& state)
 }
 BENCHMARK(BM_AStarFullSearch)->Arg(0)->Arg(32)->Unit(benchmark::kMicrosecond);
 
-struct CTempFolder
-{
-    std::string sDir;
-    CTempFolder()
-    {
-        char szTemplate[] = "/tmp/tarvex_benchXXXXXX";
-        char* sz = mkdtemp(szTemplate);
-        sDir = sz ? sz : "/tmp";
-    }
-    ~CTempFolder()
-    {
-        std::remove((sDir + "/bench.way").c_str());
-        rmdir(sDir.c_str());
-    }
-};
-
 // 20,000 waypoints with about two paths each.
 void BigGraph()
 {
@@ -92,8 +76,8 @@ void BigGraph()
 
 void BM_SaveWaypoints(benchmark::State& state)
 {
-    CTempFolder cDir;
-    std::string sFile = cDir.sDir + "/bench.way";
+    bench::CTempFolder cDir;
+    std::string sFile = cDir.File("bench.way");
     BigGraph();
     for (auto _ : state)
         if (!CWaypoints::Save(sFile.c_str(), "bench"))
@@ -104,8 +88,8 @@ BENCHMARK(BM_SaveWaypoints)->Unit(benchmark::kMillisecond);
 
 void BM_LoadWaypoints(benchmark::State& state)
 {
-    CTempFolder cDir;
-    std::string sFile = cDir.sDir + "/bench.way";
+    bench::CTempFolder cDir;
+    std::string sFile = cDir.File("bench.way");
     BigGraph();
     if (!CWaypoints::Save(sFile.c_str(), "bench"))
         state.SkipWithError("save failed");

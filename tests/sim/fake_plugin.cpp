@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <vector>
 
 namespace simtest
 {
@@ -109,13 +112,47 @@ std::unique_ptr<sim::CServer> StartFlatRoom()
 	return bStarted ? std::move(server) : nullptr;
 }
 
+namespace
+{
+// The folders TempDir made, removed with all they hold after the last test of the program: an environment's
+// TearDown comes after every test suite's own, when no server of a test uses them any more.
+class CTempFolders : public ::testing::Environment
+{
+public:
+	void Add(const std::string& sFolder) { m_aFolders.push_back(sFolder); }
+	void TearDown() override
+	{
+		for (const std::string& sFolder : m_aFolders)
+		{
+			std::error_code ec;
+			std::filesystem::remove_all(sFolder, ec);
+			EXPECT_FALSE(ec) << "Cannot remove " << sFolder << ": " << ec.message();
+		}
+		m_aFolders.clear();
+	}
+
+private:
+	std::vector<std::string> m_aFolders;
+};
+
+// Registered before main runs the tests; Google Test owns and deletes it.
+CTempFolders* const pTempFolders =
+	static_cast<CTempFolders*>(::testing::AddGlobalTestEnvironment(new CTempFolders));
+} // namespace
+
 std::string TempDir()
 {
 	std::string t = ::testing::TempDir() + "simtestXXXXXX";
 	std::vector<char> buf(t.begin(), t.end());
 	buf.push_back(0);
 	char* p = mkdtemp(buf.data());
-	return p ? std::string(p) : ::testing::TempDir();
+	if (p == nullptr)
+	{
+		ADD_FAILURE() << "Cannot make the temporary folder " << t;
+		return ::testing::TempDir();
+	}
+	pTempFolders->Add(p);
+	return p;
 }
 
 std::string WriteMap(const std::string& sJson)

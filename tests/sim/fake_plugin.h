@@ -62,7 +62,7 @@ private:
 	void Log(const std::string& s) { m_aLog.push_back(s); }
 };
 
-// A fresh temporary folder for one test.
+// A fresh temporary folder for one test, removed with all it holds when the test program ends.
 std::string TempDir();
 // A running flat_room server of four slots in a fresh folder, hosting the fake plugin (reset first).
 // Null, with a test failure, when it does not start.
