@@ -83,9 +83,18 @@ public:
 				break;
 			}
 		}
+		// Every word takes its terminator in the argument buffer, so words split at break characters can
+		// need more room than the line itself: a line whose words don't fit counts as overlong.
 		int out = 0;
+		auto put = [&](char c) {
+			if (out >= COMMAND_MAX_LENGTH)
+				return false;
+			m_pArgvBuffer[out++] = c;
+			return true;
+		};
+		bool fits = true;
 		size_t i = 0;
-		while (i < len && m_nArgc < COMMAND_MAX_ARGC)
+		while (fits && i < len && m_nArgc < COMMAND_MAX_ARGC)
 		{
 			while (i < len && IsSpace(m_pArgSBuffer[i]))
 				++i;
@@ -97,20 +106,25 @@ public:
 			if (m_pArgSBuffer[i] == '"')
 			{
 				++i;
-				while (i < len && m_pArgSBuffer[i] != '"')
-					m_pArgvBuffer[out++] = m_pArgSBuffer[i++];
+				while (fits && i < len && m_pArgSBuffer[i] != '"')
+					fits = put(m_pArgSBuffer[i++]);
 				if (i < len)
 					++i;
 			}
 			else if (std::strchr(pBreakSet, m_pArgSBuffer[i]))
-				m_pArgvBuffer[out++] = m_pArgSBuffer[i++];
+				fits = put(m_pArgSBuffer[i++]);
 			else
 			{
-				while (i < len && !IsSpace(m_pArgSBuffer[i]) && m_pArgSBuffer[i] != '"' &&
+				while (fits && i < len && !IsSpace(m_pArgSBuffer[i]) && m_pArgSBuffer[i] != '"' &&
 				       !std::strchr(pBreakSet, m_pArgSBuffer[i]))
-					m_pArgvBuffer[out++] = m_pArgSBuffer[i++];
+					fits = put(m_pArgSBuffer[i++]);
 			}
-			m_pArgvBuffer[out++] = 0;
+			fits = fits && put(0);
+		}
+		if (!fits)
+		{
+			Reset();
+			return false;
 		}
 		if (m_nArgc <= 1)
 			m_nArgv0Size = (int)len;

@@ -111,6 +111,13 @@ TEST(SdkCommand, EdgeCases)
 	std::string longLine(600, 'x');
 	EXPECT_FALSE(cmd.Tokenize(longLine.c_str()));
 	EXPECT_EQ(cmd.ArgC(), 0);
+	// Short enough as a line, but its words split at break characters need more room than the line: each
+	// takes a terminator of its own (a fuzzed console line overran the argument buffer).
+	std::string splitLine = "tarvex config admins access " + std::string(450, 'S') + std::string(30, ':');
+	ASSERT_LT(splitLine.size(), (size_t)CCommand::MaxCommandLength());
+	EXPECT_FALSE(cmd.Tokenize(splitLine.c_str()));
+	EXPECT_EQ(cmd.ArgC(), 0);
+	EXPECT_STREQ(cmd.GetCommandString(), "");
 	std::string many;
 	for (int i = 0; i < 100; ++i)
 		many += "w ";
