@@ -297,16 +297,7 @@ TModId CConfiguration::Load(const kest::string& sGameFolder, const kest::string&
         return EModId_Invalid;
     }
     bModified = false;
-
-    // What the file does not set keeps these defaults.
-    CMod::bIntelligenceInBotName = true;
-    CMod::aBotNames.clear();
-    CMod::sModName.clear();
-    CMod::aTeamNames.clear();
-    CMod::iUnassignedTeam = 0;
-    CMod::iSpectatorTeam = 1;
-    CMod::aModelNames.clear();
-    CBotQuota::iQuota = 0;
+    ResetSettings();
 
     kest::ini_file::iterator itGeneral = m_iniFile.find(szGeneralSection);
     if (itGeneral == m_iniFile.sections.end())
@@ -391,6 +382,17 @@ void CConfiguration::Clear()
 {
     m_iniFile.clear();
     bModified = false;
-    // What the file set goes with it.
+    ResetSettings();
+}
+
+void CConfiguration::ResetSettings()
+{
+    CMod::bIntelligenceInBotName = true;
+    CMod::aBotNames.clear();
+    CMod::sModName.clear();
+    CMod::aTeamNames.clear();
+    CMod::iUnassignedTeam = 0;
+    CMod::iSpectatorTeam = 1;
+    CMod::aModelNames.clear();
     CBotQuota::iQuota = 0;
 }

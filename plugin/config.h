@@ -44,8 +44,12 @@ public:
     // once, as SetClientAccess does. Returns the result of Save.
     static int SetBotQuota(int iQuota);
 
-    // Forgets the file's contents (the path stays).
+    // Forgets the file's contents (the path stays), and what they set goes back to its defaults.
     static void Clear();
+
+    // What the file sets, at its defaults: bot names and quota, mod name, teams and models. Load starts
+    // from them, so that what a file does not set keeps them.
+    static void ResetSettings();
 
 private:
     // Sets one value in the file as it is on disk now (read again unless a change of ours is unsaved), so

@@ -21,6 +21,7 @@
 #include "types.h"
 #include "waypoint.h"
 #include "waypoint_generator.h"
+#include "waypoint_navigator.h"
 #include "weapon.h"
 
 namespace
@@ -237,6 +238,11 @@ bool CTarvexPlugin::Load(CreateInterfaceFn pInterfaceFactory, CreateInterfaceFn 
     // in a library loaded anew, whatever an earlier load in this process left.
     fEngineTime = 0.0f;
     fTime = 0.0f;
+    // So do the settings that commands and the configuration change: what the configuration read below
+    // does not set keeps its default, not the value an earlier load left.
+    kest::log::iFileLevel = kest::log::iDefaultFileLevel;
+    CWaypointNavigator::iPathDrawFlags = FPathDrawNone;
+    CConfiguration::ResetSettings();
 
     // 2. Engine interfaces.
     if (!BuiltForThisServer(pInterfaceFactory))

@@ -4,7 +4,7 @@
 
 namespace kest
 {
-int log::iFileLevel = 4;
+int log::iFileLevel = iDefaultFileLevel;
 char log::m_szPrefix[4096] = "";
 int log::m_iPrefixLength = 0;
 FILE* log::m_pFile = nullptr;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "kest/log.h"
+
 #include "bot.h"
 #include "config.h"
 #include "console_commands.h"
@@ -24,6 +26,7 @@
 #include "source_engine.h"
 #include "test_support.h"
 #include "waypoint.h"
+#include "waypoint_navigator.h"
 
 namespace
 {
@@ -648,6 +651,72 @@ TEST_F(PluginTest, LoadStartsThePluginClockAnew)
     EXPECT_EQ(0.0f, CTarvexPlugin::fTime);
     cServer.RunSeconds(1.0f);
     EXPECT_LT(CTarvexPlugin::fTime, 2.0f);
+}
+
+// Settings that commands and the configuration change start at their defaults at every load, as in a library
+// loaded anew, whatever an earlier load in this process left: what a later configuration does not set, or
+// the defaults without one.
+TEST_F(PluginTest, LoadStartsTheSettingsAnew)
+{
+    const std::string sConfig = "[General]\n"
+                                "names = Alpha, Beta\n"
+                                "name_with_intelligence = no\n"
+                                "file_log_level = trace\n"
+                                "\n"
+                                "[HalfLife2Deathmatch.mod]\n"
+                                "teams = spectators, unassigned, Combine\n"
+                                "models Combine = models/police.mdl\n"
+                                "\n"
+                                "[User access]\n"
+                                "STEAM_0:0:7 = waypoint bot\n";
+    const std::string sConfigFile = m_sGameDir + "/addons/tarvex/config.ini";
+    sim::CServer& cServer = MakeServer();
+    // A load with every setting changed from its default, then the next load with sNextConfig ("" none).
+    auto fnChangedThenLoad = [&](const std::string& sNextConfig)
+    {
+        WriteFile(sConfigFile, sConfig);
+        ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+        if (!cServer.LevelRunning())
+        {
+            ASSERT_TRUE(cServer.Start());
+        }
+        edict_t* pAlice = cServer.ConnectHuman("Alice", "STEAM_0:0:7");
+        ASSERT_NE(nullptr, pAlice);
+        cServer.ClientCommand(pAlice, "tarvex bot drawpath all");
+        ASSERT_EQ(FPathDrawAll, CWaypointNavigator::iPathDrawFlags);
+        ASSERT_EQ(ELogLevelTrace, kest::log::iFileLevel);
+        ASSERT_FALSE(CMod::bIntelligenceInBotName);
+        ASSERT_EQ(2, CMod::aBotNames.size());
+        ASSERT_EQ(0, CMod::iSpectatorTeam);
+        cServer.Disconnect(pAlice);
+        cServer.UnloadPlugin();
+        if (sNextConfig.empty())
+            std::filesystem::remove(sConfigFile);
+        else
+            WriteFile(sConfigFile, sNextConfig);
+        ASSERT_TRUE(cServer.LoadPlugin(TarvexCreateInterface));
+    };
+
+    // The next configuration sets none of them.
+    fnChangedThenLoad("[General]\nnames = Gamma\n");
+    EXPECT_EQ(FPathDrawNone, CWaypointNavigator::iPathDrawFlags);
+    EXPECT_EQ(kest::log::iDefaultFileLevel, kest::log::iFileLevel);
+    EXPECT_TRUE(CMod::bIntelligenceInBotName);
+    EXPECT_EQ(1, CMod::aBotNames.size());
+    EXPECT_EQ(1, CMod::iSpectatorTeam);
+    EXPECT_EQ(0, CMod::aTeamNames.size());
+    cServer.UnloadPlugin();
+
+    // No configuration at all: the defaults, with the one the plugin writes.
+    fnChangedThenLoad("");
+    EXPECT_EQ(FPathDrawNone, CWaypointNavigator::iPathDrawFlags);
+    EXPECT_TRUE(CMod::bIntelligenceInBotName);
+    EXPECT_EQ(0, CMod::aBotNames.size());
+    EXPECT_EQ(0, CMod::aTeamNames.size());
+    EXPECT_EQ(0, CMod::aModelNames.size());
+    EXPECT_EQ(0, CMod::iUnassignedTeam);
+    EXPECT_EQ(1, CMod::iSpectatorTeam);
+    EXPECT_EQ(0, Count(cServer.ConsoleText(), "Assert failed")) << cServer.ConsoleText();
 }
 
 // Loaded in the middle of a level, the plugin hears of no activation: it finds everyone in game itself.

@@ -9,7 +9,8 @@ namespace kest
 class log
 {
 public:
-    // Lowest level written to the file (initially 4, warning).
+    // Lowest level written to the file; initially iDefaultFileLevel (warning).
+    static constexpr int iDefaultFileLevel = 4;
     static int iFileLevel;
 
     // Copies at most 4095 characters of szPrefix as the new prefix.
