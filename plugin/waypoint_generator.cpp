@@ -54,6 +54,8 @@ kest::vector<int> aForcedNew;
 CBuckets cSeenPairs;
 kest::vector<int> aRoomSizes;
 kest::vector<int> aRoomVotes;
+kest::vector<int> aSlides;
+bool bPocketsSearched = false;
 
 static void NextStep(int iNext)
 {
@@ -114,6 +116,8 @@ static void ResetState()
     iSeeds = 0;
     aVolumeExits.clear();
     aVolumeMoves.clear();
+    aSlides.clear();
+    bPocketsSearched = false;
 }
 } // namespace waypoint_generation
 
@@ -259,7 +263,15 @@ void CWaypointGenerator::Think()
     while (IsRunning() && iUnitsLeft > 0)
     {
         int iBefore = iUnitsLeft;
-        if (iStep == EStepTraps)
+        if (iStep == EStepPockets)
+        {
+            if (SlideOutOfPockets())
+            {
+                bPocketsSearched = true;
+                NextStep(EStepNone);
+            }
+        }
+        else if (iStep == EStepTraps)
         {
             if (MarkTraps())
             {
@@ -306,6 +318,8 @@ void CWaypointGenerator::Think()
                 for (int d = 0; d < 4; ++d)
                     Expand(id, d);
             }
+            else if (!bPocketsSearched)
+                NextStep(EStepPockets);
             else
             {
                 m_cReport.iFloodUnits = m_cReport.iWorkUnits + iBefore - iUnitsLeft;

@@ -174,10 +174,11 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
         iFlags = FPathLadder;
         return true;
     }
-    // Carried by a teleporter or a jump pad: no line of sight, no walk; the flood traced the way. The path has
-    // no flag of its own (a bot finds the volume beside its start, CMapVolumes::Link), but the jump that
-    // steps onto a raised volume, and the damage of a throw's landing.
-    if (c.iMove == EMoveTeleport || c.iMove == EMoveThrow)
+    // Carried by a teleporter or a jump pad, or sliding down steep ground: no line of sight, no walk; the flood
+    // traced the way. The path has no flag of its own (a bot finds the volume beside its start,
+    // CMapVolumes::Link; a slide starts with a walk off the edge), but the jump that steps onto a raised
+    // volume, and the damage of a landing.
+    if (c.iMove == EMoveTeleport || c.iMove == EMoveThrow || c.iMove == EMoveSlide)
     {
         for (int i = 0; i < aVolumeMoves.size(); ++i)
         {

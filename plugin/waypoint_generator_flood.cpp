@@ -528,6 +528,89 @@ void Expand(int id, int iDir)
         AddLink(id, SampleFound(vGround, false), iMove);
 }
 
+// The sample where a player walking off sample id in direction iDir onto steep ground slides to, -1 none;
+// bHurts: the landing hurts. The slide is traced as a flight from where the hull meets the slope, at a
+// running player's speed.
+static int Slide(int id, int iDir, bool& bHurts)
+{
+    const CSample& s = aSamples[id];
+    const float dx = (float)aDirections[iDir][0], dy = (float)aDirections[iDir][1];
+    const float fStepXY = (float)CWaypointGenerator::iSampleStep;
+    const float fHeight = s.bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight;
+    Vector vAbove((s.iColumnX + dx) * fStepXY, (s.iColumnY + dy) * fStepXY, s.vFeet.z + fStep);
+    const trace_t& tr = Hull(vAbove, vAbove - Vector(0.0f, 0.0f, fStep + fLongestFall), fHeight);
+    if (tr.startsolid || tr.fraction >= 1.0f || tr.plane.normal.z >= fMinFloorNormal)
+        return -1;
+    Vector vLanding, vLandingVelocity, vGround;
+    if (!Fly(-1, tr.endpos, Vector(dx, dy, 0.0f) * CMod::fPlayerSpeedRun, vLanding, vLandingVelocity) ||
+        !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
+        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
+        return -1;
+    float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
+    bHurts = -vLandingVelocity.z > fSafeSpeed && !(Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER);
+    return SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
+}
+
+// A spawn point on a hill top or a ledge ringed by steep ground: the flood's moves from it stay within a few
+// samples that hold no other spawn point, yet a player walking off the edge slides down the slope. Once
+// the flood has run out, each such pocket (at most iMostPocketSamples samples) gets a slide per direction
+// its samples meet steep ground, and the flood goes on from where the slides end. One slice: true when done.
+bool SlideOutOfPockets()
+{
+    const int iMostPocketSamples = 256;
+    // Stage 0: the pockets, a spawn point's sample at a time; stage 1: their slides, one at a time.
+    while (iStage == 0 && iIndex < aSpawnSamples.size())
+    {
+        int iSpawn = aSpawnSamples[iIndex++];
+        ++iVisitStamp;
+        aFront.clear();
+        aFront.push_back(iSpawn);
+        aSamples[iSpawn].iVisit = iVisitStamp;
+        for (int h = 0; h < aFront.size() && aFront.size() <= iMostPocketSamples; ++h)
+        {
+            const kest::vector<CLink>& aLinks = aSamples[aFront[h]].aLinks;
+            for (int k = 0; k < aLinks.size(); ++k)
+                if (aSamples[aLinks[k].iTo].iVisit != iVisitStamp)
+                {
+                    aSamples[aLinks[k].iTo].iVisit = iVisitStamp;
+                    aFront.push_back(aLinks[k].iTo);
+                }
+        }
+        bool bOtherSpawn = false;
+        for (int i = 0; i < aSpawnSamples.size() && !bOtherSpawn; ++i)
+            bOtherSpawn = aSamples[aSpawnSamples[i]].iVisit != iVisitStamp;
+        // A closed pocket, and spawn points elsewhere: the first of its samples that meets steep ground in
+        // each direction.
+        for (int d = 0; d < 4 && bOtherSpawn && aFront.size() <= iMostPocketSamples; ++d)
+            for (int h = 0; h < aFront.size(); ++h)
+                if (aSamples[aFront[h]].aMoveFail[d] == EMoveFailSteep)
+                {
+                    aSlides.push_back(aFront[h] * 4 + d);
+                    break;
+                }
+        if (!Visited(aFront.size() + aSpawnSamples.size()))
+            return false;
+    }
+    iStage = 1;
+    while (iHead < aSlides.size())
+    {
+        int id = aSlides[iHead] / 4, iDir = aSlides[iHead] % 4;
+        ++iHead;
+        bool bHurts = false;
+        int iTo = Slide(id, iDir, bHurts);
+        if (iTo != -1 && iTo != id)
+        {
+            aSamples[id].aMoveFail[iDir] = EMoveFailNone;
+            aSamples[id].bForced = aSamples[iTo].bForced = true;
+            AddLink(id, iTo, EMoveSlide);
+            aVolumeMoves.push_back(CVolumeMove{id, iTo, EMoveWalk, bHurts});
+        }
+        if (iUnitsLeft <= 0)
+            return false;
+    }
+    return true;
+}
+
 // Marks the samples from which no flood move leads back to a spawn point's sample (a pit nobody climbs out
 // of, a floor only a drop leads to). Bots sent there would stay, and Finish takes such parts out of the
 // graph: the connection spends no traces on candidates of their waypoints. They are still selected, so

@@ -124,7 +124,7 @@ static int RunUp(int iTakeOff, int iLanding, int iSteps)
 bool IsLedgeMove(int iMove)
 {
     return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder || iMove == EMoveOffLedge ||
-           iMove == EMoveTeleport || iMove == EMoveThrow;
+           iMove == EMoveTeleport || iMove == EMoveThrow || iMove == EMoveSlide;
 }
 
 // The sample itself when it can be a waypoint, else a neighbour on its level that can (a ledge's edge, a

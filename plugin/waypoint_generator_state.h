@@ -8,7 +8,9 @@
 //   one whose hull stands on an edge (nothing under its centre) is never a waypoint. A move whose end
 //   touches a teleporter or a jump pad leads to where it sends the player (the floor under the
 //   teleporter's destination, the landing of the pad's throw), and the flood goes on from there; no sample
-//   lies in such a volume. Doors that open for a player coming near don't stop the hull.
+//   lies in such a volume. Doors that open for a player coming near don't stop the hull. When the flood
+//   has run out, a spawn point whose moves stay within a small pocket ringed by steep ground (a hill top)
+//   gets slides down the slopes, traced like a throw's flight, and the flood goes on from where they end.
 //   Select: waypoints are samples. Spawn points, items and ladder ends are always kept, and per stretch of
 //   ledge one jump up (from a run-up) and one drop down (to a landing out from the wall's foot); then
 //   samples in narrow passages and at corners, then the others in flood order, each kept when no waypoint
@@ -52,6 +54,7 @@ enum
     EMoveOffLedge, // from a waypoint on a ledge to one a few steps out from its foot (made by the selection)
     EMoveTeleport, // into a teleporter, out at its destination
     EMoveThrow,    // onto a jump pad, thrown to its landing
+    EMoveSlide,    // off a spawn point's pocket down steep ground, sliding to where it ends
 };
 
 const float fHalfWidth = 16.0f;                     // a player's hull is 32 units wide
@@ -92,7 +95,8 @@ enum
     EMoveFailLadder, // a ladder without a landing at its top
     EMoveFailCount
 };
-const char* const aMoveNames[] = {"walk", "drop", "damage", "jump", "crouch-jump", "ladder", "off-ledge"};
+const char* const aMoveNames[] = {"walk",   "drop",     "damage", "jump",  "crouch-jump",
+                                  "ladder", "off-ledge", "teleport", "throw", "slide"};
 const char* const aMoveFailNames[EMoveFailCount] = {"none", "wall", "hole", "steep ground", "in solid",
                                                     "ladder without landing"};
 
@@ -232,7 +236,7 @@ struct CVolumeExit
 extern kest::vector<CVolumeExit> aVolumeExits;
 // A way into a teleporter or onto a jump pad, from the sample where it starts to the one where the player
 // comes out or lands: the move that steps into the volume (a walk, or a jump onto a raised floor), and
-// whether a throw's landing hurts.
+// whether a throw's landing hurts. A slide down steep ground is kept here too (entered by a walk).
 struct CVolumeMove
 {
     int iFrom, iTo;
@@ -249,6 +253,7 @@ extern const char* szRefusal;              // why the last candidate test or str
 enum
 {
     EStepNone,
+    EStepPockets,
     EStepTraps,
     EStepSelect,
     EStepRegions,
@@ -268,6 +273,8 @@ extern kest::vector<int> aForcedNew;   // samples forced since the last selectio
 extern CBuckets cSeenPairs;            // of the candidates: pairs of this round -> index into aCandidates
 extern kest::vector<int> aRoomSizes;   // samples per room
 extern kest::vector<int> aRoomVotes;   // per chosen sample: the room its waypoint takes, -1 none
+extern kest::vector<int> aSlides;      // of the pocket search: sample * 4 + direction of each slide to trace
+extern bool bPocketsSearched;          // the flood went on from the pockets' slides
 
 // Budget of the frame (waypoint_generator.cpp).
 void Spend(int iUnits);
@@ -280,6 +287,7 @@ int GroundUnder(const Vector& vAbove, float fDepth, float fHeight, Vector& vGrou
 int FindSample(int x, int y, float z);
 void AddLink(int iFrom, int iTo, int iMove);
 void Expand(int id, int iDir);
+bool SlideOutOfPockets();
 bool MarkTraps();
 void SeedFromMap();
 

@@ -726,6 +726,48 @@ TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
     }
 }
 
+// A spawn point on a hill top ringed by slopes too steep to stand on: no walk leads off it, but a player
+// walking off the edge slides down to the floor. The generator follows such slides out of a spawn point's
+// pocket, and a path-test bot walks them; the top stays out of the main part, as nobody gets back up.
+TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor)
+{
+    CTempFolder cFolder("hilltop");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+    // A flat top 96 units square at z 128, its four faces 60 degrees steep (normal z 0.5).
+    const float s = 0.8660254f, c = 0.5f, fTop = 128.0f, fHalfTop = 48.0f;
+    w.Brush({{Vector(0, 0, -1), 0.0f},
+             {Vector(0, 0, 1), fTop},
+             {Vector(s, 0, c), s * fHalfTop + c * fTop},
+             {Vector(-s, 0, c), s * fHalfTop + c * fTop},
+             {Vector(0, s, c), s * fHalfTop + c * fTop},
+             {Vector(0, -s, c), s * fHalfTop + c * fTop}});
+    w.Entity("info_player_deathmatch", Vector(0, 0, fTop + 24));
+    w.Entity("info_player_deathmatch", Vector(-400, 0, 24));
+    std::string sMap = cFolder.Path() + "/hilltop.bsp";
+    ASSERT_TRUE(w.Write(sMap));
+    Start(ShippedConfig(), true, 8, sMap);
+    Generate();
+    EXPECT_EQ(1, CWaypointGenerator::GetReport().iSpawnsCovered);
+    int iTop = CWaypoints::GetNearestWaypoint(Vector(0, 0, fTop + CMod::iPlayerEye), nullptr, true, 64.0f);
+    ASSERT_NE(-1, iTop);
+    // Every waypoint on the top has a way out, and the slides down are walked.
+    int iSlides = 0;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+    {
+        if (CWaypoints::Get(i).vOrigin.z < fTop)
+            continue;
+        EXPECT_FALSE(CWaypoints::GetPaths(i).empty()) << "waypoint " << i << " has no path out";
+        for (const auto& a : CWaypoints::GetPaths(i))
+            if (CWaypoints::Get(a.target).vOrigin.z < fTop)
+            {
+                ++iSlides;
+                EXPECT_EQ("", WalkFault(i, a.target)) << PathName(i, a.target);
+            }
+    }
+    EXPECT_GE(iSlides, 1);
+}
+
 // Over many small frames or at once, the same graph; and no frame goes past its budget by more than the
 // one step it began last (a flood sample's four moves, or a candidate's hull walks and its reachability
 // test: 316 units at most on these maps): the passes over every sample are sliced too. A whole pass in one
