@@ -766,6 +766,18 @@ TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor
             }
     }
     EXPECT_GE(iSlides, 1);
+
+    // The pockets' search and their slides are sliced like every other step: the same graph over small
+    // frames, none far past its budget.
+    std::string sAtOnce = GraphText();
+    CWaypointGenerator::SetFrameBudget(3);
+    ASSERT_TRUE(CWaypointGenerator::Start(nullptr, CWaypoints::iAutoCreateDistance));
+    for (int iFrames = 0; CWaypointGenerator::IsRunning() && iFrames < 100000; ++iFrames)
+        CWaypointGenerator::Think();
+    CWaypointGenerator::SetFrameBudget(CWaypointGenerator::iDefaultFrameBudget);
+    ASSERT_FALSE(CWaypointGenerator::IsRunning());
+    EXPECT_EQ(sAtOnce, GraphText());
+    EXPECT_LE(CWaypointGenerator::GetReport().iMostFrameUnits, 3 + 400);
 }
 
 // Over many small frames or at once, the same graph; and no frame goes past its budget by more than the
