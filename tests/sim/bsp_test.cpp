@@ -124,6 +124,8 @@ public:
 		              "{ \"classname\" \"weapon_railgun\" \"origin\" \"-128 -64 16\" \"spawnflags\" \"1\" }\n"
 		              "{ \"classname\" \"trigger_teleport\" \"model\" \"*1\" \"target\" \"dest1\" }\n"
 		              "{ \"classname\" \"misc_teleporter_dest\" \"origin\" \"-200 100 24\" \"targetname\" \"dest1\" }\n"
+		              "{ \"classname\" \"target_teleporter\" \"origin\" \"-200 -100 24\" \"targetname\" \"dest2\" }\n"
+		              "{ \"classname\" \"target_push\" \"origin\" \"0 -100 100\" \"targetname\" \"apex1\" }\n"
 		              "{ \"classname\" \"func_door\" \"model\" \"*2\" \"wait\" \"3\" }\n"
 		              "{ \"classname\" \"light\" \"origin\" \"0 0 100\" }\n"
 		              "{ \"classname\" \"item_quad\" \"origin\" \"0 0 16\" }\n"
@@ -304,6 +306,16 @@ TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 	const sim::CEntityDef* pDest = l.Entity("misc_teleporter_dest");
 	ASSERT_NE(pDest, nullptr);
 	EXPECT_EQ(pDest->m_aKeyValues.at("targetname"), "dest1");
+	// Other entities a teleporter or jump pad may aim at: a destination stands on the floor, a throw's top is
+	// where the map's player's origin (24 above the feet) tops out.
+	const sim::CEntityDef* pTargetTeleporter = l.Entity("target_teleporter");
+	ASSERT_NE(pTargetTeleporter, nullptr);
+	EXPECT_EQ(pTargetTeleporter->m_aKeyValues.at("targetname"), "dest2");
+	EXPECT_EQ(pTargetTeleporter->m_vOrigin, Vector(-200, -100, 0));
+	const sim::CEntityDef* pTargetPush = l.Entity("target_push");
+	ASSERT_NE(pTargetPush, nullptr);
+	EXPECT_EQ(pTargetPush->m_aKeyValues.at("targetname"), "apex1");
+	EXPECT_EQ(pTargetPush->m_vOrigin, Vector(0, -100, 76));
 	const sim::CEntityDef* pDoor = l.Entity("func_door");
 	ASSERT_NE(pDoor, nullptr);
 	EXPECT_EQ(pDoor->m_vMaxs, Vector(8, 164, 96));

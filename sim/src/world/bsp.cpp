@@ -212,10 +212,12 @@ const CSpawnMap kSpawnClasses[] = {
 };
 
 // Brush entities and points they aim at, kept under the same class.
+// Quake 3 teleporters and jump pads aim at whatever entity bears their target's name: target_teleporter and
+// target_push serve as such points too.
 const char* const kKeptClasses[] = {"func_door",      "func_button",   "trigger_teleport", "trigger_push",
                                     "trigger_hurt",   "target_position", "info_notnull",   "misc_teleporter_dest",
-                                    "info_teleport_destination", "info_target", "prop_physics",
-                                    "func_useableladder", "info_ladder_dismount"};
+                                    "target_teleporter", "target_push", "info_teleport_destination", "info_target",
+                                    "prop_physics", "func_useableladder", "info_ladder_dismount"};
 
 // Classes that carry nothing the game simulates (lights, sounds, decoration).
 const char* const kQuietClasses[] = {"worldspawn", "light", "misc_model", "target_speaker", "info_null",
@@ -367,9 +369,10 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 				e.m_sClassName = sClass;
 		// Points players are sent to stand on the floor; those jump pads aim at are where the map's
 		// player's origin tops out, 24 above its feet.
-		if (eKind == EBspKindQuake && sClass == "misc_teleporter_dest" && !SettleQuakeSpawn(map.m_cWorld, e.m_vOrigin))
+		if (eKind == EBspKindQuake && (sClass == "misc_teleporter_dest" || sClass == "target_teleporter") &&
+		    !SettleQuakeSpawn(map.m_cWorld, e.m_vOrigin))
 			++iUnfit;
-		if (eKind == EBspKindQuake && (sClass == "target_position" || sClass == "info_notnull"))
+		if (eKind == EBspKindQuake && (sClass == "target_position" || sClass == "info_notnull" || sClass == "target_push"))
 			e.m_vOrigin.z -= kQuakeOriginHeight;
 		if (e.m_sClassName.empty())
 		{
