@@ -7,6 +7,7 @@
 #include "map_volumes.h"
 #include "mod.h"
 #include "server_plugin.h"
+#include "source_engine.h"
 
 namespace
 {
@@ -37,6 +38,8 @@ const float fTeleportedDistanceSqr = 64.0f * 64.0f;
 const float fThrownRiseSpeed = 250.0f;
 // How long a volume may carry a bot before the path counts as walked or failed as usual.
 const float fLongestCarry = 6.0f;
+// A swimmer this near a waypoint's height stops rising or sinking.
+const float fSwimSlack = 8.0f;
 
 float Now()
 {
@@ -53,6 +56,15 @@ float YawOf(const Vector& vDirection)
 const Vector& WaypointPosition(int id)
 {
     return CWaypoints::Get(id).vOrigin;
+}
+
+// A player swims while his waist (the middle of his hull) is under water; nobody swims in slime on purpose.
+bool Swimming(const Vector& vHead, bool bCrouched)
+{
+    const float fEyeAboveWaist = bCrouched ? CMod::iPlayerEyeCrouched - CMod::iPlayerHeight / 4.0f
+                                           : CMod::iPlayerEye - CMod::iPlayerHeight / 2.0f;
+    int iContents = pEngineTrace->GetPointContents(vHead - Vector(0.0f, 0.0f, fEyeAboveWaist));
+    return (iContents & CONTENTS_WATER) && !(iContents & CONTENTS_SLIME);
 }
 } // namespace
 
@@ -608,6 +620,13 @@ bool CBot::MoveStep(const Vector& vPrevHead)
     }
 
     MoveAlong(vDirection, fSpeed);
+    // A swimmer rises or sinks towards the waypoint's height: the view alone (a bot looks on along its
+    // route) would leave him floating where he is. Up at a wall's foot, the game's water jump takes him out.
+    if (Swimming(m_vHead, m_bCrouch))
+    {
+        float fRise = m_vDestination.z - m_vHead.z;
+        m_cCmd.upmove = fRise > fSwimSlack ? fSpeed : (fRise < -fSwimSlack ? -fSpeed : 0.0f);
+    }
     return true;
 }
 

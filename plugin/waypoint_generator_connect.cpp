@@ -163,6 +163,51 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
     return true;
 }
 
+// The reachability test between the eyes of two samples, its traces and its two contents queries spent.
+static TReach Reach(int iFrom, int iTo, bool bCrouched)
+{
+    unsigned iTracesBefore = CUtil::GetTraceCount();
+    CUtil::bDrawReachability = false;
+    TReach iReach = CUtil::GetReachableInfoFromTo(Eye(iFrom, bCrouched), Eye(iTo, bCrouched));
+    CUtil::bDrawReachability = true;
+    Spend((int)(CUtil::GetTraceCount() - iTracesBefore) + 2);
+    if (iReach == EReachNotReachable)
+        szRefusal = CUtil::GetReachRefusal();
+    return iReach;
+}
+
+// A swimmer heads straight for a path's end, up or down as the waypoint lies: his hull passes that way, or
+// up from the lower end first and then across (pressed against a ceiling or a wall's face he slides along
+// it); and the reachability test lets the way through (both ends under water).
+static bool SwimStraight(int iFrom, int iTo)
+{
+    const float fHeight = (float)CMod::iPlayerHeight;
+    const Vector vLift(0.0f, 0.0f, 1.0f);
+    const Vector &vFrom = aSamples[iFrom].vFeet, &vTo = aSamples[iTo].vFeet;
+    const trace_t& tr = Hull(vFrom + vLift, vTo + vLift, fHeight);
+    bool bPasses = !tr.startsolid && tr.fraction >= 1.0f;
+    if (!bPasses)
+    {
+        const Vector &vLow = vFrom.z < vTo.z ? vFrom : vTo, &vHigh = vFrom.z < vTo.z ? vTo : vFrom;
+        const Vector vCorner(vLow.x, vLow.y, vHigh.z);
+        const trace_t& trUp = Hull(vLow + vLift, vCorner + vLift, fHeight);
+        if (!trUp.startsolid && trUp.fraction >= 1.0f)
+        {
+            const trace_t& trAcross = Hull(vCorner + vLift, vHigh + vLift, fHeight);
+            bPasses = !trAcross.startsolid && trAcross.fraction >= 1.0f;
+        }
+    }
+    if (!bPasses)
+    {
+        szRefusal = "swim blocked";
+        return false;
+    }
+    TReach iReach = Reach(iFrom, iTo, false);
+    if (iReach != EReachReachable && iReach != EReachNotReachable)
+        szRefusal = "swim ends out of the water";
+    return iReach == EReachReachable;
+}
+
 // Tests one candidate; the path's flags, or false when no path fits.
 bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
 {
@@ -193,10 +238,17 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
         }
         return true;
     }
+    // Out of the water: a swimmer heading for the ledge rises along the wall to the surface, and the game's
+    // water jump takes him onto it; the flood traced the way.
+    if (c.iMove == EMoveWaterJump)
+        return true;
     bool bCrouch = false;
     bool bJump = c.iMove == EMoveJump || c.iMove == EMoveCrouchJump;
     if (!bJump && !WalkStraight(a.vFeet, b.vFeet, (float)CMod::iPlayerHeight, fStep))
     {
+        // Between two places under water a swimmer takes the straight way where no walk leads.
+        if (c.iMove == EMoveSwim || (IsSwimmer(c.iFrom) && IsSwimmer(c.iTo)))
+            return SwimStraight(c.iFrom, c.iTo);
         // The standing walk's reason is the telling one.
         const char* szStanding = szRefusal;
         if (!WalkStraight(a.vFeet, b.vFeet, fCrouchedHeight, fStep) &&
@@ -220,17 +272,9 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
             iFlags |= FPathCrouch;
         return true;
     }
-    // Its traces, and its two contents queries.
-    unsigned iTracesBefore = CUtil::GetTraceCount();
-    CUtil::bDrawReachability = false;
-    TReach iReach = CUtil::GetReachableInfoFromTo(Eye(c.iFrom, bCrouch), Eye(c.iTo, bCrouch));
-    CUtil::bDrawReachability = true;
-    Spend((int)(CUtil::GetTraceCount() - iTracesBefore) + 2);
+    TReach iReach = Reach(c.iFrom, c.iTo, bCrouch);
     if (iReach == EReachNotReachable)
-    {
-        szRefusal = CUtil::GetReachRefusal();
         return false;
-    }
     if (iReach == EReachNeedJump)
     {
         // Only the ledges the flood found are jumped: a jump starts where its path starts.

@@ -142,6 +142,7 @@ static int SampleAt(const Vector& vFeet, bool bCrouchOnly, bool bSeed = false)
     s.iWalksBack = 0;
     s.iHeadroom = -1;
     s.fClearTo = vFeet.z;
+    s.fSwimTop = NAN;
     std::memset(s.aMoveFail, EMoveFailNone, sizeof(s.aMoveFail));
     s.iWaypoint = -1;
     s.iRegion = -1;
@@ -394,8 +395,97 @@ static int SampleFound(const Vector& vGround, bool bStanding)
     return SampleAt(vGround, !(bStanding || Fits(vGround, (float)CMod::iPlayerHeight)));
 }
 
-// One flood move from a sample towards the grid point in direction iDir.
-void Expand(int id, int iDir)
+// The water a player's waist (the middle of his hull) is in makes him swim; slime hurts, and is left out.
+static bool InWater(const Vector& vPoint)
+{
+    int iContents = Contents(vPoint);
+    return (iContents & CONTENTS_WATER) && !(iContents & CONTENTS_SLIME);
+}
+
+// The highest feet a player swims up to from a sample: with his waist under water he rises until it comes
+// out at the surface, or his head meets a ceiling. The sample's feet when his waist is out of water there.
+// Traced once per sample.
+static float SwimTop(int id)
+{
+    CSample& s = aSamples[id];
+    if (!std::isnan(s.fSwimTop))
+        return s.fSwimTop;
+    const float fHeight = s.bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight, fWaist = fHeight * 0.5f;
+    const Vector vFeet = s.vFeet, vWaist(0.0f, 0.0f, fWaist);
+    s.fSwimTop = vFeet.z;
+    if (!InWater(vFeet + vWaist))
+        return s.fSwimTop;
+    const trace_t& trUp = Hull(vFeet, vFeet + Vector(0.0f, 0.0f, fLongestSwim), fHeight);
+    if (trUp.startsolid)
+        return s.fSwimTop;
+    const float fCeiling = trUp.endpos.z;
+    // The surface: the first water a line down the column meets, at the waist's height.
+    Spend(1);
+    CTraceFilterWorldAndPropsOnly cFilter;
+    CUtil::TraceLine(Vector(vFeet.x, vFeet.y, fCeiling) + vWaist, vFeet + vWaist, MASK_WATER, &cFilter);
+    const trace_t& tr = CUtil::GetTraceResult();
+    float fTop = fCeiling;
+    if (!tr.startsolid && tr.fraction < 1.0f && tr.endpos.z - fWaist < fTop)
+        fTop = tr.endpos.z - fWaist;
+    s.fSwimTop = fTop > vFeet.z ? fTop : vFeet.z;
+    return s.fSwimTop;
+}
+
+bool IsSwimmer(int id)
+{
+    return SwimTop(id) > aSamples[id].vFeet.z + fStep;
+}
+
+// A swimmer at the surface (feet at vTop) swimming against a wall towards vTarget pops out of the water
+// when the wall's top lies within the water jump's rise: the game pushes him up and over onto it.
+static void WaterJump(int id, const Vector& vTop, const Vector& vTarget, float fHeight)
+{
+    // Under a ceiling, not at the surface.
+    if (InWater(vTop + Vector(0.0f, 0.0f, fHeight * 0.5f + 2.0f)))
+        return;
+    const Vector vRise(0.0f, 0.0f, fWaterJumpRise);
+    const trace_t& trUp = Hull(vTop, vTop + vRise, fHeight);
+    if (trUp.startsolid || trUp.fraction < 1.0f)
+        return;
+    const trace_t& trAcross = Hull(vTop + vRise, vTarget + vRise, fHeight);
+    if (trAcross.startsolid || trAcross.fraction < 1.0f)
+        return;
+    Vector vGround;
+    if (!FindGround(vTarget + vRise, fWaterJumpRise + fStep, fHeight, vGround) || vGround.z <= vTop.z ||
+        CMapVolumes::Touching(vGround, fHeight) != -1)
+        return;
+    AddLink(id, SampleFound(vGround, fHeight > fCrouchedHeight), EMoveWaterJump);
+}
+
+// A swimmer's flood move towards the grid point in direction iDir: up to the top he swims to, across, and
+// down to the floor there, which he sinks onto unharmed (or falls onto no deeper than a safe fall, when it
+// lies out of the water); against a wall at the surface, out of the water onto it.
+static void Swim(int id, int iDir)
+{
+    if (!IsSwimmer(id))
+        return;
+    const CSample& s = aSamples[id];
+    const float fHeight = s.bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight;
+    const float fStepXY = (float)CWaypointGenerator::iSampleStep;
+    const Vector vTop(s.vFeet.x, s.vFeet.y, s.fSwimTop);
+    const Vector vTarget((ColumnOf(vTop.x) + aDirections[iDir][0]) * fStepXY,
+                         (ColumnOf(vTop.y) + aDirections[iDir][1]) * fStepXY, vTop.z);
+    const trace_t& tr = Hull(vTop, vTarget, fHeight);
+    if (tr.startsolid || tr.fraction < 1.0f)
+    {
+        WaterJump(id, vTop, vTarget, fHeight);
+        return;
+    }
+    Vector vGround;
+    if (!FindGround(vTarget, fLongestSwim, fHeight, vGround) ||
+        (vTop.z - vGround.z > fSafeFall && !InWater(vGround + Vector(0.0f, 0.0f, fHeight * 0.5f))) ||
+        CMapVolumes::Touching(vGround, fHeight) != -1)
+        return;
+    AddLink(id, SampleFound(vGround, fHeight > fCrouchedHeight), EMoveSwim);
+}
+
+// One flood move on foot from a sample towards the grid point in direction iDir.
+static void ExpandOnFoot(int id, int iDir)
 {
     const float dx = (float)aDirections[iDir][0], dy = (float)aDirections[iDir][1];
     const Vector vFeet = aSamples[id].vFeet;
@@ -609,6 +699,14 @@ bool SlideOutOfPockets()
             return false;
     }
     return true;
+}
+
+// The flood moves from a sample towards the grid point in direction iDir: on foot, then swimming (a walk
+// found first stays a walk).
+void Expand(int id, int iDir)
+{
+    ExpandOnFoot(id, iDir);
+    Swim(id, iDir);
 }
 
 // Marks the samples from which no flood move leads back to a spawn point's sample (a pit nobody climbs out

@@ -124,7 +124,8 @@ static int RunUp(int iTakeOff, int iLanding, int iSteps)
 bool IsLedgeMove(int iMove)
 {
     return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder || iMove == EMoveOffLedge ||
-           iMove == EMoveTeleport || iMove == EMoveThrow || iMove == EMoveSlide;
+           iMove == EMoveTeleport || iMove == EMoveThrow || iMove == EMoveSlide ||
+           iMove == EMoveWaterJump;
 }
 
 // The sample itself when it can be a waypoint, else a neighbour on its level that can (a ledge's edge, a

@@ -11,6 +11,9 @@
 //   lies in such a volume. Doors that open for a player coming near don't stop the hull. When the flood
 //   has run out, a spawn point whose moves stay within a small pocket ringed by steep ground (a hill top)
 //   gets slides down the slopes, traced like a throw's flight, and the flood goes on from where they end.
+//   A player whose waist is under water swims: up to the surface (or a ceiling), across, and down to the
+//   floor beyond; and at the surface out of the water onto a ledge the game's water jump reaches. Paths
+//   between two places under water take the straight way a swimmer heads along.
 //   Select: waypoints are samples. Spawn points, items and ladder ends are always kept, and per stretch of
 //   ledge one jump up (from a run-up) and one drop down (to a landing out from the wall's foot); then
 //   samples in narrow passages and at corners, then the others in flood order, each kept when no waypoint
@@ -55,6 +58,8 @@ enum
     EMoveTeleport, // into a teleporter, out at its destination
     EMoveThrow,    // onto a jump pad, thrown to its landing
     EMoveSlide,    // off a spawn point's pocket down steep ground, sliding to where it ends
+    EMoveSwim,     // up through water to its surface (or a ceiling), across, and down to the floor there
+    EMoveWaterJump, // up to the surface and out of the water onto a ledge
 };
 
 const float fHalfWidth = 16.0f;                     // a player's hull is 32 units wide
@@ -83,6 +88,10 @@ const float fFlightStep = 0.05f;  // seconds per trace of a throw's flight
 const float fLongestFlight = 8.0f;
 const int iMaxFlightBounces = 32; // surfaces met in one flight
 const int iMaxFlightThrows = 8;   // jump pads met in one flight after the first
+const float fLongestSwim = 1024.0f; // a swimmer rises no farther in one column
+// How high above the feet of a swimmer at the surface a ledge may lie that he pops out onto: the game's
+// water jump throws him up at 256 units a second (54 units against gravity), less a margin to get over it.
+const float fWaterJumpRise = 48.0f;
 
 // Why a flood move found no way; kept per sample and direction to explain uncovered points.
 enum
@@ -95,8 +104,8 @@ enum
     EMoveFailLadder, // a ladder without a landing at its top
     EMoveFailCount
 };
-const char* const aMoveNames[] = {"walk",   "drop",     "damage", "jump",  "crouch-jump",
-                                  "ladder", "off-ledge", "teleport", "throw", "slide"};
+const char* const aMoveNames[] = {"walk",      "drop",     "damage", "jump",  "crouch-jump", "ladder",
+                                  "off-ledge", "teleport", "throw",  "slide", "swim",        "water jump"};
 const char* const aMoveFailNames[EMoveFailCount] = {"none", "wall", "hole", "steep ground", "in solid",
                                                     "ladder without landing"};
 
@@ -144,6 +153,7 @@ struct CSample
     int iWalksBack; // bit per flood direction: the walk that way is known to pass (the neighbour's walk here)
     int iHeadroom;  // a crouched player can rise a crouch-jump's height here: 1 yes, 0 no, -1 not traced yet
     float fClearTo; // a hull trace down the column from this height met nothing before these feet
+    float fSwimTop; // the highest feet a swimmer rises to from here (these feet out of water); NAN unknown
     unsigned char aMoveFail[4]; // per flood direction: why no move was made
     int iWaypoint;              // index into the chosen samples, -1 none
     int iRegion;                // chosen sample owning this one
@@ -288,6 +298,8 @@ int FindSample(int x, int y, float z);
 void AddLink(int iFrom, int iTo, int iMove);
 void Expand(int id, int iDir);
 bool SlideOutOfPockets();
+// A player at the sample swims: his waist is under water (not slime), and he rises more than a step.
+bool IsSwimmer(int id);
 bool MarkTraps();
 void SeedFromMap();
 

@@ -25,17 +25,24 @@ public:
         std::strncpy(sh.szName, "solid", sizeof(sh.szName) - 1);
         sh.iContents = CONTENTS_SOLID;
         m_cWriter.Add(EShaders, sh);
+        std::strncpy(sh.szName, "water", sizeof(sh.szName) - 1);
+        sh.iContents = CONTENTS_WATER;
+        m_cWriter.Add(EShaders, sh);
     }
 
-    void Box(const Vector& vLo, const Vector& vHi)
+    void Box(const Vector& vLo, const Vector& vHi, int iShader = EShaderSolid)
     {
         Brush({{Vector(-1, 0, 0), -vLo.x},
                {Vector(1, 0, 0), vHi.x},
                {Vector(0, -1, 0), -vLo.y},
                {Vector(0, 1, 0), vHi.y},
                {Vector(0, 0, -1), -vLo.z},
-               {Vector(0, 0, 1), vHi.z}});
+               {Vector(0, 0, 1), vHi.z}},
+              iShader);
     }
+
+    // A box of water (players swim in it).
+    void Water(const Vector& vLo, const Vector& vHi) { Box(vLo, vHi, EShaderWater); }
 
     // A wedge over y in [y0, y1] whose top rises along x from (x0, z0) to (x1, z1), standing on z = zBottom.
     void Ramp(float x0, float z0, float x1, float z1, float y0, float y1, float zBottom)
@@ -50,9 +57,9 @@ public:
                {vUp, vUp.x * x0 + vUp.z * z0}});
     }
 
-    void Brush(const std::vector<CSide>& aSides)
+    void Brush(const std::vector<CSide>& aSides, int iShader = EShaderSolid)
     {
-        simtest::CQ3Brush b{m_iSides, (int32_t)aSides.size(), 0};
+        simtest::CQ3Brush b{m_iSides, (int32_t)aSides.size(), iShader};
         for (const CSide& s : aSides)
         {
             simtest::CQ3Plane p{{s.vNormal.x, s.vNormal.y, s.vNormal.z}, s.fDist};
@@ -117,6 +124,11 @@ public:
     }
 
 private:
+    enum
+    {
+        EShaderSolid,
+        EShaderWater,
+    };
     enum
     {
         EEntities = 0,

@@ -169,10 +169,10 @@ TEST_F(WaypointGeneratorTest, ArenaIsCoveredAndConnectedWhereTheMapIs)
     const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
     EXPECT_GE(r.iSpawns, 6);
     EXPECT_EQ(r.iSpawns, r.iSpawnsCovered);
-    // The weapon in the flooded pit is the one item out of the main component.
+    // The weapon in the flooded pit too: a swimmer leaves the pit over its rim, 8 above the water.
     EXPECT_EQ(10, r.iItems);
-    EXPECT_EQ(9, r.iItemsCovered);
-    EXPECT_EQ(1, r.iComponents); // the pit, which no way leaves, has no waypoints
+    EXPECT_EQ(10, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
     ExpectCoveredAndConnected();
 
     // The hard places: the ladder, the crouch through the vent, the jumps onto the platforms.
@@ -778,6 +778,50 @@ TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor
     ASSERT_FALSE(CWaypointGenerator::IsRunning());
     EXPECT_EQ(sAtOnce, GraphText());
     EXPECT_LE(CWaypointGenerator::GetReport().iMostFrameUnits, 3 + 400);
+}
+
+// A pool 256 deep with water up to 8 below its rim, and a shelf along its east wall 136 above its floor with
+// a health kit on it: nobody walks onto the shelf, a swimmer rises to it from the pool's floor, and from the
+// shelf he swims up and out of the water over the rim (the game's water jump). With the water drained the
+// pool is a pit nobody leaves, and the shelf is cut off.
+TEST_F(WaypointGeneratorTest, SwimmersRiseThroughWaterAndJumpOutOverTheRim)
+{
+    for (bool bWater : {true, false})
+    {
+        SCOPED_TRACE(bWater ? "water" : "drained");
+        CTempFolder cFolder("pool");
+        CQuakeMapWriter w;
+        w.Box(Vector(-512, -512, -272), Vector(0, 512, 0));
+        w.Box(Vector(384, -512, -272), Vector(512, 512, 0));
+        w.Box(Vector(0, 192, -272), Vector(384, 512, 0));
+        w.Box(Vector(0, -512, -272), Vector(384, -192, 0));
+        w.Box(Vector(0, -192, -272), Vector(384, 192, -256));
+        w.Box(Vector(320, -192, -136), Vector(384, 192, -120));
+        if (bWater)
+            w.Water(Vector(0, -192, -256), Vector(384, 192, -8));
+        w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+        w.Entity("item_health", Vector(352, 0, -104));
+        std::string sMap = cFolder.Path() + "/pool.bsp";
+        ASSERT_TRUE(w.Write(sMap));
+        Start(ShippedConfig(), true, 8, sMap);
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(1, r.iSpawnsCovered);
+        EXPECT_EQ(bWater ? 1 : 0, r.iItemsCovered);
+        if (!bWater)
+        {
+            TearDown();
+            continue;
+        }
+        EXPECT_EQ(1, r.iComponents);
+        int iFloor = CWaypoints::GetNearestWaypoint(Vector(-300, 0, CMod::iPlayerEye), nullptr, true, 64.0f);
+        int iShelf = CWaypoints::GetNearestWaypoint(Vector(352, 0, -120 + CMod::iPlayerEye), nullptr, true, 64.0f);
+        ASSERT_NE(-1, iFloor);
+        ASSERT_NE(-1, iShelf);
+        EXPECT_EQ("", WalkFault(iFloor, iShelf)) << PathName(iFloor, iShelf);
+        EXPECT_EQ("", WalkFault(iShelf, iFloor)) << PathName(iShelf, iFloor);
+        TearDown();
+    }
 }
 
 // Over many small frames or at once, the same graph; and no frame goes past its budget by more than the
