@@ -122,6 +122,7 @@ public:
 		              "{ \"classname\" \"team_CTF_bluespawn\" \"origin\" \"-128 128 24\" }\n"
 		              "{ \"classname\" \"item_health_small\" \"origin\" \"-128 64 40\" }\n"
 		              "{ \"classname\" \"weapon_railgun\" \"origin\" \"-128 -64 16\" \"spawnflags\" \"1\" }\n"
+		              "{ \"classname\" \"ammo_bullets\" \"origin\" \"-128 -128 -8\" }\n"
 		              "{ \"classname\" \"trigger_teleport\" \"model\" \"*1\" \"target\" \"dest1\" }\n"
 		              "{ \"classname\" \"misc_teleporter_dest\" \"origin\" \"-200 100 24\" \"targetname\" \"dest1\" }\n"
 		              "{ \"classname\" \"target_teleporter\" \"origin\" \"-200 -100 24\" \"targetname\" \"dest2\" }\n"
@@ -297,6 +298,10 @@ TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 	const sim::CEntityDef* pBow = l.Entity("weapon_crossbow");
 	ASSERT_NE(pBow, nullptr);
 	EXPECT_EQ(pBow->m_vOrigin, Vector(-128, -64, 16)); // hung in the air on purpose
+	// The ammunition placed inside the floor is no item: the game removes one that starts in solid.
+	EXPECT_EQ(l.Entity("item_ammo_smg1"), nullptr);
+	EXPECT_NE(m.m_sNotes.find("1 items start inside something solid and were left out"), std::string::npos)
+	    << m.m_sNotes;
 	const sim::CEntityDef* pTele = l.Entity("trigger_teleport");
 	ASSERT_NE(pTele, nullptr);
 	EXPECT_EQ(pTele->m_vMins, Vector(100, -200, 0));

@@ -317,7 +317,7 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
                      EBspKind eKind, CMap& map)
 {
 	std::set<std::string> aUnknown;
-	int iUnfit = 0;
+	int iUnfit = 0, iInSolid = 0;
 	for (const TKeyValues& kv : aEntities)
 	{
 		std::string sClass = Get(kv, "classname");
@@ -352,10 +352,22 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 					e.m_sModel = c.m_szModel;
 					e.m_vMins.Init(-8, -8, 0);
 					e.m_vMaxs.Init(8, 8, 16);
-					// Quake 3 items fall to the floor unless hung in the air on purpose.
+					// Quake 3 items fall to the floor unless hung in the air on purpose; the game removes one
+					// that starts inside something solid.
 					if (!(std::atoi(Get(kv, "spawnflags").c_str()) & 1))
-						DropToFloor(map.m_cWorld, e.m_vOrigin, 8.0f, 16.0f, kSpawnDrop);
+					{
+						if (map.m_cWorld.PointContents(e.m_vOrigin) & CONTENTS_SOLID)
+						{
+							e.m_sClassName.clear();
+							++iInSolid;
+							bDone = true;
+						}
+						else
+							DropToFloor(map.m_cWorld, e.m_vOrigin, 8.0f, 16.0f, kSpawnDrop);
+					}
 				}
+		if (bDone)
+			continue;
 		if (e.m_sClassName.empty() && eKind == EBspKindSource &&
 		    (sClass.compare(0, 5, "item_") == 0 || sClass.compare(0, 7, "weapon_") == 0))
 		{
@@ -406,6 +418,8 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 			e.m_sModel = sModel;
 		map.m_aEntities.push_back(e);
 	}
+	if (iInSolid)
+		map.m_sNotes += std::to_string(iInSolid) + " items start inside something solid and were left out, as the game removes them.\n";
 	if (iUnfit)
 		map.m_sNotes += std::to_string(iUnfit) + " spawn points or teleporter destinations have no floor a standing player fits on.\n";
 	if (!aUnknown.empty())
