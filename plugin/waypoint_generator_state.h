@@ -68,8 +68,9 @@ const float fCrouchJump = (float)CMod::iPlayerJumpHeight;
 const float fPlainJump = 21.0f; // jump speed 160 against gravity 600
 const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
 const float fLongestFall = 1024.0f; // deeper drops are left out
-// Deepest drop a path may take: the game's fall damage (speeds 526.5 to 922.5 hurt 0 to 100) takes 42 here.
-const float fDeepestDrop = 400.0f;
+// Deepest drop a path may take: the game's fall damage (speeds 526.5 to 922.5 hurt 0 to 100) takes 58 here,
+// so a healthy player lands with 42 to spare (a fall from 709 kills).
+const float fDeepestDrop = 480.0f;
 const float fWalkDrift = 4.0f; // how far a walking bot strays from a path's line
 const float fCrouchedHeight = 36.0f;
 const float fLowLift = 2.0f;        // lift of a crouched move under a low ceiling

@@ -780,6 +780,40 @@ TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor
     EXPECT_LE(CWaypointGenerator::GetReport().iMostFrameUnits, 3 + 400);
 }
 
+// A spawn point on a block with no way up, and one on the floor beside it: off a block 464 high a healthy
+// player drops with damage to spare, and the graph has damage paths down; off one 560 high (three quarters
+// of his health) it has none.
+TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsWithHealthToSpare)
+{
+    for (float fHeight : {464.0f, 560.0f})
+    {
+        SCOPED_TRACE(fHeight);
+        CTempFolder cFolder("block");
+        CQuakeMapWriter w;
+        w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+        w.Box(Vector(128, -128, 0), Vector(384, 128, fHeight));
+        w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+        w.Entity("info_player_deathmatch", Vector(256, 0, fHeight + 24));
+        std::string sMap = cFolder.Path() + "/block.bsp";
+        ASSERT_TRUE(w.Write(sMap));
+        Start(ShippedConfig(), true, 8, sMap);
+        Generate();
+        int iDown = 0;
+        for (int i = 0; i < CWaypoints::Size(); ++i)
+            for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+                if (CWaypoints::Get(i).vOrigin.z > fHeight && CWaypoints::Get(a.target).vOrigin.z < 100.0f)
+                {
+                    EXPECT_EQ(FPathDamage, a.edge.iFlags) << PathName(i, a.target);
+                    ++iDown;
+                }
+        if (fHeight < 480.0f)
+            EXPECT_GT(iDown, 0);
+        else
+            EXPECT_EQ(0, iDown);
+        TearDown();
+    }
+}
+
 // A pool 256 deep with water up to 8 below its rim, and a shelf along its east wall 136 above its floor with
 // a health kit on it: nobody walks onto the shelf, a swimmer rises to it from the pool's floor, and from the
 // shelf he swims up and out of the water over the rim (the game's water jump). With the water drained the
