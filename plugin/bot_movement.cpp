@@ -622,7 +622,7 @@ bool CBot::MoveStep(const Vector& vPrevHead)
     MoveAlong(vDirection, fSpeed);
     // A swimmer rises or sinks towards the waypoint's height: the view alone (a bot looks on along its
     // route) would leave him floating where he is. Up at a wall's foot, the game's water jump takes him out.
-    if (Swimming(m_vHead, m_bCrouch))
+    if (!m_bLadder && Swimming(m_vHead, m_bCrouch))
     {
         float fRise = m_vDestination.z - m_vHead.z;
         m_cCmd.upmove = fRise > fSwimSlack ? fSpeed : (fRise < -fSwimSlack ? -fSpeed : 0.0f);

@@ -419,14 +419,21 @@ static float SwimTop(int id)
     if (trUp.startsolid)
         return s.fSwimTop;
     const float fCeiling = trUp.endpos.z;
-    // The surface: the first water a line down the column meets, at the waist's height.
-    Spend(1);
-    CTraceFilterWorldAndPropsOnly cFilter;
-    CUtil::TraceLine(Vector(vFeet.x, vFeet.y, fCeiling) + vWaist, vFeet + vWaist, MASK_WATER, &cFilter);
-    const trace_t& tr = CUtil::GetTraceResult();
+    // The surface: up the column from the waist to the first point out of the water (none below the
+    // ceiling: he rises to it under water), then a line down from there to the water it meets first.
+    float fDry = vFeet.z + fSwimProbe;
+    while (fDry < fCeiling && InWater(Vector(vFeet.x, vFeet.y, fDry) + vWaist))
+        fDry += fSwimProbe;
     float fTop = fCeiling;
-    if (!tr.startsolid && tr.fraction < 1.0f && tr.endpos.z - fWaist < fTop)
-        fTop = tr.endpos.z - fWaist;
+    if (fDry < fCeiling)
+    {
+        Spend(1);
+        CTraceFilterWorldAndPropsOnly cFilter;
+        CUtil::TraceLine(Vector(vFeet.x, vFeet.y, fDry) + vWaist, vFeet + vWaist, MASK_WATER, &cFilter);
+        const trace_t& tr = CUtil::GetTraceResult();
+        if (!tr.startsolid && tr.fraction < 1.0f)
+            fTop = tr.endpos.z - fWaist;
+    }
     s.fSwimTop = fTop > vFeet.z ? fTop : vFeet.z;
     return s.fSwimTop;
 }

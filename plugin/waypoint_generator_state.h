@@ -90,6 +90,7 @@ const float fLongestFlight = 8.0f;
 const int iMaxFlightBounces = 32; // surfaces met in one flight
 const int iMaxFlightThrows = 8;   // jump pads met in one flight after the first
 const float fLongestSwim = 1024.0f; // a swimmer rises no farther in one column
+const float fSwimProbe = 48.0f;     // the water up a column is looked at this often for its surface
 // How high above the feet of a swimmer at the surface a ledge may lie that he pops out onto: the game's
 // water jump throws him up at 256 units a second (54 units against gravity), less a margin to get over it.
 const float fWaterJumpRise = 48.0f;
