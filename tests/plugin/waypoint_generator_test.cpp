@@ -68,6 +68,14 @@ protected:
         Start(ShippedConfig(), true, 8, TestMap(sMap));
     }
 
+    // The shipped configuration on a Quake 3 map the test wrote into its folder as szName.
+    void StartWritten(const CQuakeMapWriter& w, const CTempFolder& cFolder, const char* szName)
+    {
+        std::string sMap = cFolder.Path() + "/" + szName;
+        ASSERT_TRUE(w.Write(sMap));
+        Start(ShippedConfig(), true, 8, sMap);
+    }
+
     void Generate(int iSpacing = CWaypoints::iAutoCreateDistance)
     {
         ASSERT_TRUE(CWaypointGenerator::Start(nullptr, iSpacing));
@@ -705,9 +713,7 @@ TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
         w.Box(Vector(256, -96, 0), Vector(448, 96, fTop));
         w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
         w.Entity("item_health", Vector(352, 0, fTop + 16));
-        std::string sMap = cFolder.Path() + "/slope.bsp";
-        ASSERT_TRUE(w.Write(sMap));
-        Start(ShippedConfig(), true, 8, sMap);
+        StartWritten(w, cFolder, "slope.bsp");
         Generate();
         // Both in the main part, or each in its own.
         const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
@@ -744,9 +750,7 @@ TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor
              {Vector(0, -s, c), s * fHalfTop + c * fTop}});
     w.Entity("info_player_deathmatch", Vector(0, 0, fTop + 24));
     w.Entity("info_player_deathmatch", Vector(-400, 0, 24));
-    std::string sMap = cFolder.Path() + "/hilltop.bsp";
-    ASSERT_TRUE(w.Write(sMap));
-    Start(ShippedConfig(), true, 8, sMap);
+    StartWritten(w, cFolder, "hilltop.bsp");
     Generate();
     EXPECT_EQ(1, CWaypointGenerator::GetReport().iSpawnsCovered);
     int iTop = CWaypoints::GetNearestWaypoint(Vector(0, 0, fTop + CMod::iPlayerEye), nullptr, true, 64.0f);
@@ -794,9 +798,7 @@ TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsWithHealt
         w.Box(Vector(128, -128, 0), Vector(384, 128, fHeight));
         w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
         w.Entity("info_player_deathmatch", Vector(256, 0, fHeight + 24));
-        std::string sMap = cFolder.Path() + "/block.bsp";
-        ASSERT_TRUE(w.Write(sMap));
-        Start(ShippedConfig(), true, 8, sMap);
+        StartWritten(w, cFolder, "block.bsp");
         Generate();
         int iDown = 0;
         for (int i = 0; i < CWaypoints::Size(); ++i)
@@ -835,9 +837,7 @@ TEST_F(WaypointGeneratorTest, SwimmersRiseThroughWaterAndJumpOutOverTheRim)
             w.Water(Vector(0, -192, -256), Vector(384, 192, -8));
         w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
         w.Entity("item_health", Vector(352, 0, -104));
-        std::string sMap = cFolder.Path() + "/pool.bsp";
-        ASSERT_TRUE(w.Write(sMap));
-        Start(ShippedConfig(), true, 8, sMap);
+        StartWritten(w, cFolder, "pool.bsp");
         Generate();
         const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
         EXPECT_EQ(1, r.iSpawnsCovered);
