@@ -547,12 +547,21 @@ void CBot::FollowLink(const Vector& vPrevHead)
         }
         if (!m_bCarried)
             return;
-        // Carried: no fighting the throw, the bot aims at where the path ends.
+        // Carried: no fighting the throw, the bot aims at where the path ends, or at the teleporter a throw
+        // ends in, so that steering in the air does not take him past it.
         m_fCarriedUntil = Now() + fLongestCarry;
         m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint);
+        int iTeleport = CMapVolumes::ThrowsInto(m_iLinkVolume, WaypointPosition(m_iLinkFrom));
+        if (iTeleport != -1)
+        {
+            const CMapVolumes::CVolume& v = CMapVolumes::Get(iTeleport);
+            m_vDestination = m_vLookAhead = (v.vMins + v.vMaxs) * 0.5f;
+        }
         m_bStuckCheck = false;
         TVX_BOT_DEBUG("carried towards waypoint %d.", m_iNextWaypoint);
     }
+    else if (m_vHead.DistToSqr(vPrevHead) > fTeleportedDistanceSqr)
+        m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint); // through the teleporter
     // Reaching the path's end (NavigatorMove) makes it the current waypoint; no waypoint met on the way does.
     m_iCurrentWaypoint = m_iLinkFrom;
 }

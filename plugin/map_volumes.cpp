@@ -211,23 +211,25 @@ bool CMapVolumes::Throw(int iVolume, const Vector& vFeet, Vector& vVelocity)
         return false;
     const CVolume& v = m_aVolumes[iVolume];
     if (!v.bHasTarget)
-    {
         vVelocity = v.vPush;
-        return true;
+    else
+    {
+        // Up for as long as it takes to fall from the target: the throw's top is the target.
+        float fHeight = v.vTarget.z - vFeet.z;
+        if (fHeight <= 0.0f)
+            return false;
+        float fTime = std::sqrt(2.0f * fHeight / fGravity);
+        vVelocity = v.vTarget - vFeet;
+        vVelocity.z = 0.0f;
+        vVelocity *= 1.0f / fTime;
+        vVelocity.z = fTime * fGravity;
     }
-    // Up for as long as it takes to fall from the target: the throw's top is the target.
-    float fHeight = v.vTarget.z - vFeet.z;
-    if (fHeight <= 0.0f)
-        return false;
-    float fTime = std::sqrt(2.0f * fHeight / fGravity);
-    vVelocity = v.vTarget - vFeet;
-    vVelocity.z = 0.0f;
-    vVelocity *= 1.0f / fTime;
-    vVelocity.z = fTime * fGravity;
+    for (int i = 0; i < 3; ++i)
+        vVelocity[i] = Clamp(vVelocity[i], -fMaxVelocity, fMaxVelocity);
     return true;
 }
 
-void CMapVolumes::FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity)
+int CMapVolumes::FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity)
 {
     const float fStep = 0.05f, fHeight = 72.0f;
     const int iMaxThrows = 8;
@@ -235,23 +237,33 @@ void CMapVolumes::FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity)
     for (int iThrows = 0; iThrows < iMaxThrows; ++iThrows)
     {
         int iMet = -1;
-        // Up to the top of the throw and as far down again.
+        // Up to the top of the throw and as far down, looked at every half hull width of the way.
         while (vSpeed.z > -vVelocity.z && iMet == -1)
         {
-            v += vSpeed * fStep;
-            v.z -= 0.5f * fGravity * fStep * fStep;
-            vSpeed.z -= fGravity * fStep;
+            float fSpeed = vSpeed.Length(), dt = fSpeed * fStep > fHalfWidth ? fHalfWidth / fSpeed : fStep;
+            v += vSpeed * dt;
+            v.z -= 0.5f * fGravity * dt * dt;
+            vSpeed.z -= fGravity * dt;
             int iTouched = Touching(v, fHeight);
             if (iTouched != -1 && iTouched != iVolume)
                 iMet = iTouched;
         }
+        if (iMet != -1 && m_aVolumes[iMet].iType == EVolumeTeleport)
+            return iMet;
         Vector vNext;
-        if (iMet == -1 || m_aVolumes[iMet].iType != EVolumePush || !Throw(iMet, v, vNext))
-            return;
+        if (iMet == -1 || !Throw(iMet, v, vNext))
+            return -1;
         vFeet = v;
         vVelocity = vSpeed = vNext;
         iVolume = iMet;
     }
+    return -1;
+}
+
+int CMapVolumes::ThrowsInto(int iVolume, const Vector& vFrom)
+{
+    Vector vEntry = EntryPoint(iVolume, vFrom), vVelocity;
+    return Throw(iVolume, vEntry, vVelocity) ? FollowThrows(iVolume, vEntry, vVelocity) : -1;
 }
 
 int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
@@ -283,11 +295,20 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
             Vector vEntry = EntryPoint(i, vFrom), vVelocity;
             if (bWalkable || !Throw(i, vEntry, vVelocity))
                 continue;
-            FollowThrows(i, vEntry, vVelocity);
-            fOff = DistanceToRay2D(vToFeet, vEntry, vVelocity);
-            // The throw must carry the player farther than he stands from the pad.
-            if (fOff > fThrowLineDistance || (vToFeet - vEntry).Length2D() <= fBeside)
-                continue;
+            int iTeleport = FollowThrows(i, vEntry, vVelocity);
+            if (iTeleport != -1)
+            {
+                fOff = m_aVolumes[iTeleport].vTarget.DistTo(vToFeet);
+                if (fOff > fDestinationDistance)
+                    continue;
+            }
+            else
+            {
+                fOff = DistanceToRay2D(vToFeet, vEntry, vVelocity);
+                // The throw must carry the player farther than he stands from the pad.
+                if (fOff > fThrowLineDistance || (vToFeet - vEntry).Length2D() <= fBeside)
+                    continue;
+            }
         }
         float fScore = fBeside + fOff;
         if (iBest == -1 || fScore < fBest)

@@ -29,6 +29,8 @@ public:
 
     // The game's gravity (sv_gravity).
     static constexpr float fGravity = 600.0f;
+    // The game holds each axis of a player's speed to this (sv_maxvelocity), a jump pad's throw too.
+    static constexpr float fMaxVelocity = 3500.0f;
     // A path starts "beside" a volume when its start's feet lie this near the volume's box.
     static constexpr float fBesideDistance = 96.0f;
 
@@ -45,19 +47,25 @@ public:
     // The same for a box given by its corners.
     static int TouchingBox(const Vector& vMins, const Vector& vMaxs);
 
-    // The velocity a jump pad gives a player whose feet are at vFeet; false when it throws nobody from there
-    // (a target below the player, a pad without a push).
+    // The velocity a jump pad gives a player whose feet are at vFeet, each axis held to fMaxVelocity; false
+    // when it throws nobody from there (a target below the player, a pad without a push).
     static bool Throw(int iVolume, const Vector& vFeet, Vector& vVelocity);
 
     // A throw from jump pad iVolume at vFeet with vVelocity that meets another jump pad on its way (up to
     // its top and as far down) goes on as that pad's throw: vFeet and vVelocity become where and how the
-    // last pad of the chain throws the player. Traced through nothing; unchanged when it meets no pad.
-    static void FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity);
+    // last pad of the chain throws the player. Traced through nothing; unchanged when it meets no pad. The
+    // teleporter the chain ends in, when it meets one on the way: -1 none.
+    static int FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity);
+
+    // The teleporter that jump pad iVolume's throw of a player coming from vFrom (an eye position) ends in,
+    // through the pads it meets on the way; -1 none.
+    static int ThrowsInto(int iVolume, const Vector& vFrom);
 
     // The volume that a path from a waypoint at vFrom to one at vTo (both eye positions) goes through: one
     // beside vFrom that sends a player towards vTo (a teleporter whose destination lies within 64 units of
-    // vTo's feet; a jump pad whose throw from its entry point heads for vTo, when vTo lies higher than a
-    // jump or farther than a walked path would reach); the best such, -1 none.
+    // vTo's feet, or a jump pad that throws him into such a teleporter; a jump pad whose throw from its entry
+    // point heads for vTo, when vTo lies higher than a jump or farther than a walked path would reach); the
+    // best such, -1 none.
     static int Link(const Vector& vFrom, const Vector& vTo);
     // Distance from a player's feet to the volume's box, 0 inside. A path through the volume starts within
     // fBesideDistance.

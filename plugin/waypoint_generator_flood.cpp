@@ -205,35 +205,59 @@ static int Seed(const Vector& vPoint, bool bSpawn, const char* szClass)
     return cSeed.iSample;
 }
 
+// The first teleporter or jump pad other than iVolume that a hull of fHeight touches on its way from vFrom
+// to vTo, and where; -1 none. Looked at every half hull width, so that a fast flight does not pass a thin
+// volume between two points of its trace.
+static int VolumeOnWay(int iVolume, const Vector& vFrom, const Vector& vTo, float fHeight, Vector& vAt)
+{
+    float fLength = vFrom.DistTo(vTo);
+    int iPoints = 1 + (int)(fLength / fHalfWidth);
+    for (int i = 0; i <= iPoints; ++i)
+    {
+        vAt = vFrom + (vTo - vFrom) * ((float)i / (float)iPoints);
+        int iMet = CMapVolumes::Touching(vAt, fHeight);
+        if (iMet != -1 && iMet != iVolume)
+            return iMet;
+    }
+    return -1;
+}
+
 // The ground a flight from vFeet with vVelocity comes down on, traced with a standing hull; walls, ceilings
 // and slopes it meets take the speed into them, and it slides on along them. False when it lands nowhere
-// within fLongestFlight. vLandingVelocity: the speed at the landing. iVolume: the jump pad that threw him.
-static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, Vector& vLanding, Vector& vLandingVelocity)
+// within fLongestFlight, or when a teleporter takes him (iTeleport: that one, else -1). vLandingVelocity: the
+// speed at the landing. iVolume: the jump pad that threw him.
+static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, Vector& vLanding, Vector& vLandingVelocity, int& iTeleport)
 {
+    iTeleport = -1;
     const float fHeight = (float)CMod::iPlayerHeight;
     // A little more than the speed into a surface is taken off, so that the slide leaves it.
     const float fOverBounce = 1.01f;
     int iBounces = 0, iThrows = 0;
     for (float t = 0.0f; t < fLongestFlight; t += fFlightStep)
     {
-        // Another jump pad met in flight throws the player on from where he meets it, as the game does; a
-        // teleporter would take him elsewhere, so the flight has no landing here.
-        int iMet = CMapVolumes::Touching(vFeet, fHeight);
-        if (iMet != -1 && iMet != iVolume)
-        {
-            if (CMapVolumes::Get(iMet).iType != CMapVolumes::EVolumePush || ++iThrows > iMaxFlightThrows)
-                return false;
-            CMapVolumes::Throw(iMet, vFeet, vVelocity); // none from below its target: the flight goes on
-            iVolume = iMet;
-        }
         Vector vMove = vVelocity * fFlightStep;
         vMove.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
-        vVelocity.z -= CMapVolumes::fGravity * fFlightStep;
+        vVelocity.z = std::fmax(vVelocity.z - CMapVolumes::fGravity * fFlightStep, -CMapVolumes::fMaxVelocity);
         for (int iSlide = 0; iSlide < 4; ++iSlide)
         {
             const trace_t& tr = Hull(vFeet, vFeet + vMove, fHeight);
             if (tr.startsolid)
                 return false;
+            // Another jump pad met in flight throws the player on from where he meets it, as the game does;
+            // a teleporter takes him elsewhere, and the flight has no landing.
+            Vector vMet;
+            int iMet = VolumeOnWay(iVolume, vFeet, tr.endpos, fHeight, vMet);
+            if (iMet != -1)
+            {
+                if (CMapVolumes::Get(iMet).iType != CMapVolumes::EVolumePush)
+                    iTeleport = iMet;
+                if (iTeleport != -1 || ++iThrows > iMaxFlightThrows)
+                    return false;
+                vFeet = vMet;
+                CMapVolumes::Throw(iMet, vFeet, vVelocity); // none from below its target: the flight goes on
+                iVolume = iMet;
+                break;
+            }
             vFeet = tr.endpos;
             if (tr.fraction >= 1.0f)
                 break;
@@ -279,13 +303,18 @@ static int TeleportExit(int iVolume)
     return e.iSample;
 }
 
-// The sample where a jump pad's throw of a player stepping onto it at vFeet lands, -1 none; bHurts: the
-// landing hurts.
+// The sample where a jump pad's throw of a player stepping onto it at vFeet lands (or the destination of a
+// teleporter it throws him into), -1 none; bHurts: the landing hurts.
 static int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts)
 {
     Vector vVelocity, vLanding, vLandingVelocity, vGround;
-    if (!CMapVolumes::Throw(iVolume, vFeet, vVelocity) || !Fly(iVolume, vFeet, vVelocity, vLanding, vLandingVelocity) ||
-        !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
+    int iTeleport = -1;
+    if (!CMapVolumes::Throw(iVolume, vFeet, vVelocity))
+        return -1;
+    bool bLands = Fly(iVolume, vFeet, vVelocity, vLanding, vLandingVelocity, iTeleport);
+    if (iTeleport != -1)
+        return TeleportExit(iTeleport);
+    if (!bLands || !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
         CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
         return -1;
     // A fall that hurts, unless into water.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,18 @@ protected:
         CWaypointGenerator::RunToEnd();
         ASSERT_FALSE(CWaypointGenerator::IsRunning());
         ASSERT_GT(CWaypoints::Size(), 0);
+    }
+
+    // A map of the tests generated whole: its spawn points and items all covered, one component.
+    void GenerateWhole(const std::string& sMap, int iSpawns, int iItems)
+    {
+        StartTestMap(sMap);
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(iSpawns, r.iSpawnsCovered);
+        EXPECT_EQ(iItems, r.iItemsCovered);
+        EXPECT_EQ(1, r.iComponents);
+        ExpectCoveredAndConnected();
     }
 
     bool InWater(const Vector& v) { return (Server().Trace().GetPointContents(v) & CONTENTS_WATER) != 0; }
@@ -569,35 +582,65 @@ TEST_F(WaypointGeneratorLinksTest, PathTestBotsTravelThroughTeleportersJumpPadsA
     }
 }
 
+// Paths whose two ends (eye positions) fnKeep takes, as (from, to) pairs.
+std::vector<std::pair<int, int>> PathsWhere(const std::function<bool(const Vector&, const Vector&)>& fnKeep)
+{
+    std::vector<std::pair<int, int>> aPaths;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+            if (fnKeep(CWaypoints::Get(i).vOrigin, CWaypoints::Get(a.target).vOrigin))
+                aPaths.push_back({i, a.target});
+    return aPaths;
+}
+
 // A jump pad that throws a player straight up into a second pad in mid-air, which throws him onto a ledge
 // too high to climb (left by a 320-unit drop): the flood follows the chain, and a path-test bot rides it.
 TEST_F(WaypointGeneratorTest, ChainedJumpPadsLeadOntoTheLedge)
 {
-    StartTestMap("generator_chained_pads");
-    Generate();
-    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
-    EXPECT_EQ(2, r.iSpawnsCovered);
-    EXPECT_EQ(1, r.iItemsCovered);
-    EXPECT_EQ(1, r.iComponents);
-    ExpectCoveredAndConnected();
+    GenerateWhole("generator_chained_pads", 2, 1);
     // The throws' path: from beside the first pad up onto the ledge, ridden by a path-test bot.
-    int iThrows = 0;
-    for (int i = 0; i < CWaypoints::Size(); ++i)
-        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
-        {
-            const Vector &vFrom = CWaypoints::Get(i).vOrigin, &vTo = CWaypoints::Get(a.target).vOrigin;
-            if (vTo.z - vFrom.z < 300.0f)
-                continue;
-            ++iThrows;
-            EXPECT_LT(vFrom.DistTo(Vector(-200, 0, vFrom.z)), 96.0f) << PathName(i, a.target);
-            std::vector<Vector> aTrail;
-            EXPECT_EQ("", WalkFault(i, a.target, 1000, &aTrail)) << PathName(i, a.target);
-            float fHighest = -1e9f;
-            for (const Vector& v : aTrail)
-                fHighest = std::fmax(fHighest, v.z);
-            EXPECT_GT(fHighest, 400.0f) << PathName(i, a.target);
-        }
-    EXPECT_GE(iThrows, 1);
+    auto aThrows = PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vTo.z - vFrom.z >= 300.0f; });
+    EXPECT_GE(aThrows.size(), 1u);
+    for (const auto& p : aThrows)
+    {
+        const Vector& vFrom = CWaypoints::Get(p.first).vOrigin;
+        EXPECT_LT(vFrom.DistTo(Vector(-200, 0, vFrom.z)), 96.0f) << PathName(p.first, p.second);
+        std::vector<Vector> aTrail;
+        EXPECT_EQ("", WalkFault(p.first, p.second, 1000, &aTrail)) << PathName(p.first, p.second);
+        float fHighest = -1e9f;
+        for (const Vector& v : aTrail)
+            fHighest = std::fmax(fHighest, v.z);
+        EXPECT_GT(fHighest, 400.0f) << PathName(p.first, p.second);
+    }
+}
+
+// A jump pad across a corridor aimed at a point far beyond its end: the game holds the thrown player's speed
+// to sv_maxvelocity, so he lands halfway down the corridor and walks on past the health kit to a second pad,
+// which throws him up into a teleporter home. The flood follows both, and path-test bots ride them.
+TEST_F(WaypointGeneratorTest, JumpPadsThrowAtTheGamesTopSpeedAndIntoTeleporters)
+{
+    GenerateWhole("generator_fast_pad", 2, 1);
+    auto aThrows =
+        PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.x < -232.0f && vTo.x > -168.0f; });
+    EXPECT_GE(aThrows.size(), 1u);
+    for (const auto& p : aThrows)
+    {
+        // 3500 u/s for the flight's 0.73 s, and a slide.
+        const Vector& vTo = CWaypoints::Get(p.second).vOrigin;
+        EXPECT_GT(vTo.x, 1500.0f) << PathName(p.first, p.second);
+        EXPECT_LT(vTo.x, 3000.0f) << PathName(p.first, p.second);
+        EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+    }
+    // From beside the second pad to the teleporter's destination.
+    auto aHome = PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.x > 3000.0f && vTo.x < 0.0f; });
+    EXPECT_GE(aHome.size(), 1u);
+    for (const auto& p : aHome)
+    {
+        const Vector &vFrom = CWaypoints::Get(p.first).vOrigin, &vTo = CWaypoints::Get(p.second).vOrigin;
+        EXPECT_LT(vFrom.x, 3768.0f) << PathName(p.first, p.second);
+        EXPECT_LT(vTo.DistTo(Vector(-400, -80, vTo.z)), 24.0f) << PathName(p.first, p.second);
+        EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+    }
 }
 
 // Quake 3 maps with one way up onto a platform 96 units or so high, with a health kit on it: the generated
