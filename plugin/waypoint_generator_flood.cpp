@@ -600,6 +600,23 @@ static void ExpandOnFoot(int id, int iDir)
     aSamples[id].aMoveFail[iDir] = EMoveFailWall;
     vLift.z = fStep;
 
+    // A teleporter or jump pad against the wall in the way, thinner than the grid: a player who walks into
+    // the wall is inside it (not just touching its side, as one pressed against the block under a raised
+    // teleporter would be).
+    {
+        float fHeight = bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight;
+        const trace_t& tr = Hull(vFeet + vLift, vTarget + vLift, fHeight);
+        Vector vAtWall = tr.endpos - vLift, vGround, vInside(fHalfWidth - 2.0f, fHalfWidth - 2.0f, 2.0f);
+        if (!tr.startsolid &&
+            CMapVolumes::TouchingBox(vAtWall - vInside, vAtWall + Vector(vInside.x, vInside.y, fHeight - 2.0f)) != -1 &&
+            GroundUnder(vAtWall + vLift, vLift.z + fStep, fHeight, vGround) == EGroundFound &&
+            EnterVolume(id, vGround, fHeight, EMoveWalk))
+        {
+            aSamples[id].aMoveFail[iDir] = EMoveFailNone;
+            return;
+        }
+    }
+
     // A ladder in the way: just in front of the hull, or a little farther, and wide enough on both sides
     // of the sample's line that a player climbing there is on it, not at its edge.
     Vector vLadder, vSide(-dy * fLadderMargin, dx * fLadderMargin, 0.0f);

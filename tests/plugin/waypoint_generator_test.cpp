@@ -643,6 +643,22 @@ TEST_F(WaypointGeneratorTest, JumpPadsThrowAtTheGamesTopSpeedAndIntoTeleporters)
     }
 }
 
+// Teleporters 6 units thin against the walls at the ends of two rooms, out of reach of the flood's grid: a
+// player who walks into the wall touches them, and so do the flood's moves and path-test bots.
+TEST_F(WaypointGeneratorTest, TeleportersAgainstAWallAreWalkedInto)
+{
+    GenerateWhole("generator_wall_teleporters", 2, 1);
+    for (bool bAway : {true, false})
+    {
+        auto aWays = PathsWhere([bAway](const Vector& vFrom, const Vector& vTo) {
+            return bAway ? vFrom.x < 512.0f && vTo.x > 512.0f : vFrom.x > 512.0f && vTo.x < 512.0f;
+        });
+        EXPECT_GE(aWays.size(), 1u) << bAway;
+        for (const auto& p : aWays)
+            EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+    }
+}
+
 // Quake 3 maps with one way up onto a platform 96 units or so high, with a health kit on it: the generated
 // graph joins the spawn point on the floor to it where a player walks up (slopes up to the game's walkable
 // normal, 0.7: curved patches, ramps of many small planes) and a path-test bot walks there and back; where the
