@@ -332,6 +332,28 @@ TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 	EXPECT_EQ(m.m_sNotes.find("light"), std::string::npos);
 }
 
+// A jump pad aims at whatever entity bears its target's name: each class maps use for that is kept, where
+// the map's player's origin tops out (24 above his feet).
+TEST(QuakeMap, JumpPadTargetsOfEveryClassMapsUseAreKept)
+{
+	for (const char* szClass : {"target_position", "info_notnull", "target_push", "target_location"})
+	{
+		SCOPED_TRACE(szClass);
+		CQuakeMap q;
+		q.m_sEntities += std::string("{ \"classname\" \"") + szClass +
+		                 "\" \"origin\" \"64 0 300\" \"targetname\" \"top\" }\n";
+		CLoaded l;
+		std::string sError;
+		ASSERT_TRUE(sim::LoadBsp(q.Bytes(), "fixture", l.m_cMap, sError)) << sError;
+		const sim::CEntityDef* pTarget = nullptr;
+		for (const sim::CEntityDef& e : l.m_cMap.m_aEntities)
+			if (e.m_sClassName == szClass && e.m_aKeyValues.count("targetname") && e.m_aKeyValues.at("targetname") == "top")
+				pTarget = &e;
+		ASSERT_NE(pTarget, nullptr);
+		EXPECT_EQ(pTarget->m_vOrigin, Vector(64, 0, 276));
+	}
+}
+
 TEST(QuakeMap, ClustersAndWhatTheySeeComeFromTheFile)
 {
 	CQuakeMap q;

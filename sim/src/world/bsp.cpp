@@ -212,12 +212,15 @@ const CSpawnMap kSpawnClasses[] = {
 };
 
 // Brush entities and points they aim at, kept under the same class.
-// Quake 3 teleporters and jump pads aim at whatever entity bears their target's name: target_teleporter and
-// target_push serve as such points too.
+// Quake 3 teleporters and jump pads aim at whatever entity bears their target's name: target_teleporter,
+// target_push and target_location serve as such points too.
 const char* const kKeptClasses[] = {"func_door",      "func_button",   "trigger_teleport", "trigger_push",
                                     "trigger_hurt",   "target_position", "info_notnull",   "misc_teleporter_dest",
-                                    "target_teleporter", "target_push", "info_teleport_destination", "info_target",
-                                    "prop_physics", "func_useableladder", "info_ladder_dismount"};
+                                    "target_teleporter", "target_push", "target_location", "info_teleport_destination",
+                                    "info_target", "prop_physics", "func_useableladder", "info_ladder_dismount"};
+
+// Points Quake 3 jump pads aim at, that maps use.
+const char* const kQuakeAimClasses[] = {"target_position", "info_notnull", "target_push", "target_location"};
 
 // Classes that carry nothing the game simulates (lights, sounds, decoration).
 const char* const kQuietClasses[] = {"worldspawn", "light", "misc_model", "target_speaker", "info_null",
@@ -384,8 +387,9 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 		if (eKind == EBspKindQuake && (sClass == "misc_teleporter_dest" || sClass == "target_teleporter") &&
 		    !SettleQuakeSpawn(map.m_cWorld, e.m_vOrigin))
 			++iUnfit;
-		if (eKind == EBspKindQuake && (sClass == "target_position" || sClass == "info_notnull" || sClass == "target_push"))
-			e.m_vOrigin.z -= kQuakeOriginHeight;
+		for (const char* a : kQuakeAimClasses)
+			if (eKind == EBspKindQuake && sClass == a)
+				e.m_vOrigin.z -= kQuakeOriginHeight;
 		if (e.m_sClassName.empty())
 		{
 			bool bQuiet = false;
