@@ -151,7 +151,7 @@ public:
     void EndLink()
     {
         m_iLinkVolume = m_iLinkFrom = -1;
-        m_bCarried = false;
+        m_bCarried = m_bCrouchCarried = false;
     }
     // Velocity of the eye since the last frame.
     Vector Velocity(const Vector& vPrevHead) const;
@@ -283,6 +283,9 @@ public:
     int m_iLinkVolume = -1;
     int m_iLinkFrom = -1;
     bool m_bCarried = false;
+    // The path's throw is flown crouched (a crouch path through a jump pad): the bot walks onto the pad
+    // standing and crouches once it is carried, which pulls its legs up in the air.
+    bool m_bCrouchCarried = false;
     float m_fCarriedUntil = 0.0f;
     // Position of the obstacle when the bot started to push it away.
     Vector m_vObjectPosition;

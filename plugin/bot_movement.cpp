@@ -211,7 +211,7 @@ Vector CBot::SteeringPoint() const
     // way) and headed for the next waypoint would press on the wall beside the mouth, where the ground's
     // friction eats the little sideways slide: it steps sideways onto the line first (the point it heads
     // for lies at 60 degrees and more from the way while it is off), then walks along it.
-    if (!m_bCrouch || !CWaypoints::IsValid(m_iCurrentWaypoint) || !CWaypoints::IsValid(m_iNextWaypoint) ||
+    if (!m_bCrouch || m_bCarried || !CWaypoints::IsValid(m_iCurrentWaypoint) || !CWaypoints::IsValid(m_iNextWaypoint) ||
         m_iCurrentWaypoint == m_iNextWaypoint)
         return m_vDestination;
     const Vector& vFrom = WaypointPosition(m_iCurrentWaypoint);
@@ -395,6 +395,8 @@ void CBot::ApplyPathFlags()
             m_vLookAhead = m_vDestination;
             TVX_BOT_DEBUG("path to waypoint %d goes through %s %d.", m_iNextWaypoint,
                           v.iType == CMapVolumes::EVolumeTeleport ? "teleporter" : "jump pad", v.iEntity);
+            m_bCrouchCarried =
+                v.iType == CMapVolumes::EVolumePush && (iFlags & FPathCrouch) && !(iFlags & FPathJump);
         }
     }
     bool bWasLadder = m_bLadder;
@@ -407,7 +409,7 @@ void CBot::ApplyPathFlags()
         m_bSprint = true;
     if (iFlags & FPathFlashlight)
         m_bFlashlightWanted = true;
-    if ((iFlags & FPathCrouch) && !(iFlags & FPathJump))
+    if ((iFlags & FPathCrouch) && !(iFlags & FPathJump) && !m_bCrouchCarried)
         m_bCrouch = true;
 }
 
@@ -550,6 +552,7 @@ void CBot::FollowLink(const Vector& vPrevHead)
         // Carried: no fighting the throw, the bot aims at where the path ends, or at the teleporter a throw
         // ends in, so that steering in the air does not take him past it.
         m_fCarriedUntil = Now() + fLongestCarry;
+        m_bCrouch = m_bCrouch || m_bCrouchCarried;
         m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint);
         int iTeleport = CMapVolumes::ThrowsInto(m_iLinkVolume, WaypointPosition(m_iLinkFrom));
         if (iTeleport != -1)

@@ -95,21 +95,22 @@ float DistanceToRay2D(const Vector& v, const Vector& vStart, const Vector& vDire
         return vTo.Length();
     return (vTo - vWay * fAlong).Length();
 }
-// The horizontal segment from a to b passes through the box grown by fMargin on its sides.
-bool SegmentCrossesBox2D(const Vector& a, const Vector& b, const Vector& vMins, const Vector& vMaxs, float fMargin)
+// Where the segment from a to b first comes into the box, along its first iAxes axes (2: seen from above):
+// false when it never does; fEntry 0 to 1.
+bool SegmentEntersBox(const Vector& a, const Vector& b, const Vector& vLow, const Vector& vHigh, int iAxes,
+                      float& fEntry)
 {
     float t0 = 0.0f, t1 = 1.0f;
-    const float aStart[2] = {a.x, a.y}, aDelta[2] = {b.x - a.x, b.y - a.y};
-    const float aLow[2] = {vMins.x - fMargin, vMins.y - fMargin}, aHigh[2] = {vMaxs.x + fMargin, vMaxs.y + fMargin};
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < iAxes; ++k)
     {
-        if (std::fabs(aDelta[k]) < 1e-4f)
+        float fDelta = b[k] - a[k];
+        if (std::fabs(fDelta) < 1e-4f)
         {
-            if (aStart[k] < aLow[k] || aStart[k] > aHigh[k])
+            if (a[k] < vLow[k] || a[k] > vHigh[k])
                 return false;
             continue;
         }
-        float u0 = (aLow[k] - aStart[k]) / aDelta[k], u1 = (aHigh[k] - aStart[k]) / aDelta[k];
+        float u0 = (vLow[k] - a[k]) / fDelta, u1 = (vHigh[k] - a[k]) / fDelta;
         if (u0 > u1)
         {
             float u = u0;
@@ -121,7 +122,16 @@ bool SegmentCrossesBox2D(const Vector& a, const Vector& b, const Vector& vMins, 
         if (t0 > t1)
             return false;
     }
+    fEntry = t0;
     return true;
+}
+
+// The horizontal segment from a to b passes through the box grown by fMargin on its sides.
+bool SegmentCrossesBox2D(const Vector& a, const Vector& b, const Vector& vMins, const Vector& vMaxs, float fMargin)
+{
+    float fEntry;
+    return SegmentEntersBox(a, b, vMins - Vector(fMargin, fMargin, 0.0f), vMaxs + Vector(fMargin, fMargin, 0.0f), 2,
+                            fEntry);
 }
 } // namespace
 
@@ -203,6 +213,33 @@ int CMapVolumes::TouchingBox(const Vector& vMins, const Vector& vMaxs)
 int CMapVolumes::Touching(const Vector& vFeet, float fHeight)
 {
     return TouchingBox(vFeet + Vector(-fHalfWidth, -fHalfWidth, 0.0f), vFeet + Vector(fHalfWidth, fHalfWidth, fHeight));
+}
+
+bool CMapVolumes::Touches(int iVolume, const Vector& vFeet, float fHeight)
+{
+    return iVolume >= 0 && iVolume < m_aVolumes.size() &&
+           BoxesTouch(vFeet + Vector(-fHalfWidth, -fHalfWidth, 0.0f), vFeet + Vector(fHalfWidth, fHalfWidth, fHeight),
+                      m_aVolumes[iVolume].vMins, m_aVolumes[iVolume].vMaxs);
+}
+
+int CMapVolumes::FirstOnWay(int iExcept, const Vector& vFrom, const Vector& vTo, float fHeight, float& fFraction)
+{
+    int iFirst = -1;
+    fFraction = 2.0f;
+    for (int i = 0; i < m_aVolumes.size(); ++i)
+    {
+        // Where the feet may be for the box to touch the volume: its box grown by the player's.
+        const CVolume& v = m_aVolumes[i];
+        Vector vLow = v.vMins - Vector(fHalfWidth + fTouch, fHalfWidth + fTouch, fHeight + fTouch);
+        Vector vHigh = v.vMaxs + Vector(fHalfWidth + fTouch, fHalfWidth + fTouch, fTouch);
+        float fEntry;
+        if (i != iExcept && SegmentEntersBox(vFrom, vTo, vLow, vHigh, 3, fEntry) && fEntry < fFraction)
+        {
+            fFraction = fEntry;
+            iFirst = i;
+        }
+    }
+    return iFirst;
 }
 
 bool CMapVolumes::Throw(int iVolume, const Vector& vFeet, Vector& vVelocity)

@@ -222,7 +222,7 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     // Carried by a teleporter or a jump pad, or sliding down steep ground: no line of sight, no walk; the flood
     // traced the way. The path has no flag of its own (a bot finds the volume beside its start,
     // CMapVolumes::Link; a slide starts with a walk off the edge), but the jump that steps onto a raised
-    // volume, and the damage of a landing.
+    // volume, the damage of a landing, and the crouch of a throw flown crouched.
     if (c.iMove == EMoveTeleport || c.iMove == EMoveThrow || c.iMove == EMoveSlide)
     {
         for (int i = 0; i < aVolumeMoves.size(); ++i)
@@ -233,7 +233,7 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
             iFlags = m.bHurts ? FPathDamage : FPathNone;
             if (m.iEnterMove == EMoveJump || m.iEnterMove == EMoveCrouchJump)
                 iFlags |= FPathJump;
-            if (m.iEnterMove == EMoveCrouchJump)
+            if (m.iEnterMove == EMoveCrouchJump || m.bCrouched)
                 iFlags |= FPathCrouch;
         }
         return true;

@@ -205,36 +205,24 @@ static int Seed(const Vector& vPoint, bool bSpawn, const char* szClass)
     return cSeed.iSample;
 }
 
-// The first teleporter or jump pad other than iVolume that a hull of fHeight touches on its way from vFrom
-// to vTo, and where; -1 none. Looked at every half hull width, so that a fast flight does not pass a thin
-// volume between two points of its trace.
-static int VolumeOnWay(int iVolume, const Vector& vFrom, const Vector& vTo, float fHeight, Vector& vAt)
-{
-    float fLength = vFrom.DistTo(vTo);
-    int iPoints = 1 + (int)(fLength / fHalfWidth);
-    for (int i = 0; i <= iPoints; ++i)
-    {
-        vAt = vFrom + (vTo - vFrom) * ((float)i / (float)iPoints);
-        int iMet = CMapVolumes::Touching(vAt, fHeight);
-        if (iMet != -1 && iMet != iVolume)
-            return iMet;
-    }
-    return -1;
-}
-
-// The ground a flight from vFeet with vVelocity comes down on, traced with a standing hull; walls, ceilings
+// The ground a flight from vFeet with vVelocity comes down on, traced with a hull of fHeight; walls, ceilings
 // and slopes it meets take the speed into them, and it slides on along them. False when it lands nowhere
 // within fLongestFlight, or when a teleporter takes him (iTeleport: that one, else -1). vLandingVelocity: the
 // speed at the landing. iVolume: the jump pad that threw him.
-static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, Vector& vLanding, Vector& vLandingVelocity, int& iTeleport)
+static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLanding, Vector& vLandingVelocity,
+                int& iTeleport)
 {
     iTeleport = -1;
-    const float fHeight = (float)CMod::iPlayerHeight;
-    // A little more than the speed into a surface is taken off, so that the slide leaves it.
+    // The speed into a surface is taken off, as the game clips it; the rest of the step's move a little
+    // more, so that the slide leaves the surface.
     const float fOverBounce = 1.01f;
     int iBounces = 0, iThrows = 0;
     for (float t = 0.0f; t < fLongestFlight; t += fFlightStep)
     {
+        // A pad throws whoever is in it, again and again: one pressed against a wall inside it rises along
+        // the wall, pushed towards the target all the while.
+        if (t > 0.0f && CMapVolumes::Touches(iVolume, vFeet, fHeight))
+            CMapVolumes::Throw(iVolume, vFeet, vVelocity);
         Vector vMove = vVelocity * fFlightStep;
         vMove.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
         vVelocity.z = std::fmax(vVelocity.z - CMapVolumes::fGravity * fFlightStep, -CMapVolumes::fMaxVelocity);
@@ -245,15 +233,15 @@ static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, Vector& vLanding, V
                 return false;
             // Another jump pad met in flight throws the player on from where he meets it, as the game does;
             // a teleporter takes him elsewhere, and the flight has no landing.
-            Vector vMet;
-            int iMet = VolumeOnWay(iVolume, vFeet, tr.endpos, fHeight, vMet);
+            float fMet;
+            int iMet = CMapVolumes::FirstOnWay(iVolume, vFeet, tr.endpos, fHeight, fMet);
             if (iMet != -1)
             {
                 if (CMapVolumes::Get(iMet).iType != CMapVolumes::EVolumePush)
                     iTeleport = iMet;
                 if (iTeleport != -1 || ++iThrows > iMaxFlightThrows)
                     return false;
-                vFeet = vMet;
+                vFeet += (tr.endpos - vFeet) * fMet;
                 CMapVolumes::Throw(iMet, vFeet, vVelocity); // none from below its target: the flight goes on
                 iVolume = iMet;
                 break;
@@ -270,7 +258,7 @@ static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, Vector& vLanding, V
             }
             if (++iBounces > iMaxFlightBounces)
                 return false;
-            vVelocity -= vNormal * (vVelocity.Dot(vNormal) * fOverBounce);
+            vVelocity -= vNormal * vVelocity.Dot(vNormal);
             vMove *= 1.0f - tr.fraction;
             vMove -= vNormal * (vMove.Dot(vNormal) * fOverBounce);
         }
@@ -303,18 +291,20 @@ static int TeleportExit(int iVolume)
     return e.iSample;
 }
 
-// The sample where a jump pad's throw of a player stepping onto it at vFeet lands (or the destination of a
-// teleporter it throws him into), -1 none; bHurts: the landing hurts.
-static int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts)
+// Where a jump pad's throw of a player whose hull of fHeight has its feet at vFeet lands (see ThrowLanding);
+// -2 when the flight lands nowhere.
+static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool& bHurts)
 {
     Vector vVelocity, vLanding, vLandingVelocity, vGround;
     int iTeleport = -1;
     if (!CMapVolumes::Throw(iVolume, vFeet, vVelocity))
         return -1;
-    bool bLands = Fly(iVolume, vFeet, vVelocity, vLanding, vLandingVelocity, iTeleport);
+    bool bLands = Fly(iVolume, vFeet, vVelocity, fHeight, vLanding, vLandingVelocity, iTeleport);
     if (iTeleport != -1)
         return TeleportExit(iTeleport);
-    if (!bLands || !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
+    if (!bLands)
+        return -2;
+    if (!FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
         CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
         return -1;
     // A fall that hurts, unless into water.
@@ -324,6 +314,24 @@ static int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts)
     if (iLanding != -1)
         aSamples[iLanding].bForced = true;
     return iLanding;
+}
+
+// The sample where a jump pad's throw of a player stepping onto it at vFeet lands (or the destination of a
+// teleporter it throws him into), -1 none; bHurts: the landing hurts. A player who finds no landing standing
+// may crouch in the air, which pulls his legs up (his feet 36 units higher, his head where it was) and passes
+// edges the standing hull is stopped by; bCrouched: the landing is his. The pads he meets then throw him from
+// his feet there, the first one too (a deep pad throws a player for as long as he is in it).
+static int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts, bool& bCrouched)
+{
+    bCrouched = false;
+    int iLanding = ThrowLandingOf(iVolume, vFeet, (float)CMod::iPlayerHeight, bHurts);
+    Vector vTucked = vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerHeight - fCrouchedHeight);
+    if (iLanding == -2 && Fits(vTucked, fCrouchedHeight))
+    {
+        iLanding = ThrowLandingOf(iVolume, vTucked, fCrouchedHeight, bHurts);
+        bCrouched = iLanding >= 0;
+    }
+    return iLanding < 0 ? -1 : iLanding;
 }
 
 // A flood move from a sample to the ground at vGround, where a hull of that height touches a teleporter
@@ -343,12 +351,13 @@ static bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove)
     for (int i = 0; i < aEntries.size() && bNewEntry; ++i)
         bNewEntry = aEntries[i] != id &&
                     aSamples[aEntries[i]].vFeet.DistToSqr(aSamples[id].vFeet) >= CellSize() * CellSize();
-    bool bTeleport = CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumeTeleport, bHurts = false;
-    int iExit = bTeleport ? TeleportExit(iVolume) : (bNewEntry ? ThrowLanding(iVolume, vGround, bHurts) : -1);
+    bool bTeleport = CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumeTeleport, bHurts = false, bCrouched = false;
+    int iExit =
+        bTeleport ? TeleportExit(iVolume) : (bNewEntry ? ThrowLanding(iVolume, vGround, bHurts, bCrouched) : -1);
     if (iExit == -1 || iExit == id)
         return true;
     AddLink(id, iExit, bTeleport ? EMoveTeleport : EMoveThrow);
-    aVolumeMoves.push_back(CVolumeMove{id, iExit, iMove, bHurts});
+    aVolumeMoves.push_back(CVolumeMove{id, iExit, iMove, bHurts, bCrouched});
     if (bNewEntry)
     {
         aEntries.push_back(id);
@@ -685,7 +694,9 @@ static int Slide(int id, int iDir, bool& bHurts)
     if (tr.startsolid || tr.fraction >= 1.0f || tr.plane.normal.z >= fMinFloorNormal)
         return -1;
     Vector vLanding, vLandingVelocity, vGround;
-    if (!Fly(-1, tr.endpos, Vector(dx, dy, 0.0f) * CMod::fPlayerSpeedRun, vLanding, vLandingVelocity) ||
+    int iTeleport;
+    if (!Fly(-1, tr.endpos, Vector(dx, dy, 0.0f) * CMod::fPlayerSpeedRun, (float)CMod::iPlayerHeight, vLanding,
+             vLandingVelocity, iTeleport) ||
         !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
         CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
         return -1;
@@ -746,7 +757,7 @@ bool SlideOutOfPockets()
             aSamples[id].aMoveFail[iDir] = EMoveFailNone;
             aSamples[id].bForced = aSamples[iTo].bForced = true;
             AddLink(id, iTo, EMoveSlide);
-            aVolumeMoves.push_back(CVolumeMove{id, iTo, EMoveWalk, bHurts});
+            aVolumeMoves.push_back(CVolumeMove{id, iTo, EMoveWalk, bHurts, false});
         }
         if (iUnitsLeft <= 0)
             return false;

@@ -247,13 +247,15 @@ struct CVolumeExit
 };
 extern kest::vector<CVolumeExit> aVolumeExits;
 // A way into a teleporter or onto a jump pad, from the sample where it starts to the one where the player
-// comes out or lands: the move that steps into the volume (a walk, or a jump onto a raised floor), and
-// whether a throw's landing hurts. A slide down steep ground is kept here too (entered by a walk).
+// comes out or lands: the move that steps into the volume (a walk, or a jump onto a raised floor), whether
+// a throw's landing hurts, and whether the player crouches in the air to get there. A slide down steep ground
+// is kept here too (entered by a walk).
 struct CVolumeMove
 {
     int iFrom, iTo;
     int iEnterMove;
     bool bHurts;
+    bool bCrouched;
 };
 extern kest::vector<CVolumeMove> aVolumeMoves;
 extern kest::vector<CSeedPoint> aSeedInfo; // what became of each seed point

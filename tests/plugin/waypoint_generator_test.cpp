@@ -643,6 +643,27 @@ TEST_F(WaypointGeneratorTest, JumpPadsThrowAtTheGamesTopSpeedAndIntoTeleporters)
     }
 }
 
+// A jump pad throws a player up into a second pad in mid-air, which throws him over the edge of a ledge 216
+// units high under a ceiling at 280: standing, his feet stay below the edge and he falls back; crouched in
+// the air, legs pulled up, he clears it. The flood finds the crouched flight, its path has the crouch flag,
+// and a path-test bot that crouches once thrown lands on the ledge.
+TEST_F(WaypointGeneratorTest, AThrowPassesCrouchedWhereAStandingPlayerIsStopped)
+{
+    GenerateWhole("generator_crouched_flight", 2, 1);
+    auto aThrows =
+        PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.z < 100.0f && vTo.z > 200.0f; });
+    EXPECT_GE(aThrows.size(), 1u);
+    for (const auto& p : aThrows)
+    {
+        const TWaypointArc* pArc = nullptr;
+        for (const TWaypointArc& a : CWaypoints::GetPaths(p.first))
+            pArc = a.target == p.second ? &a : pArc;
+        ASSERT_NE(pArc, nullptr);
+        EXPECT_EQ(FPathCrouch, pArc->edge.iFlags) << PathName(p.first, p.second);
+        EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+    }
+}
+
 // Teleporters 6 units thin against the walls at the ends of two rooms, out of reach of the flood's grid: a
 // player who walks into the wall touches them, and so do the flood's moves and path-test bots.
 TEST_F(WaypointGeneratorTest, TeleportersAgainstAWallAreWalkedInto)
