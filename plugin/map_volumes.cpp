@@ -16,8 +16,9 @@ const float fTouch = 1.0f;
 const float fThrowLineDistance = 96.0f;
 // A teleporter's destination lies this near the feet of a path's end.
 const float fDestinationDistance = 64.0f;
-// A player steps this far into a volume, when it is wide enough.
-const float fEntryInset = 8.0f;
+// A player steps this far into a volume, when it is wide enough: his whole box past its side, so that one
+// walking off a ledge over it falls in.
+const float fEntryInset = fHalfWidth + 4.0f;
 // Paths a player walks: no longer than the reachability test allows, no higher than a jump.
 const float fLongestWalk = 256.0f;
 const float fHighestStep = 56.0f;
@@ -359,7 +360,12 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
 
 float CMapVolumes::DistanceTo(int iVolume, const Vector& vFeet)
 {
-    return DistanceToBox(vFeet, m_aVolumes[iVolume].vMins, m_aVolumes[iVolume].vMaxs);
+    const CVolume& v = m_aVolumes[iVolume];
+    float fOver = vFeet.z - v.vMaxs.z;
+    Vector vAt = vFeet;
+    if (fOver > 0.0f)
+        vAt.z -= fOver < fDropOnto ? fOver : fDropOnto;
+    return DistanceToBox(vAt, v.vMins, v.vMaxs);
 }
 
 Vector CMapVolumes::EntryPoint(int iVolume, const Vector& vFrom)

@@ -72,9 +72,12 @@ public:
     // point heads for vTo, when vTo lies higher than a jump or farther than a walked path would reach); the
     // best such, -1 none.
     static int Link(const Vector& vFrom, const Vector& vTo);
-    // Distance from a player's feet to the volume's box, 0 inside. A path through the volume starts within
-    // fBesideDistance.
+    // Distance from a player's feet to the volume's box, 0 inside; a height over the box up to fDropOnto does
+    // not count, as a player walking off a ledge above the volume falls into it. A path through the volume
+    // starts within fBesideDistance.
     static float DistanceTo(int iVolume, const Vector& vFeet);
+    // The deepest fall a path may take (the game's fall damage: 58 here).
+    static constexpr float fDropOnto = 480.0f;
     // Where a player coming from vFrom steps into the volume: the point of its floor nearest to vFrom, a
     // little inside (on the volume's bottom, or vFrom's height when that lies within the volume).
     static Vector EntryPoint(int iVolume, const Vector& vFrom);

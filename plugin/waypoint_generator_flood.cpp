@@ -205,6 +205,24 @@ static int Seed(const Vector& vPoint, bool bSpawn, const char* szClass)
     return cSeed.iSample;
 }
 
+// A thrown player steers in the air towards the point his pad aims at, until he is over it or past it: the
+// game adds speed along the way he wishes to go only up to fAirSpeedCap, as fast as fAirAccelerate lets
+// it. A throw that heads for its target gains nothing; one that a wall stopped short of it drifts on.
+static void SteerInAir(int iVolume, const Vector& vFeet, Vector& vVelocity)
+{
+    if (iVolume < 0)
+        return; // a slide down steep ground: nothing to steer for
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(iVolume);
+    Vector vWish(v.vTarget.x - vFeet.x, v.vTarget.y - vFeet.y, 0.0f);
+    float fDistance = vWish.Length();
+    if (!v.bHasTarget || fDistance < fHalfWidth || vWish.Dot(Vector(vVelocity.x, vVelocity.y, 0.0f)) < 0.0f)
+        return;
+    vWish *= 1.0f / fDistance;
+    float fAdd = fAirSpeedCap - vVelocity.Dot(vWish);
+    if (fAdd > 0.0f)
+        vVelocity += vWish * std::fmin(fAdd, fAirAccelerate * CMod::fPlayerSpeedRun * fFlightStep);
+}
+
 // The ground a flight from vFeet with vVelocity comes down on, traced with a hull of fHeight; walls, ceilings
 // and slopes it meets take the speed into them, and it slides on along them. False when it lands nowhere
 // within fLongestFlight, or when a teleporter takes him (iTeleport: that one, else -1). vLandingVelocity: the
@@ -223,6 +241,7 @@ static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vect
         // the wall, pushed towards the target all the while.
         if (t > 0.0f && CMapVolumes::Touches(iVolume, vFeet, fHeight))
             CMapVolumes::Throw(iVolume, vFeet, vVelocity);
+        SteerInAir(iVolume, vFeet, vVelocity);
         Vector vMove = vVelocity * fFlightStep;
         vMove.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
         vVelocity.z = std::fmax(vVelocity.z - CMapVolumes::fGravity * fFlightStep, -CMapVolumes::fMaxVelocity);

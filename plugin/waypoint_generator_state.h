@@ -70,7 +70,7 @@ const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
 const float fLongestFall = 1024.0f; // deeper drops are left out
 // Deepest drop a path may take: the game's fall damage (speeds 526.5 to 922.5 hurt 0 to 100) takes 58 here,
 // so a healthy player lands with 42 to spare (a fall from 709 kills).
-const float fDeepestDrop = 480.0f;
+const float fDeepestDrop = CMapVolumes::fDropOnto;
 const float fWalkDrift = 4.0f; // how far a walking bot strays from a path's line
 const float fCrouchedHeight = 36.0f;
 const float fLowLift = 2.0f;        // lift of a crouched move under a low ceiling
@@ -87,6 +87,8 @@ const int iMaxLadderClimb = 2048;
 const float fLadderMargin = 8.0f; // a ladder reaches this far to both sides of a climb's line
 const float fFlightStep = 0.05f;  // seconds per trace of a throw's flight
 const float fLongestFlight = 8.0f;
+const float fAirSpeedCap = 30.0f;   // most speed a player's steering adds along itself in the air
+const float fAirAccelerate = 10.0f; // sv_airaccelerate
 const int iMaxFlightBounces = 32; // surfaces met in one flight
 const int iMaxFlightThrows = 8;   // jump pads met in one flight after the first
 const float fLongestSwim = 1024.0f; // a swimmer rises no farther in one column

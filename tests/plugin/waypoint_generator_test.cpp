@@ -97,6 +97,29 @@ protected:
         ExpectCoveredAndConnected();
     }
 
+    // Paths whose two ends (eye positions) fnKeep takes, as (from, to) pairs.
+    static std::vector<std::pair<int, int>> PathsWhere(const std::function<bool(const Vector&, const Vector&)>& fnKeep)
+    {
+        std::vector<std::pair<int, int>> aPaths;
+        for (int i = 0; i < CWaypoints::Size(); ++i)
+            for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+                if (fnKeep(CWaypoints::Get(i).vOrigin, CWaypoints::Get(a.target).vOrigin))
+                    aPaths.push_back({i, a.target});
+        return aPaths;
+    }
+
+    // The paths that rise from below fFromBelow to above fToAbove (eye heights): at least one, each walked by
+    // a path-test bot.
+    void ExpectRisingPathsWalked(float fFromBelow, float fToAbove)
+    {
+        auto aPaths = PathsWhere([=](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.z < fFromBelow && vTo.z > fToAbove;
+        });
+        EXPECT_GE(aPaths.size(), 1u);
+        for (const auto& p : aPaths)
+            EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+    }
+
     bool InWater(const Vector& v) { return (Server().Trace().GetPointContents(v) & CONTENTS_WATER) != 0; }
 
     // The waypoints that lead to and can be reached from the waypoint nearest to vPoint's eye.
@@ -582,17 +605,6 @@ TEST_F(WaypointGeneratorLinksTest, PathTestBotsTravelThroughTeleportersJumpPadsA
     }
 }
 
-// Paths whose two ends (eye positions) fnKeep takes, as (from, to) pairs.
-std::vector<std::pair<int, int>> PathsWhere(const std::function<bool(const Vector&, const Vector&)>& fnKeep)
-{
-    std::vector<std::pair<int, int>> aPaths;
-    for (int i = 0; i < CWaypoints::Size(); ++i)
-        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
-            if (fnKeep(CWaypoints::Get(i).vOrigin, CWaypoints::Get(a.target).vOrigin))
-                aPaths.push_back({i, a.target});
-    return aPaths;
-}
-
 // A jump pad that throws a player straight up into a second pad in mid-air, which throws him onto a ledge
 // too high to climb (left by a 320-unit drop): the flood follows the chain, and a path-test bot rides it.
 TEST_F(WaypointGeneratorTest, ChainedJumpPadsLeadOntoTheLedge)
@@ -662,6 +674,23 @@ TEST_F(WaypointGeneratorTest, AThrowPassesCrouchedWhereAStandingPlayerIsStopped)
         EXPECT_EQ(FPathCrouch, pArc->edge.iFlags) << PathName(p.first, p.second);
         EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
     }
+}
+
+// A jump pad at the bottom of a pit 216 units deep, which throws whoever falls in onto a platform too high to
+// climb: the flood falls onto it, and a path-test bot walks off the pit's edge and rides the throw.
+TEST_F(WaypointGeneratorTest, AJumpPadAtTheBottomOfAPitThrowsWhoeverFallsIn)
+{
+    GenerateWhole("generator_pad_in_pit", 2, 1);
+    ExpectRisingPathsWalked(100.0f, 150.0f);
+}
+
+// A jump pad aims at a point over a ledge 310 units high, but its throw meets the ledge's face below the top
+// and rises along it: a player who steers towards the point in the air (the game lets him add 30 u/s) drifts
+// onto the ledge at the top of the throw. The flood steers so, and a path-test bot that steers lands there.
+TEST_F(WaypointGeneratorTest, AThrownPlayerSteersOntoTheLedgeItsPadAimsOver)
+{
+    GenerateWhole("generator_steered_throw", 2, 1);
+    ExpectRisingPathsWalked(100.0f, 300.0f);
 }
 
 // Teleporters 6 units thin against the walls at the ends of two rooms, out of reach of the flood's grid: a
