@@ -6,9 +6,12 @@
 //   a sample to the grid points around it: a walk (up or down a step), a drop (safe or damaging), a jump or
 //   crouch-jump onto a ledge, or a ladder climb. A sample where only a crouched player fits is crouch-only;
 //   one whose hull stands on an edge (nothing under its centre) is never a waypoint. A move whose end
-//   touches a teleporter or a jump pad leads to where it sends the player (the floor under the
-//   teleporter's destination, the landing of the pad's throw), and the flood goes on from there; no sample
-//   lies in such a volume. Doors that open for a player coming near don't stop the hull. When the flood
+//   touches a teleporter or a jump pad (walked into, against a wall it stands on, or fallen into from a
+//   ledge above) leads to where it sends the player (the floor under the teleporter's destination, the
+//   landing of the pad's throw), and the flood goes on from there; no sample lies in such a volume. A throw
+//   flies as the game moves the player: held to the top speed, thrown again while in its pad, on through the
+//   pads and teleporters it meets, steered towards the pad's aim in the air, and flown crouched when a
+//   standing player finds no landing. Doors that open for a player coming near don't stop the hull. When the flood
 //   has run out, a spawn point whose moves stay within a small pocket ringed by steep ground (a hill top)
 //   gets slides down the slopes, traced like a throw's flight, and the flood goes on from where they end.
 //   A player whose waist is under water swims: up to the surface (or a ceiling), across, and down to the
