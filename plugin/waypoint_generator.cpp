@@ -398,11 +398,14 @@ void CWaypointGenerator::Finish()
         aAreas.erase(aAreas.size() - 1);
 
     // Waypoints, in the order they were chosen, but those from which no way leads to where bots spawn; the
-    // samples take the ids of their waypoints in the graph.
+    // samples take the ids of their waypoints in the graph. A waypoint lies at the eye of a player there,
+    // crouched where only a crouched player fits (as the editor places one made crouching in a vent): a
+    // standing eye would lie in the crawl space's ceiling, out of sight of the items and bots under it.
     kest::vector<bool> aKept;
     FindKept(aKept);
     for (int i = 0; i < aChosen.size(); ++i)
-        aSamples[aChosen[i]].iWaypoint = aKept[i] ? CWaypoints::Add(Eye(aChosen[i], false)) : -1;
+        aSamples[aChosen[i]].iWaypoint =
+            aKept[i] ? CWaypoints::Add(Eye(aChosen[i], aSamples[aChosen[i]].bCrouchOnly)) : -1;
 
     // Paths.
     int iPaths = 0;

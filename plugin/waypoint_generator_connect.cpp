@@ -242,8 +242,10 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     // water jump takes him onto it; the flood traced the way.
     if (c.iMove == EMoveWaterJump)
         return true;
-    bool bCrouch = false;
     bool bJump = c.iMove == EMoveJump || c.iMove == EMoveCrouchJump;
+    // A jump up into a crawl space is a crouch-jump, and the reachability test looks from crouched eyes: a
+    // standing one there lies in the space's ceiling.
+    bool bCrouch = bJump && (a.bCrouchOnly || b.bCrouchOnly);
     if (!bJump && !WalkStraight(a.vFeet, b.vFeet, (float)CMod::iPlayerHeight, fStep))
     {
         // Between two places under water a swimmer takes the straight way where no walk leads.
@@ -275,6 +277,10 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     TReach iReach = Reach(c.iFrom, c.iTo, bCrouch);
     if (iReach == EReachNotReachable)
         return false;
+    // Into a crawl space the test sees the way from crouched eyes but may take the rise onto its floor for a
+    // slope walked up; the flood's hull found it needs the jump.
+    if (bJump && b.bCrouchOnly && iReach == EReachReachable)
+        iReach = EReachNeedJump;
     if (iReach == EReachNeedJump)
     {
         // Only the ledges the flood found are jumped: a jump starts where its path starts.

@@ -181,6 +181,9 @@ static int Seed(const Vector& vPoint, bool bSpawn, const char* szClass)
     CSeedPoint cSeed{-1, EGroundFound, bSpawn, kest::string(szClass)};
     Vector vGround;
     cSeed.iGround = GroundUnder(vPoint + Vector(0.0f, 0.0f, fStep), fStep + 64.0f, fCrouchedHeight, vGround);
+    // In a crawl space lower than a step over a crouched player the search starts just over the point.
+    if (cSeed.iGround == EGroundInSolid)
+        cSeed.iGround = GroundUnder(vPoint + Vector(0.0f, 0.0f, fLowLift), fLowLift + 64.0f, fCrouchedHeight, vGround);
     // A point against a wall or under a low edge: a player standing beside it still touches it.
     for (int k = 0; k < 16 && cSeed.iGround == EGroundInSolid; ++k)
     {

@@ -72,6 +72,12 @@ static bool Selectable(const CSample& s)
     return !s.bCrouchOnly && !s.bEdge;
 }
 
+// A sample in a crawl space: only a crouched player fits, and he stands on it fully.
+static bool InCrawlSpace(const CSample& s)
+{
+    return s.bCrouchOnly && !s.bEdge;
+}
+
 // The sample iSteps grid steps from iStart in the grid direction (dx, dy), along walks on iStart's level
 // (nearer when the way stops sooner).
 int WalkOn(int iStart, int dx, int dy, int iSteps)
@@ -129,7 +135,8 @@ bool IsLedgeMove(int iMove)
 }
 
 // The sample itself when it can be a waypoint, else a neighbour on its level that can (a ledge's edge, a
-// crouch-only spot); -1 when there is none.
+// crouch-only spot); -1 when there is none. Deep in a crawl space, where no neighbour has room to stand, the
+// crouch-only sample itself: paths through the space are walked crouched between such waypoints.
 int SelectableNear(int id)
 {
     const CSample& s = aSamples[id];
@@ -142,7 +149,7 @@ int SelectableNear(int id)
         if (Selectable(n) && std::fabs(n.vFeet.z - s.vFeet.z) <= fStep)
             return iNext;
     }
-    return -1;
+    return InCrawlSpace(s) ? id : -1;
 }
 
 // One take-off and landing per stretch of ledge at sample i, for jumps up and drops down: take-offs keep
@@ -192,7 +199,9 @@ static void ChooseLedges(int i)
             }
             iMove = EMoveOffLedge;
         }
-        if (iTakeOff == -1 || !Selectable(aSamples[iTakeOff]) || !Selectable(aSamples[iLanding]))
+        // A jump may land in a crawl space (crouched in the air).
+        bool bLands = Selectable(aSamples[iLanding]) || (bJump && InCrawlSpace(aSamples[iLanding]));
+        if (iTakeOff == -1 || !Selectable(aSamples[iTakeOff]) || !bLands)
             continue;
         aKind.push_back(iTakeOff);
         AddLink(iTakeOff, iLanding, iMove);

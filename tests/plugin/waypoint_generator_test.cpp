@@ -967,6 +967,89 @@ TEST_F(WaypointGeneratorTest, SwimmersRiseThroughWaterAndJumpOutOverTheRim)
     }
 }
 
+// A crawl space where a crouched player fits and a standing one does not, under a slab east of the spawn
+// point: 384 units east, then round a corner 192 units north to a battery at its end; its floor level with
+// the room's, or 32 units up (a crouch-jump into its mouth, as in oa_bases5's walls). No straight way leads
+// from the room to the battery: the waypoints inside lie at a crouched player's eye, every path that reaches
+// one is a crouch path (the raised mouth's way in a crouch-jump), and a bot crouches in, fetches the battery
+// and crouches out again.
+TEST_F(WaypointGeneratorTest, ItemsAtTheEndOfACrawlSpaceAreFetchedCrouching)
+{
+    struct CCase
+    {
+        float fFloor, fHeight;
+    };
+    for (const CCase& c : {CCase{0.0f, 40.0f}, CCase{32.0f, 64.0f}})
+    {
+        SCOPED_TRACE(c.fFloor);
+        const float fTop = c.fFloor + c.fHeight;
+        CTempFolder cFolder("crawl");
+        CQuakeMapWriter w;
+        w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+        w.Box(Vector(0, -256, fTop), Vector(448, 256, 200));
+        // Solid under the slab but the two legs of the crawl space (x 0..384 at y -32..32; x 320..384 up to
+        // y 224).
+        w.Box(Vector(0, -256, 0), Vector(448, -32, fTop));
+        w.Box(Vector(384, -32, 0), Vector(448, 256, fTop));
+        w.Box(Vector(0, 32, 0), Vector(320, 256, fTop));
+        w.Box(Vector(320, 224, 0), Vector(384, 256, fTop));
+        if (c.fFloor > 0.0f)
+            w.Box(Vector(0, -32, 0), Vector(384, 224, c.fFloor));
+        w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+        w.Entity("item_armor_shard", Vector(352, 192, c.fFloor + 8));
+        StartWritten(w, cFolder, "crawl.bsp");
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(1, r.iSpawnsCovered);
+        EXPECT_EQ(1, r.iItemsCovered);
+        EXPECT_EQ(1, r.iComponents);
+
+        const auto InCrawl = [](int id)
+        {
+            const Vector& v = CWaypoints::Get(id).vOrigin;
+            return v.x >= 0.0f && v.x < 384.0f && v.y > -32.0f && v.y < 224.0f;
+        };
+        int iInside = 0, iIn = 0, iOut = 0;
+        for (int i = 0; i < CWaypoints::Size(); ++i)
+        {
+            if (InCrawl(i))
+            {
+                ++iInside;
+                EXPECT_NEAR(c.fFloor + CMod::iPlayerEyeCrouched, CWaypoints::Get(i).vOrigin.z, 1.0f) << Where(i);
+            }
+            for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+                if (InCrawl(i) || InCrawl(a.target))
+                {
+                    bool bIn = !InCrawl(i) && c.fFloor > 0.0f;
+                    EXPECT_EQ(bIn ? FPathCrouch | FPathJump : FPathCrouch, a.edge.iFlags) << PathName(i, a.target);
+                    iIn += !InCrawl(i);
+                    iOut += !InCrawl(a.target);
+                }
+        }
+        EXPECT_GE(iInside, 2); // the battery's and at least one round the corner
+        EXPECT_GE(iIn, 1);
+        EXPECT_GE(iOut, 1);
+
+        int iRoom = CWaypoints::GetNearestWaypoint(Vector(-300, 0, CMod::iPlayerEye), nullptr, true, 64.0f);
+        int iBattery = CWaypoints::GetNearestWaypoint(Vector(352, 192, c.fFloor + CMod::iPlayerEyeCrouched), nullptr,
+                                                      true, 64.0f);
+        ASSERT_NE(-1, iRoom);
+        ASSERT_NE(-1, iBattery);
+        const auto BatteryOnMap = []()
+        {
+            for (const CEntity& cItem : CItems::GetItems(EEntityTypeArmor))
+                if (cItem.IsOnMap())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(BatteryOnMap());
+        EXPECT_EQ("", WalkFault(iRoom, iBattery)) << PathName(iRoom, iBattery);
+        EXPECT_FALSE(BatteryOnMap()) << "the bot did not pick the battery up";
+        EXPECT_EQ("", WalkFault(iBattery, iRoom)) << PathName(iBattery, iRoom);
+        TearDown();
+    }
+}
+
 // Over many small frames or at once, the same graph; and no frame goes past its budget by more than the
 // one step it began last (a flood sample's four moves, or a candidate's hull walks and its reachability
 // test: 316 units at most on these maps): the passes over every sample are sliced too. A whole pass in one
