@@ -20,7 +20,9 @@
 //   Select: waypoints are samples. Spawn points, items and ladder ends are always kept, and per stretch of
 //   ledge one jump up (from a run-up) and one drop down (to a landing out from the wall's foot); then
 //   samples in narrow passages and at corners, then the others in flood order, each kept when no waypoint
-//   lies within 0.6 of the spacing.
+//   lies within 0.6 of the spacing. A crouch-only sample is a waypoint only when it is always kept, as a
+//   jump's landing in a crawl space, or as the sample of a failed candidate's move deep in one (no neighbour
+//   with room to stand); its waypoint lies at a crouched player's eye.
 //   The flood does not enter the map's hurting volumes (trigger_hurt); samples from which no move leads
 //   back to a spawn point are traps.
 //   Connect: every sample belongs to its nearest waypoint in flood steps (its region); two waypoints whose
