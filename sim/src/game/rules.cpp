@@ -64,7 +64,8 @@ float CGameRules::DefaultRespawn(const std::string& sClass)
 
 int CGameRules::DefaultContents(const std::string& sClass)
 {
-	if (StartsWith(sClass, "func_door") || StartsWith(sClass, "func_button") || StartsWith(sClass, "prop_") ||
+	if (StartsWith(sClass, "func_door") || StartsWith(sClass, "func_button") || sClass == "func_plat" ||
+	    StartsWith(sClass, "prop_") ||
 	    StartsWith(sClass, "func_breakable") || StartsWith(sClass, "func_physbox"))
 		return CONTENTS_SOLID;
 	if (StartsWith(sClass, "item_") || StartsWith(sClass, "weapon_"))
@@ -567,6 +568,7 @@ void CGameRules::TickEntities()
 			d->SetKeyValue("sim_open", bOpen ? "1" : "0");
 		}
 	}
+	MoveLifts(m_fTickInterval);
 }
 
 void CGameRules::Tick(float dt)

@@ -31,6 +31,27 @@ struct CWeaponFigures
 	int m_iAmmoGiveLarge;
 };
 
+// A platform that rises when a live player stands on it, waits at the top and returns (func_plat). The
+// map builds it at its top; it rests at its bottom.
+struct CLift
+{
+	enum EState
+	{
+		EStateBottom,
+		EStateUp,
+		EStateTop,
+		EStateDown,
+	};
+	int m_iEntity = -1;
+	float m_fLow = 0.0f;  // the entity's origin height at the bottom
+	float m_fHigh = 0.0f; // and at the top
+	float m_fSpeed = 200.0f;
+	float m_fWait = 1.0f;  // seconds at the top after the last rider stepped off
+	int m_iDamage = 2;     // dealt to a player in the way, each tick it is stopped
+	EState m_eState = EStateBottom;
+	float m_fReturnAt = 0.0f;
+};
+
 // One death of the level, for the match picture.
 struct CKillRecord
 {
@@ -65,6 +86,10 @@ public:
 	// One simulation step for every player and map entity.
 	void Tick(float dt);
 
+	// Takes a func_plat entity as a lift: reads its travel, speed and wait and puts it at its bottom.
+	void AddLift(CBaseEntity& lift);
+	const std::vector<CLift>& Lifts() const { return m_aLifts; }
+
 	// Raises an event with integer and text keys when somebody listens.
 	void Raise(const char* szName, const std::vector<std::pair<const char*, std::string>>& aKeys);
 
@@ -97,6 +122,8 @@ private:
 	void GiveWeapon(CPlayer& p, const std::string& sClass, bool bFull);
 	// Teleporters, jump pads, hurt volumes and doors that open for a player near them.
 	void Triggers(CPlayer& p);
+	// Moves the lifts one tick, with the players they carry; a player in the way stops one and sends it back.
+	void MoveLifts(float dt);
 	// The first map entity with that "targetname".
 	CBaseEntity* Target(const std::string& sName);
 
@@ -109,6 +136,7 @@ private:
 	std::map<std::pair<int, int>, float> m_aNextHurt; // (hurt volume, player) -> when it may hurt again
 	int m_iLastSpawn = -1; // spawn point used last, -1 none
 	float m_fTickInterval = 0.0f;
+	std::vector<CLift> m_aLifts;
 };
 
 } // namespace sim

@@ -1,0 +1,179 @@
+// Lifts: platforms that rise while a live player stands on them, wait at the top and come down again,
+// carrying their riders; a player in the way takes the lift's damage and sends it back.
+#include <cmath>
+#include <cstdlib>
+
+#include "game/rules.h"
+
+namespace sim
+{
+
+namespace
+{
+
+// Defaults of a platform's keys: travel is the brush's height less "lip" when "height" is not set.
+const float kDefaultSpeed = 200.0f, kDefaultLip = 8.0f, kDefaultWait = 1.0f;
+const int kDefaultDamage = 2;
+// A player stands on a lift when on the ground with the feet this near its top.
+const float kStandTolerance = 1.0f;
+// Lift heights are kept on a grid of 1/32 unit, where sums of map coordinates and hull sizes are exact: a
+// rider stands exactly on the top, neither in it nor above it.
+const float kGrid = 32.0f;
+// Bounds on key values, so that a broken map gives a lift that still moves sanely.
+const float kMaxTravel = 65536.0f, kMaxSpeed = 10000.0f, kMaxWait = 3600.0f;
+
+// The key's value as a number, or fDefault when it is missing or not a finite number in [fLow, fHigh].
+float Number(const CBaseEntity& e, const char* szKey, float fDefault, float fLow, float fHigh)
+{
+	std::string s = e.KeyValue(szKey);
+	if (s.empty())
+		return fDefault;
+	char* pEnd = nullptr;
+	float f = std::strtof(s.c_str(), &pEnd);
+	if (pEnd == s.c_str() || !std::isfinite(f) || f < fLow || f > fHigh)
+		return fDefault;
+	return f;
+}
+
+// The boxes overlap seen from above (touching sides do not).
+bool OverlapFromAbove(const Vector& aMins, const Vector& aMaxs, const Vector& bMins, const Vector& bMaxs)
+{
+	return aMins.x < bMaxs.x && aMaxs.x > bMins.x && aMins.y < bMaxs.y && aMaxs.y > bMins.y;
+}
+
+bool BoxesIntersect(const Vector& aMins, const Vector& aMaxs, const Vector& bMins, const Vector& bMaxs)
+{
+	return OverlapFromAbove(aMins, aMaxs, bMins, bMaxs) && aMins.z < bMaxs.z && aMaxs.z > bMins.z;
+}
+
+float OnGrid(float z) { return std::round(z * kGrid) / kGrid; }
+
+} // namespace
+
+void CGameRules::AddLift(CBaseEntity& lift)
+{
+	CLift l;
+	l.m_iEntity = lift.Index();
+	l.m_fHigh = lift.m_vOrigin.z;
+	Vector lo, hi;
+	lift.AbsBounds(lo, hi);
+	float fLip = Number(lift, "lip", kDefaultLip, -kMaxTravel, kMaxTravel);
+	float fTravel = Number(lift, "height", 0.0f, 0.0f, kMaxTravel);
+	if (fTravel <= 0.0f)
+		fTravel = hi.z - lo.z - fLip;
+	if (!(fTravel > 0.0f) || fTravel > kMaxTravel)
+		fTravel = 0.0f;
+	l.m_fHigh = OnGrid(l.m_fHigh);
+	l.m_fLow = OnGrid(l.m_fHigh - fTravel);
+	l.m_fSpeed = Number(lift, "speed", kDefaultSpeed, 1.0f, kMaxSpeed);
+	l.m_fWait = Number(lift, "wait", kDefaultWait, 0.0f, kMaxWait);
+	l.m_iDamage = (int)Number(lift, "dmg", (float)kDefaultDamage, 0.0f, 1e6f);
+	lift.m_vOrigin.z = l.m_fLow;
+	m_aLifts.push_back(l);
+}
+
+void CGameRules::MoveLifts(float dt)
+{
+	float now = m_fnTime();
+	for (CLift& l : m_aLifts)
+	{
+		CBaseEntity* e = m_cEdicts.Entity(l.m_iEntity);
+		if (!e || e->m_sClassName != "func_plat")
+			continue;
+		Vector lo, hi;
+		e->AbsBounds(lo, hi);
+		// Who stands on it now, and who is in its way.
+		std::vector<CPlayer*> aRiders, aAbove;
+		for (int i = 1; i <= m_cEdicts.MaxClients(); ++i)
+		{
+			CPlayer* p = PlayerAt(i);
+			if (!p || !p->m_bActive || p->m_bDead)
+				continue;
+			Vector plo = p->m_vOrigin + p->Mins(), phi = p->m_vOrigin + p->Maxs();
+			if (!OverlapFromAbove(plo, phi, lo, hi))
+				continue;
+			if (p->m_bOnGround && std::fabs(plo.z - hi.z) <= kStandTolerance)
+				aRiders.push_back(p);
+			else if (plo.z > hi.z)
+				aAbove.push_back(p);
+		}
+		switch (l.m_eState)
+		{
+		case CLift::EStateBottom:
+			if (!aRiders.empty())
+				l.m_eState = CLift::EStateUp;
+			break;
+		case CLift::EStateTop:
+			if (!aRiders.empty())
+				l.m_fReturnAt = now + l.m_fWait;
+			else if (now >= l.m_fReturnAt)
+				l.m_eState = CLift::EStateDown;
+			break;
+		case CLift::EStateUp:
+		{
+			float fStep = std::fmin(OnGrid(e->m_vOrigin.z + std::fmax(l.m_fSpeed * dt, 1.0f / kGrid)), l.m_fHigh) - e->m_vOrigin.z;
+			float fNewTop = hi.z + fStep;
+			// Riders, and players in the air whose feet the top now passes, go up with it.
+			std::vector<CPlayer*> aLifted = aRiders;
+			for (CPlayer* p : aAbove)
+				if (p->m_vOrigin.z < fNewTop)
+					aLifted.push_back(p);
+			CPlayer* pBlocker = nullptr;
+			for (CPlayer* p : aLifted)
+				if (!m_cMovement.Fits(*p, Vector(p->m_vOrigin.x, p->m_vOrigin.y, fNewTop), p->m_bDucked))
+					pBlocker = p;
+			if (pBlocker)
+			{
+				l.m_eState = CLift::EStateDown;
+				if (l.m_iDamage > 0)
+					Damage(*pBlocker, l.m_iDamage, nullptr, "world");
+				break;
+			}
+			e->m_vOrigin.z += fStep;
+			for (CPlayer* p : aLifted)
+			{
+				p->m_vOrigin.z = fNewTop;
+				p->m_bOnGround = true;
+				if (p->m_vVelocity.z < 0)
+					p->m_vVelocity.z = 0;
+			}
+			if (e->m_vOrigin.z >= l.m_fHigh)
+			{
+				l.m_eState = CLift::EStateTop;
+				l.m_fReturnAt = now + l.m_fWait;
+			}
+			break;
+		}
+		case CLift::EStateDown:
+		{
+			float fStep = e->m_vOrigin.z - std::fmax(OnGrid(e->m_vOrigin.z - std::fmax(l.m_fSpeed * dt, 1.0f / kGrid)), l.m_fLow);
+			Vector vDown(0, 0, fStep);
+			// A player under it stops it and sends it back up.
+			std::vector<CPlayer*> aUnder;
+			for (int i = 1; i <= m_cEdicts.MaxClients(); ++i)
+			{
+				CPlayer* p = PlayerAt(i);
+				if (p && p->m_bActive && !p->m_bDead &&
+				    BoxesIntersect(p->m_vOrigin + p->Mins(), p->m_vOrigin + p->Maxs(), lo - vDown, hi - vDown))
+					aUnder.push_back(p);
+			}
+			if (!aUnder.empty())
+			{
+				l.m_eState = CLift::EStateUp;
+				for (CPlayer* p : aUnder)
+					if (l.m_iDamage > 0)
+						Damage(*p, l.m_iDamage, nullptr, "world");
+				break;
+			}
+			e->m_vOrigin.z -= fStep;
+			for (CPlayer* p : aRiders)
+				p->m_vOrigin.z = hi.z - fStep;
+			if (e->m_vOrigin.z <= l.m_fLow)
+				l.m_eState = CLift::EStateBottom;
+			break;
+		}
+		}
+	}
+}
+
+} // namespace sim
