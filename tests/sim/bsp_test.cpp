@@ -109,6 +109,9 @@ public:
 		iFirst = m_iBrushes;
 		Box(Vector(-8, 100, 0), Vector(8, 164, 96), EShaderSolid);
 		Model(Vector(-8, 100, 0), Vector(8, 164, 96), iFirst, 1, 0);
+		iFirst = m_iBrushes;
+		Box(Vector(300, 300, 56), Vector(364, 364, 64), EShaderSolid);
+		Model(Vector(300, 300, 56), Vector(364, 364, 64), iFirst, 1, 0);
 		// Two clusters split at x 0: the one at x >= 0 (0) sees only itself, the other (1) sees both.
 		int iSplit = m_cWriter.Add(EQPlanes, simtest::CQ3Plane{{1, 0, 0}, 0});
 		m_cWriter.Add(EQNodes, simtest::CQ3Node{iSplit, {-1, -2}, {}, {}});
@@ -128,6 +131,7 @@ public:
 		              "{ \"classname\" \"target_teleporter\" \"origin\" \"-200 -100 24\" \"targetname\" \"dest2\" }\n"
 		              "{ \"classname\" \"target_push\" \"origin\" \"0 -100 100\" \"targetname\" \"apex1\" }\n"
 		              "{ \"classname\" \"func_door\" \"model\" \"*2\" \"wait\" \"3\" }\n"
+		              "{ \"classname\" \"func_plat\" \"model\" \"*3\" \"height\" \"48\" }\n"
 		              "{ \"classname\" \"light\" \"origin\" \"0 0 100\" }\n"
 		              "{ \"classname\" \"item_quad\" \"origin\" \"0 0 16\" }\n"
 		              "{ \"classname\" \"item_quad\" \"origin\" \"0 16 16\" }\n"
@@ -325,6 +329,11 @@ TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 	ASSERT_NE(pDoor, nullptr);
 	EXPECT_EQ(pDoor->m_vMaxs, Vector(8, 164, 96));
 	EXPECT_EQ(pDoor->m_aKeyValues.at("wait"), "3");
+	const sim::CEntityDef* pLift = l.Entity("func_plat");
+	ASSERT_NE(pLift, nullptr);
+	EXPECT_EQ(pLift->m_vMins, Vector(300, 300, 56)); // where the map builds it: at its top
+	EXPECT_EQ(pLift->m_aKeyValues.at("height"), "48");
+	EXPECT_EQ(l.m_cTrace.WorldContents(Vector(332, 332, 60)), 0);
 	// The door and trigger brushes are not part of the world.
 	EXPECT_EQ(l.m_cTrace.WorldContents(Vector(0, 132, 48)), 0);
 	EXPECT_NE(m.m_sNotes.find("Entity classes not simulated: item_quad misc_strange\n"), std::string::npos)
