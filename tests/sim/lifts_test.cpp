@@ -79,8 +79,15 @@ TEST_F(CLiftFixture, LiftsRestAtTheBottomOfTheirTravel)
 	EXPECT_EQ(FloorAt(0, 0), 0.0f);
 	EXPECT_EQ(FloorAt(-560, 0), 146.0f); // the slab above the short lift
 	EXPECT_EQ(FloorAt(-640, 0), 8.0f);
+	// Standing on its edge does not start it; 33 units in from its side does.
+	server->Teleport(*a, Vector(-60, 0, 0));
+	ASSERT_TRUE(a->m_bOnGround);
 	server->RunSeconds(3.0f);
-	EXPECT_EQ(lift->m_vOrigin.z, -200.0f); // nobody rode it
+	EXPECT_EQ(lift->m_vOrigin.z, -200.0f);
+	EXPECT_EQ(a->m_vOrigin.z, 0.0f);
+	server->Teleport(*a, Vector(-45, 0, 0));
+	server->RunTicks(2);
+	EXPECT_GT(lift->m_vOrigin.z, -200.0f);
 }
 
 TEST_F(CLiftFixture, RiderIsCarriedToTheTopWhereTheLiftWaitsThenReturns)

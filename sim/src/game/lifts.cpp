@@ -16,6 +16,9 @@ const float kDefaultSpeed = 200.0f, kDefaultLip = 8.0f, kDefaultWait = 1.0f;
 const int kDefaultDamage = 2;
 // A player stands on a lift when on the ground with the feet this near its top.
 const float kStandTolerance = 1.0f;
+// A lift at the bottom starts for a rider whose box reaches this far in from its sides, as the Quake 3
+// platform's trigger does (the middle line of a narrower one): stepping onto its edge does not start it.
+const float kStartInset = 33.0f;
 // Lift heights are kept on a grid of 1/32 unit, where sums of map coordinates and hull sizes are exact: a
 // rider stands exactly on the top, neither in it nor above it.
 const float kGrid = 32.0f;
@@ -39,6 +42,23 @@ float Number(const CBaseEntity& e, const char* szKey, float fDefault, float fLow
 bool OverlapFromAbove(const Vector& aMins, const Vector& aMaxs, const Vector& bMins, const Vector& bMaxs)
 {
 	return aMins.x < bMaxs.x && aMaxs.x > bMins.x && aMins.y < bMaxs.y && aMaxs.y > bMins.y;
+}
+
+// The lift's box drawn in by the start inset on its sides (to its middle line where it is narrower).
+void StartArea(const Vector& vMins, const Vector& vMaxs, Vector& vAreaMins, Vector& vAreaMaxs)
+{
+	vAreaMins = vMins;
+	vAreaMaxs = vMaxs;
+	for (int k = 0; k < 2; ++k)
+	{
+		vAreaMins[k] = vMins[k] + kStartInset;
+		vAreaMaxs[k] = vMaxs[k] - kStartInset;
+		if (vAreaMins[k] >= vAreaMaxs[k])
+		{
+			vAreaMins[k] = (vMins[k] + vMaxs[k]) * 0.5f;
+			vAreaMaxs[k] = vAreaMins[k] + 1.0f;
+		}
+	}
 }
 
 bool BoxesIntersect(const Vector& aMins, const Vector& aMaxs, const Vector& bMins, const Vector& bMaxs)
@@ -82,8 +102,11 @@ void CGameRules::MoveLifts(float dt)
 			continue;
 		Vector lo, hi;
 		e->AbsBounds(lo, hi);
-		// Who stands on it now, and who is in its way.
+		Vector vStartMins, vStartMaxs;
+		StartArea(lo, hi, vStartMins, vStartMaxs);
+		// Who stands on it now (and far enough in to start it), and who is in its way.
 		std::vector<CPlayer*> aRiders, aAbove;
+		bool bStarted = false;
 		for (int i = 1; i <= m_cEdicts.MaxClients(); ++i)
 		{
 			CPlayer* p = PlayerAt(i);
@@ -93,14 +116,17 @@ void CGameRules::MoveLifts(float dt)
 			if (!OverlapFromAbove(plo, phi, lo, hi))
 				continue;
 			if (p->m_bOnGround && std::fabs(plo.z - hi.z) <= kStandTolerance)
+			{
 				aRiders.push_back(p);
+				bStarted = bStarted || OverlapFromAbove(plo, phi, vStartMins, vStartMaxs);
+			}
 			else if (plo.z > hi.z)
 				aAbove.push_back(p);
 		}
 		switch (l.m_eState)
 		{
 		case CLift::EStateBottom:
-			if (!aRiders.empty())
+			if (bStarted)
 				l.m_eState = CLift::EStateUp;
 			break;
 		case CLift::EStateTop:
