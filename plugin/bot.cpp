@@ -164,8 +164,12 @@ void CBot::PreThink()
     int iPrevCurrentWaypoint = m_iCurrentWaypoint;
 
     CPlayer::PreThink();
+    m_bLiftHold = m_bLiftWaiting = false;
     if (m_bAlive)
+    {
         FollowLink(vPrevHead);
+        WaitForLift();
+    }
     if (m_pPlayerInfo && m_pPlayerInfo->IsDead())
         m_bAlive = false;
 

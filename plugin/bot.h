@@ -153,6 +153,18 @@ public:
         m_iLinkVolume = m_iLinkFrom = -1;
         m_bCarried = m_bCrouchCarried = false;
     }
+    // On a path that rides a lift (bot_lift.cpp): on it, the bot stands still while it rises and walks off
+    // once its top comes within a step of the path's end; off it while it is away, the bot keeps out from
+    // under it. Sets m_bLiftHold.
+    void RideLift();
+    // On a path onto a lift's middle while the lift is away: the bot waits beside it, out from under it, for
+    // it to come down. Sets m_bLiftHold.
+    void WaitForLift();
+    // Where the bot waits out from under lift iVolume: where it stands, or the nearest point a hull's width
+    // and a margin off the lift's sides.
+    Vector OutFromUnderLift(int iVolume) const;
+    // Holds this frame where the wait for lift iVolume began (chosen by OutFromUnderLift then).
+    void HoldOutFromUnderLift(int iVolume);
     // Velocity of the eye since the last frame.
     Vector Velocity(const Vector& vPrevHead) const;
     // Forward and side move of the command along the direction, at the speed.
@@ -287,6 +299,13 @@ public:
     // standing and crouches once it is carried, which pulls its legs up in the air.
     bool m_bCrouchCarried = false;
     float m_fCarriedUntil = 0.0f;
+    // This frame the bot holds at m_vLiftHold (an eye position) for a lift: riding it, or waiting for it
+    // (m_bLiftWaiting) at m_vLiftWait, chosen when the wait for lift m_iWaitLift (-1 none) began.
+    bool m_bLiftHold = false;
+    bool m_bLiftWaiting = false;
+    Vector m_vLiftHold;
+    Vector m_vLiftWait;
+    int m_iWaitLift = -1;
     // Position of the obstacle when the bot started to push it away.
     Vector m_vObjectPosition;
     // Health or armor last read while using a machine.

@@ -394,7 +394,10 @@ void CBot::ApplyPathFlags()
             m_vDestination.z = m_vHead.z;
             m_vLookAhead = m_vDestination;
             TVX_BOT_DEBUG("path to waypoint %d goes through %s %d.", m_iNextWaypoint,
-                          v.iType == CMapVolumes::EVolumeTeleport ? "teleporter" : "jump pad", v.iEntity);
+                          v.iType == CMapVolumes::EVolumeTeleport ? "teleporter"
+                          : v.iType == CMapVolumes::EVolumeLift  ? "lift"
+                                                                 : "jump pad",
+                          v.iEntity);
             m_bCrouchCarried =
                 v.iType == CMapVolumes::EVolumePush && (iFlags & FPathCrouch) && !(iFlags & FPathJump);
         }
@@ -536,6 +539,11 @@ void CBot::FollowLink(const Vector& vPrevHead)
         EndLink();
         return;
     }
+    if (CMapVolumes::Get(m_iLinkVolume).iType == CMapVolumes::EVolumeLift)
+    {
+        RideLift();
+        return;
+    }
     if (!m_bCarried)
     {
         m_bCarried =
@@ -574,7 +582,7 @@ bool CBot::MoveStep(const Vector& vPrevHead)
     float fNow = Now();
     Vector vVelocity = Velocity(vPrevHead);
 
-    if (m_bUnderAttack || m_bStop || m_bUseMachine || m_bBreakObject || m_bPushObject || m_bSideStep ||
+    if (m_bUnderAttack || m_bStop || m_bLiftHold || m_bUseMachine || m_bBreakObject || m_bPushObject || m_bSideStep ||
         fNow <= m_fEndActionTime)
         m_bStuckCheck = false;
     else if (!m_bStuckCheck)
@@ -600,6 +608,11 @@ bool CBot::MoveStep(const Vector& vPrevHead)
 
     Vector vDirection;
     float fSpeed;
+    if (m_bLiftHold)
+    {
+        HoldAt(m_vLiftHold, vVelocity);
+        return true;
+    }
     if (m_bStop && CWaypoints::IsValid(m_iCurrentWaypoint))
     {
         HoldAt(WaypointPosition(m_iCurrentWaypoint), vVelocity);

@@ -22,6 +22,13 @@ const float fEntryInset = fHalfWidth + 4.0f;
 // Paths a player walks: no longer than the reachability test allows, no higher than a jump.
 const float fLongestWalk = 256.0f;
 const float fHighestStep = 56.0f;
+// Lifts: how much of a platform rests above its travel when "height" is not set, how near its top the feet
+// of a player standing on it are, and how near its top at the top a path's end stands. A lift that rises
+// no more than a step is walked.
+const float fDefaultLip = 8.0f;
+const float fOnLift = 2.0f;
+const float fLiftStep = 18.0f;
+const float fLongestTravel = 65536.0f;
 
 float Clamp(float f, float fLow, float fHigh)
 {
@@ -71,6 +78,28 @@ bool BoxesTouch(const Vector& aMins, const Vector& aMaxs, const Vector& bMins, c
 {
     return aMins.x <= bMaxs.x + fTouch && aMaxs.x >= bMins.x - fTouch && aMins.y <= bMaxs.y + fTouch &&
            aMaxs.y >= bMins.y - fTouch && aMins.z <= bMaxs.z + fTouch && aMaxs.z >= bMins.z - fTouch;
+}
+
+// The number in a key's value; false when missing or not a finite number.
+bool Number(edict_t* pEdict, const char* szKey, float& f)
+{
+    char szValue[64];
+    if (!KeyValue(pEdict, szKey, szValue, sizeof(szValue)))
+        return false;
+    char* pEnd = nullptr;
+    double d = std::strtod(szValue, &pEnd);
+    if (pEnd == szValue || !std::isfinite(d) || std::fabs(d) > fLongestTravel)
+        return false;
+    f = (float)d;
+    return true;
+}
+
+// Horizontal distance from a point to a box, 0 above or below it.
+float DistanceToBox2D(const Vector& v, const Vector& vMins, const Vector& vMaxs)
+{
+    float dx = v.x < vMins.x ? vMins.x - v.x : (v.x > vMaxs.x ? v.x - vMaxs.x : 0.0f);
+    float dy = v.y < vMins.y ? vMins.y - v.y : (v.y > vMaxs.y ? v.y - vMaxs.y : 0.0f);
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 // Distance from a point to a box, 0 inside.
@@ -165,6 +194,11 @@ void CMapVolumes::MapLoaded()
                                     !(KeyValue(pEdict, "health", szValue, sizeof(szValue)) && std::atoi(szValue) > 0);
             continue;
         }
+        if (std::strcmp(szClass, "func_plat") == 0)
+        {
+            AddLift(pEdict, i);
+            continue;
+        }
         bool bTeleport = std::strcmp(szClass, "trigger_teleport") == 0;
         if (!bTeleport && std::strcmp(szClass, "trigger_push") != 0)
             continue;
@@ -197,6 +231,33 @@ void CMapVolumes::MapLoaded()
     }
 }
 
+void CMapVolumes::AddLift(edict_t* pEdict, int iEntity)
+{
+    ICollideable* pCollideable = pEdict->GetCollideable();
+    if (pCollideable == nullptr)
+        return;
+    CVolume v;
+    v.iType = EVolumeLift;
+    v.iEntity = iEntity;
+    pCollideable->WorldSpaceSurroundingBounds(&v.vMins, &v.vMaxs);
+    // It rises "height", or its own height less "lip" when that is not set.
+    float fHeight = 0.0f, fLip = fDefaultLip;
+    if (!Number(pEdict, "height", fHeight) || fHeight <= 0.0f)
+    {
+        Number(pEdict, "lip", fLip);
+        fHeight = v.vMaxs.z - v.vMins.z - fLip;
+    }
+    if (!(fHeight > fLiftStep) || fHeight > fLongestTravel)
+    {
+        TVX_LOG(ELogLevelDebug, nullptr, "func_plat %d rises no more than a step, left out.", iEntity);
+        return;
+    }
+    v.fTravel = fHeight;
+    v.vTarget = Vector((v.vMins.x + v.vMaxs.x) * 0.5f, (v.vMins.y + v.vMaxs.y) * 0.5f, v.vMaxs.z + fHeight);
+    v.bHasTarget = true;
+    m_aVolumes.push_back(v);
+}
+
 void CMapVolumes::MapUnloaded()
 {
     m_aVolumes.clear();
@@ -206,7 +267,7 @@ void CMapVolumes::MapUnloaded()
 int CMapVolumes::TouchingBox(const Vector& vMins, const Vector& vMaxs)
 {
     for (int i = 0; i < m_aVolumes.size(); ++i)
-        if (BoxesTouch(vMins, vMaxs, m_aVolumes[i].vMins, m_aVolumes[i].vMaxs))
+        if (m_aVolumes[i].iType != EVolumeLift && BoxesTouch(vMins, vMaxs, m_aVolumes[i].vMins, m_aVolumes[i].vMaxs))
             return i;
     return -1;
 }
@@ -317,7 +378,14 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
         if (fBeside > fBesideDistance)
             continue;
         float fOff;
-        if (v.iType == EVolumeTeleport)
+        if (v.iType == EVolumeLift)
+        {
+            // Ridden from its top at the bottom to beside its top at the top.
+            fOff = DistanceToBox2D(vToFeet, v.vMins, v.vMaxs);
+            if (LiftUnder(vFromFeet) != i || std::fabs(vToFeet.z - v.vTarget.z) > fLiftStep || fOff > fBesideDistance)
+                continue;
+        }
+        else if (v.iType == EVolumeTeleport)
         {
             fOff = v.vTarget.DistTo(vToFeet);
             if (fOff > fDestinationDistance)
@@ -372,8 +440,58 @@ Vector CMapVolumes::EntryPoint(int iVolume, const Vector& vFrom)
 {
     const CVolume& v = m_aVolumes[iVolume];
     Vector vFeet = vFrom - Vector(0.0f, 0.0f, 64.0f);
+    if (v.iType == EVolumeLift)
+    {
+        const float fInset = fHalfWidth + fEntryInset;
+        return Vector(Clamp(vFeet.x, v.vMins.x + fInset, v.vMaxs.x - fInset),
+                      Clamp(vFeet.y, v.vMins.y + fInset, v.vMaxs.y - fInset), v.vMaxs.z);
+    }
     return Vector(Clamp(vFeet.x, v.vMins.x + fEntryInset, v.vMaxs.x - fEntryInset),
                   Clamp(vFeet.y, v.vMins.y + fEntryInset, v.vMaxs.y - fEntryInset), Clamp(vFeet.z, v.vMins.z, v.vMaxs.z));
+}
+
+int CMapVolumes::LiftUnder(const Vector& vFeet, bool bWholly)
+{
+    for (int i = 0; i < m_aVolumes.size(); ++i)
+    {
+        const CVolume& v = m_aVolumes[i];
+        if (v.iType != EVolumeLift || std::fabs(vFeet.z - v.vMaxs.z) > fOnLift)
+            continue;
+        bool bOn = true;
+        for (int k = 0; k < 2 && bOn; ++k)
+        {
+            float fLow = v.vMins[k], fHigh = v.vMaxs[k];
+            if (!bWholly)
+                bOn = vFeet[k] + fHalfWidth > fLow && vFeet[k] - fHalfWidth < fHigh;
+            else if (fHigh - fLow >= 2.0f * fHalfWidth)
+                bOn = vFeet[k] - fHalfWidth >= fLow && vFeet[k] + fHalfWidth <= fHigh;
+            else
+                bOn = std::fabs(vFeet[k] - (fLow + fHigh) * 0.5f) < fHalfWidth;
+        }
+        if (bOn)
+            return i;
+    }
+    return -1;
+}
+
+bool CMapVolumes::LiftTopNow(int iVolume, float& fTop)
+{
+    if (iVolume < 0 || iVolume >= m_aVolumes.size() || m_aVolumes[iVolume].iType != EVolumeLift)
+        return false;
+    edict_t* pEdict = pEngineServer->PEntityOfEntIndex(m_aVolumes[iVolume].iEntity);
+    ICollideable* pCollideable = pEdict && !pEdict->IsFree() ? pEdict->GetCollideable() : nullptr;
+    if (pCollideable == nullptr || std::strcmp(pEdict->GetClassName(), "func_plat") != 0)
+        return false;
+    Vector vMins, vMaxs;
+    pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+    fTop = vMaxs.z;
+    return true;
+}
+
+bool CMapVolumes::IsLiftDown(int iVolume)
+{
+    float fTop;
+    return LiftTopNow(iVolume, fTop) && fTop <= m_aVolumes[iVolume].vMaxs.z + 1.0f;
 }
 
 bool CMapVolumes::IsOpenedByPlayers(int iEntity)

@@ -1,8 +1,9 @@
 #pragma once
 // Teleporters and jump pads of the running map: the volumes that move a player who touches them, and where
 // they send him. The waypoint generator follows them; a bot on a path that starts beside one walks into it
-// and lets it carry him to the path's end. Doors that open for a player coming near are known here too, so
-// that the generator's traces go through them.
+// and lets it carry him to the path's end. Lifts (platforms that rise under a player standing on them) are
+// kept here too: a path from a waypoint on a lift at the bottom to one beside its top is ridden. Doors that
+// open for a player coming near are known here too, so that the generator's traces go through them.
 #include "engine_sdk.h"
 #include "kest/vector.h"
 
@@ -13,6 +14,7 @@ public:
     {
         EVolumeTeleport, // trigger_teleport: the player appears at its target
         EVolumePush,     // trigger_push: the player is thrown
+        EVolumeLift,     // func_plat: a platform that rises while a player stands on it, then comes back
     };
 
     struct CVolume
@@ -25,6 +27,9 @@ public:
         bool bHasTarget = false;
         // Jump pads without a target: the velocity they give.
         Vector vPush;
+        // Lifts: vMins, vMaxs are the platform at the bottom (where it rests when the map starts), vTarget
+        // the middle of its top at the top, fTravel how far it rises.
+        float fTravel = 0.0f;
     };
 
     // The game's gravity (sv_gravity).
@@ -41,8 +46,8 @@ public:
     static int Size() { return m_aVolumes.size(); }
     static const CVolume& Get(int i) { return m_aVolumes[i]; }
 
-    // The first volume a player's box (feet, height, half width 16) touches; -1 none. Touching counts, as
-    // the game acts on a player whose box meets the volume's.
+    // The first teleporter or jump pad a player's box (feet, height, half width 16) touches; -1 none.
+    // Touching counts, as the game acts on a player whose box meets the volume's. Lifts are not touched.
     static int Touching(const Vector& vFeet, float fHeight);
     // The same for a box given by its corners.
     static int TouchingBox(const Vector& vMins, const Vector& vMaxs);
@@ -69,8 +74,9 @@ public:
     // The volume that a path from a waypoint at vFrom to one at vTo (both eye positions) goes through: one
     // beside vFrom that sends a player towards vTo (a teleporter whose destination lies within 64 units of
     // vTo's feet, or a jump pad that throws him into such a teleporter; a jump pad whose throw from its entry
-    // point heads for vTo, when vTo lies higher than a jump or farther than a walked path would reach); the
-    // best such, -1 none.
+    // point heads for vTo, when vTo lies higher than a jump or farther than a walked path would reach), or a
+    // lift vFrom stands on at the bottom whose top comes within a step of vTo's feet, vTo beside it; the best
+    // such, -1 none.
     static int Link(const Vector& vFrom, const Vector& vTo);
     // Distance from a player's feet to the volume's box, 0 inside; a height over the box up to fDropOnto does
     // not count, as a player walking off a ledge above the volume falls into it. A path through the volume
@@ -79,8 +85,19 @@ public:
     // The deepest fall a path may take (the game's fall damage: 58 here).
     static constexpr float fDropOnto = 480.0f;
     // Where a player coming from vFrom steps into the volume: the point of its floor nearest to vFrom, a
-    // little inside (on the volume's bottom, or vFrom's height when that lies within the volume).
+    // little inside (on the volume's bottom, or vFrom's height when that lies within the volume). On a
+    // lift: the feet's place on its top at the bottom nearest to vFrom, with the whole hull on it where it
+    // is wide enough (its middle where not).
     static Vector EntryPoint(int iVolume, const Vector& vFrom);
+
+    // The lift whose top at the bottom a player with these feet stands on (his box over it, the feet within
+    // 2 units of its top); -1 none. bWholly: only with the whole box over it (over its middle line where it is
+    // narrower than the box), where standing starts it.
+    static int LiftUnder(const Vector& vFeet, bool bWholly = false);
+    // The height of the lift's top now; false when its entity is gone.
+    static bool LiftTopNow(int iVolume, float& fTop);
+    // The lift is at the bottom now (where the map started it).
+    static bool IsLiftDown(int iVolume);
 
     // A door at that entity index opens by itself for a player coming near (it has no name a button or
     // trigger would use, no health that asks for a shot) and stands upright as a way through: traces of the
@@ -88,6 +105,8 @@ public:
     static bool IsOpenedByPlayers(int iEntity);
 
 private:
+    static void AddLift(edict_t* pEdict, int iEntity);
+
     static kest::vector<CVolume> m_aVolumes;
     static kest::vector<bool> m_aOpenedByPlayers; // by entity index
 };

@@ -41,6 +41,7 @@ kest::vector<int> aSpawnSamples;
 kest::vector<Vector> aHurtMins, aHurtMaxs;
 kest::vector<CVolumeExit> aVolumeExits;
 kest::vector<CVolumeMove> aVolumeMoves;
+kest::vector<int> aLiftBoardings;
 kest::vector<CSeedPoint> aSeedInfo;
 const char* szRefusal = "";
 int iStep = EStepNone;
@@ -118,6 +119,7 @@ static void ResetState()
     aVolumeMoves.clear();
     aSlides.clear();
     bPocketsSearched = false;
+    aLiftBoardings.clear();
 }
 } // namespace waypoint_generation
 
@@ -315,6 +317,7 @@ void CWaypointGenerator::Think()
             if (iQueueHead < aQueue.size())
             {
                 int id = aQueue[iQueueHead++];
+                RideLift(id);
                 for (int d = 0; d < 4; ++d)
                     Expand(id, d);
             }

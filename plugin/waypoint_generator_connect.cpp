@@ -111,10 +111,17 @@ static int NearVolume(const Vector& vFeet, float fHeight)
 
 // Walks a hull of that height along the straight way from vFrom to vTo in short moves, stepping up and
 // down as a player does; false when it is blocked, falls somewhere other than down to the end's level, or
-// comes near a teleporter or jump pad.
+// comes near a teleporter or jump pad. Standing wholly on a lift at the bottom starts it: a walk does so only
+// where it ends on that lift (its boarding), never on its way nor from its start.
 static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float fLift)
 {
     const int iNearFrom = NearVolume(vFrom, fHeight), iNearTo = NearVolume(vTo, fHeight);
+    const int iLiftTo = CMapVolumes::LiftUnder(vTo, true);
+    if (CMapVolumes::LiftUnder(vFrom, true) != -1)
+    {
+        szRefusal = "hull walk starts on a lift";
+        return false;
+    }
     const float fMove = 16.0f;
     Vector vDelta = vTo - vFrom;
     vDelta.z = 0.0f;
@@ -151,6 +158,12 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
         if (CMapVolumes::Touching(vGround, fHeight) != -1 || (iNear != -1 && !bAtEnd))
         {
             szRefusal = "hull walk meets a teleporter or jump pad";
+            return false;
+        }
+        int iLift = CMapVolumes::LiftUnder(vGround, true);
+        if (iLift != -1 && iLift != iLiftTo)
+        {
+            szRefusal = "hull walk crosses a lift";
             return false;
         }
         vFeet = vGround;
@@ -219,6 +232,10 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
         iFlags = FPathLadder;
         return true;
     }
+    // Ridden on a lift: the flood traced the step off at the top. The path has no flag of its own (a bot finds
+    // the lift under its start, CMapVolumes::Link).
+    if (c.iMove == EMoveLift)
+        return true;
     // Carried by a teleporter or a jump pad, or sliding down steep ground: no line of sight, no walk; the flood
     // traced the way. The path has no flag of its own (a bot finds the volume beside its start,
     // CMapVolumes::Link; a slide starts with a walk off the edge), but the jump that steps onto a raised

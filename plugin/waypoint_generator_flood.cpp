@@ -138,6 +138,7 @@ static int SampleAt(const Vector& vFeet, bool bCrouchOnly, bool bSeed = false)
     s.bEdge = !CentreSupported(vFeet);
     s.bForced = false;
     s.bTrap = false;
+    s.bOnLift = CMapVolumes::LiftUnder(vFeet, true) != -1;
     s.iBlocked = 0;
     s.iWalksBack = 0;
     s.iHeadroom = -1;
@@ -386,6 +387,93 @@ static bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove)
         aSamples[id].bForced = true;
     }
     return true;
+}
+
+// The landing beside a lift's top on the side in direction (dx, dy): the grid point nearest the middle of
+// that side, in the first two columns out from the lift where a standing hull clears it, whose ground lies
+// within a step of the top, and to which a player steps from the lift's middle at the top. -1 none.
+static int LiftLanding(const CMapVolumes::CVolume& v, int dx, int dy)
+{
+    const float fGrid = (float)CWaypointGenerator::iSampleStep, fHeight = (float)CMod::iPlayerHeight;
+    const float fTop = v.vTarget.z;
+    const Vector vLift(0.0f, 0.0f, fStep), vMiddle(v.vTarget.x, v.vTarget.y, fTop);
+    // Along the side: grid points over its length, the middle first.
+    int iAlong = dx != 0 ? 1 : 0, iOut = dx != 0 ? 0 : 1;
+    float fOutSign = (float)(dx != 0 ? dx : dy);
+    float fFirstOut = fOutSign > 0 ? std::ceil((v.vMaxs[iOut] + fHalfWidth) / fGrid) * fGrid
+                                   : std::floor((v.vMins[iOut] - fHalfWidth) / fGrid) * fGrid;
+    int iFirst = (int)std::ceil(v.vMins[iAlong] / fGrid), iLast = (int)std::floor(v.vMaxs[iAlong] / fGrid);
+    float fCentre = (v.vMins[iAlong] + v.vMaxs[iAlong]) * 0.5f;
+    const int iMaxTries = 5;
+    for (int k = 0; k < 2; ++k)
+    {
+        kest::vector<int> aTried;
+        for (int iTry = 0; iTry < iMaxTries && aTried.size() <= iLast - iFirst; ++iTry)
+        {
+            // The untried grid point nearest the side's middle.
+            int iBest = iFirst - 1;
+            for (int j = iFirst; j <= iLast; ++j)
+            {
+                bool bTried = false;
+                for (int t = 0; t < aTried.size(); ++t)
+                    bTried = bTried || aTried[t] == j;
+                if (!bTried && (iBest < iFirst || std::fabs(j * fGrid - fCentre) < std::fabs(iBest * fGrid - fCentre)))
+                    iBest = j;
+            }
+            if (iBest < iFirst)
+                break;
+            aTried.push_back(iBest);
+            Vector vPoint;
+            vPoint[iOut] = fFirstOut + fOutSign * fGrid * k;
+            vPoint[iAlong] = iBest * fGrid;
+            vPoint.z = fTop;
+            Vector vGround;
+            if (!FindGround(vPoint + vLift, 2.0f * fStep, fHeight, vGround) || std::fabs(vGround.z - fTop) > fStep)
+                continue;
+            const trace_t& tr = Hull(vMiddle + vLift, vGround + vLift, fHeight);
+            if (tr.startsolid || tr.fraction < 1.0f)
+                continue;
+            int iLanding = SampleAt(vGround, false);
+            if (iLanding != -1 && !aSamples[iLanding].bEdge)
+                return iLanding;
+        }
+    }
+    return -1;
+}
+
+void RideLift(int id)
+{
+    int iLift = CMapVolumes::LiftUnder(aSamples[id].vFeet);
+    if (iLift == -1)
+        return;
+    if (aLiftBoardings.size() < CMapVolumes::Size())
+        aLiftBoardings.resize(CMapVolumes::Size(), -2);
+    if (aLiftBoardings[iLift] != -2)
+        return;
+    aLiftBoardings[iLift] = -1;
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(iLift);
+    // Boarded in its middle, on the grid point nearest it where the whole hull stands on the lift; a player
+    // there must fit there at the top too.
+    const float fGrid = (float)CWaypointGenerator::iSampleStep, fHeight = (float)CMod::iPlayerHeight;
+    Vector vBoard(std::floor(v.vTarget.x / fGrid + 0.5f) * fGrid, std::floor(v.vTarget.y / fGrid + 0.5f) * fGrid,
+                  v.vMaxs.z);
+    if (CMapVolumes::LiftUnder(vBoard, true) != iLift)
+        vBoard = Vector(v.vTarget.x, v.vTarget.y, v.vMaxs.z);
+    if (!Fits(vBoard, fHeight) || !Fits(Vector(v.vTarget.x, v.vTarget.y, v.vTarget.z), fHeight))
+        return;
+    int iBoarding = SampleAt(vBoard, false);
+    if (iBoarding == -1)
+        return;
+    aLiftBoardings[iLift] = iBoarding;
+    aSamples[iBoarding].bOnLift = false;
+    for (int d = 0; d < 4; ++d)
+    {
+        int iLanding = LiftLanding(v, aDirections[d][0], aDirections[d][1]);
+        if (iLanding == -1)
+            continue;
+        aSamples[iBoarding].bForced = aSamples[iLanding].bForced = true;
+        AddLink(iBoarding, iLanding, EMoveLift);
+    }
 }
 
 // From a sample up a ladder in direction d: the landing at its top, or -1.

@@ -69,7 +69,7 @@ static bool IsCorner(const CSample& s)
 
 static bool Selectable(const CSample& s)
 {
-    return !s.bCrouchOnly && !s.bEdge;
+    return !s.bCrouchOnly && !s.bEdge && !s.bOnLift;
 }
 
 // A sample in a crawl space: only a crouched player fits, and he stands on it fully.
@@ -131,7 +131,7 @@ bool IsLedgeMove(int iMove)
 {
     return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder || iMove == EMoveOffLedge ||
            iMove == EMoveTeleport || iMove == EMoveThrow || iMove == EMoveSlide ||
-           iMove == EMoveWaterJump;
+           iMove == EMoveWaterJump || iMove == EMoveLift;
 }
 
 // The sample itself when it can be a waypoint, else a neighbour on its level that can (a ledge's edge, a

@@ -65,6 +65,7 @@ enum
     EMoveSlide,    // off a spawn point's pocket down steep ground, sliding to where it ends
     EMoveSwim,     // up through water to its surface (or a ceiling), across, and down to the floor there
     EMoveWaterJump, // up to the surface and out of the water onto a ledge
+    EMoveLift,     // standing on a lift at the bottom, carried up and off onto a landing beside its top
 };
 
 const float fHalfWidth = 16.0f;                     // a player's hull is 32 units wide
@@ -114,7 +115,8 @@ enum
     EMoveFailCount
 };
 const char* const aMoveNames[] = {"walk",      "drop",     "damage", "jump",  "crouch-jump", "ladder",
-                                  "off-ledge", "teleport", "throw",  "slide", "swim",        "water jump"};
+                                  "off-ledge", "teleport", "throw",  "slide", "swim",        "water jump",
+                                  "lift"};
 const char* const aMoveFailNames[EMoveFailCount] = {"none", "wall", "hole", "steep ground", "in solid",
                                                     "ladder without landing"};
 
@@ -158,6 +160,8 @@ struct CSample
     bool bEdge;     // the hull stands on an edge: the ground under its centre is more than a step lower
     bool bForced;   // always a waypoint
     bool bTrap;     // no move leads from it back to a spawn point
+    bool bOnLift;   // the whole hull stands on a lift at the bottom, which starts it: never a waypoint (the
+                    // lift's boarding sample aside)
     int iBlocked;   // bit per flood direction: no move that way
     int iWalksBack; // bit per flood direction: the walk that way is known to pass (the neighbour's walk here)
     int iHeadroom;  // a crouched player can rise a crouch-jump's height here: 1 yes, 0 no, -1 not traced yet
@@ -265,6 +269,8 @@ struct CVolumeMove
     bool bCrouched;
 };
 extern kest::vector<CVolumeMove> aVolumeMoves;
+// Per lift (by volume index): the sample from which it is ridden, -1 none, -2 not yet looked for.
+extern kest::vector<int> aLiftBoardings;
 extern kest::vector<CSeedPoint> aSeedInfo; // what became of each seed point
 extern const char* szRefusal;              // why the last candidate test or straight walk failed
 
@@ -311,6 +317,9 @@ void Expand(int id, int iDir);
 bool SlideOutOfPockets();
 // A player at the sample swims: his waist is under water (not slime), and he rises more than a step.
 bool IsSwimmer(int id);
+// A sample on a lift at the bottom: the lift's ride from its middle to the landings beside its top (made once
+// per lift).
+void RideLift(int id);
 bool MarkTraps();
 void SeedFromMap();
 

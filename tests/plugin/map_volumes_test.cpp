@@ -145,4 +145,73 @@ TEST_F(MapVolumesTest, APathGoesThroughTheVolumeBesideItsStartThatSendsAPlayerTo
         }
     }
 }
+// A lift built at its top (192) rests at the floor; it is read where it rests, with how far it rises, and
+// is never touched as a teleporter or jump pad is.
+TEST_F(MapVolumesTest, LiftsAreReadAtTheBottomWithTheirTravel)
+{
+    Start(ConfigWithNames(""), true, 8, TestMap("generator_lift"));
+    ASSERT_EQ(1, CMapVolumes::Size());
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(0);
+    EXPECT_EQ(CMapVolumes::EVolumeLift, v.iType);
+    EXPECT_LT(v.vMins.DistTo(Vector(0, -64, -16)), 0.01f);
+    EXPECT_LT(v.vMaxs.DistTo(Vector(128, 64, 0)), 0.01f);
+    EXPECT_EQ(192.0f, v.fTravel);
+    EXPECT_LT(v.vTarget.DistTo(Vector(64, 0, 192)), 0.01f);
+    EXPECT_TRUE(CMapVolumes::IsLiftDown(0));
+    float fTop = 0.0f;
+    ASSERT_TRUE(CMapVolumes::LiftTopNow(0, fTop));
+    EXPECT_EQ(0.0f, fTop);
+    EXPECT_EQ(-1, CMapVolumes::Touching(Vector(64, 0, 0), 72.0f));
+    Vector vVelocity;
+    EXPECT_FALSE(CMapVolumes::Throw(0, Vector(64, 0, 0), vVelocity));
+
+    struct CFeet
+    {
+        const char* szWhat;
+        Vector vFeet;
+        int iUnder, iWhollyUnder;
+    };
+    const CFeet aFeet[] = {
+        {"in its middle", Vector(64, 0, 0), 0, 0},
+        {"a hull on it at its side", Vector(16, 0, 0), 0, 0},
+        {"half a hull on it", Vector(0, 0, 0), 0, -1},
+        {"beside it", Vector(-20, 0, 0), -1, -1},
+        {"above it", Vector(64, 0, 20), -1, -1},
+        {"where its top comes at the top", Vector(64, 0, 192), -1, -1},
+    };
+    for (const CFeet& f : aFeet)
+    {
+        SCOPED_TRACE(f.szWhat);
+        EXPECT_EQ(f.iUnder, CMapVolumes::LiftUnder(f.vFeet));
+        EXPECT_EQ(f.iWhollyUnder, CMapVolumes::LiftUnder(f.vFeet, true));
+    }
+    // It is boarded with the whole hull on it, on the side nearest the way in.
+    EXPECT_LT(CMapVolumes::EntryPoint(0, Eye(-200, 0, 0)).DistTo(Vector(24, 0, 0)), 0.01f);
+    EXPECT_LT(CMapVolumes::EntryPoint(0, Eye(64, 10, 0)).DistTo(Vector(64, 10, 0)), 0.01f);
+}
+
+TEST_F(MapVolumesTest, APathFromALiftToBesideItsTopIsRidden)
+{
+    Start(ConfigWithNames(""), true, 8, TestMap("generator_lift"));
+    struct CPath
+    {
+        const char* szWhat;
+        Vector vFrom, vTo;
+        bool bRidden;
+    };
+    const CPath aPaths[] = {
+        {"from its middle onto the block", Eye(64, 0, 0), Eye(160, 0, 192), true},
+        {"from its edge onto the block", Eye(8, 40, 0), Eye(224, 32, 192), true},
+        {"from its middle to the top, far from it", Eye(64, 0, 0), Eye(600, 0, 192), false},
+        {"from its middle to the floor", Eye(64, 0, 0), Eye(-100, 0, 0), false},
+        {"from beside it onto the block", Eye(-40, 0, 0), Eye(160, 0, 192), false},
+        {"from the block down", Eye(160, 0, 192), Eye(64, 0, 0), false},
+    };
+    for (const CPath& p : aPaths)
+    {
+        SCOPED_TRACE(p.szWhat);
+        int iVolume = CMapVolumes::Link(p.vFrom, p.vTo);
+        EXPECT_EQ(p.bRidden ? 0 : -1, iVolume);
+    }
+}
 } // namespace

@@ -17,6 +17,7 @@
 #include "test_support.h"
 
 #include "item.h"
+#include "map_volumes.h"
 #include "source_engine.h"
 #include "waypoint.h"
 #include "waypoint_generator.h"
@@ -121,6 +122,12 @@ protected:
     }
 
     bool InWater(const Vector& v) { return (Server().Trace().GetPointContents(v) & CONTENTS_WATER) != 0; }
+
+    // The waypoint nearest a standing player's eye at the feet, within 96 units; -1 none.
+    static int WaypointAt(float x, float y, float z)
+    {
+        return CWaypoints::GetNearestWaypoint(Vector(x, y, z + CMod::iPlayerEye), nullptr, true, 96.0f);
+    }
 
     // The waypoints that lead to and can be reached from the waypoint nearest to vPoint's eye.
     static std::vector<bool> ComponentAround(const Vector& vFeet)
@@ -497,11 +504,6 @@ protected:
         WaypointGeneratorTest::SetUp();
         StartTestMap("generator_links");
     }
-
-    static int WaypointAt(float x, float y, float z)
-    {
-        return CWaypoints::GetNearestWaypoint(Vector(x, y, z + CMod::iPlayerEye), nullptr, true, 96.0f);
-    }
 };
 
 TEST_F(WaypointGeneratorLinksTest, TeleportersJumpPadsAndDoorsLeadTheFloodOn)
@@ -603,6 +605,126 @@ TEST_F(WaypointGeneratorLinksTest, PathTestBotsTravelThroughTeleportersJumpPadsA
         ASSERT_FALSE(aTrail.empty());
         EXPECT_EQ(c.iHow == EThrown, fHighest > aTrail[0].z + 200.0f) << fHighest;
     }
+}
+
+// A lift at the floor beside a block 192 high, too high to climb; its top at the top is the block's edge,
+// and a battery lies on the block. The only way up is riding the lift; the way down is the drop off the block.
+class WaypointGeneratorLiftTest : public WaypointGeneratorTest
+{
+protected:
+    void SetUp() override
+    {
+        WaypointGeneratorTest::SetUp();
+        StartTestMap("generator_lift");
+    }
+    static Vector Feet(int id) { return CWaypoints::Get(id).vOrigin - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye); }
+};
+
+TEST_F(WaypointGeneratorLiftTest, TheFloodRidesTheLiftFromItsMiddleToBesideItsTop)
+{
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(2, r.iSpawnsCovered);
+    EXPECT_EQ(1, r.iItems);
+    EXPECT_EQ(1, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
+    ExpectCoveredAndConnected();
+    // One waypoint stands wholly on the lift: where it is boarded, in its middle. Paths lead into it, and out
+    // only up: the rides, to landings beside the top, which a bot finds from the lift under its start.
+    int iBoarding = -1, iRides = 0;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+    {
+        if (CMapVolumes::LiftUnder(Feet(i), true) == -1)
+            continue;
+        EXPECT_EQ(-1, iBoarding) << Where(i) << " stands on the lift too";
+        iBoarding = i;
+    }
+    ASSERT_NE(-1, iBoarding);
+    EXPECT_LT(Feet(iBoarding).DistTo(Vector(64, 0, 0)), 1.0f);
+    for (const TWaypointArc& a : CWaypoints::GetPaths(iBoarding))
+    {
+        Vector vTo = Feet(a.target);
+        // On the block, clear of the lift.
+        EXPECT_EQ(192.0f, vTo.z) << PathName(iBoarding, a.target);
+        EXPECT_TRUE(vTo.x - 16.0f >= 128.0f || std::fabs(vTo.y) - 16.0f >= 64.0f) << PathName(iBoarding, a.target);
+        EXPECT_EQ(FPathNone, a.edge.iFlags) << PathName(iBoarding, a.target);
+        EXPECT_EQ(0, CMapVolumes::Link(CWaypoints::Get(iBoarding).vOrigin, CWaypoints::Get(a.target).vOrigin));
+        ++iRides;
+    }
+    EXPECT_GE(iRides, 1);
+    bool bInto = false;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        bInto = bInto || (i != iBoarding && CWaypoints::HasPath(i, iBoarding) && Feet(i).z < 1.0f);
+    EXPECT_TRUE(bInto);
+    // No other path crosses the lift's middle.
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        for (const TWaypointArc& a : CWaypoints::GetPaths(i))
+        {
+            if (i == iBoarding || a.target == iBoarding || Feet(i).z > 1.0f || Feet(a.target).z > 1.0f)
+                continue;
+            for (int k = 0; k <= 16; ++k)
+            {
+                Vector v = Feet(i) + (Feet(a.target) - Feet(i)) * (k / 16.0f);
+                EXPECT_EQ(-1, CMapVolumes::LiftUnder(v, true)) << PathName(i, a.target);
+            }
+        }
+}
+
+// A path-test bot walks onto the lift, rides it up and walks off to the battery; with the lift up when it
+// comes, it waits beside the lift (never under it) until the lift is down.
+TEST_F(WaypointGeneratorLiftTest, PathTestBotsRideTheLiftUpToTheBattery)
+{
+    Generate();
+    int iFrom = WaypointAt(-300, 0, 0), iTo = WaypointAt(600, 0, 192);
+    ASSERT_NE(-1, iFrom);
+    ASSERT_NE(-1, iTo);
+    std::vector<Vector> aTrail;
+    EXPECT_EQ("", WalkFault(iFrom, iTo, 2000, &aTrail)) << PathName(iFrom, iTo);
+    ASSERT_FALSE(aTrail.empty());
+    // It went up on the lift, no jump and no throw: never higher than the block.
+    float fHighest = -1e9f;
+    for (const Vector& v : aTrail)
+        fHighest = std::fmax(fHighest, v.z);
+    EXPECT_EQ(192.0f, fHighest);
+
+    // Someone else takes the lift up first and steps off: it stays up 4 s. The bot waits beside it, never
+    // under it (it would come down on him with 500 damage), and rides it once it is down.
+    sim::CPlayer* pRider = Server().Player(Server().ConnectHuman("Rider", "STEAM_0:0:7"));
+    ASSERT_NE(nullptr, pRider);
+    for (int i = 0; i < 1000 && !CMapVolumes::IsLiftDown(0); ++i)
+        Server().RunTicks(1);
+    ASSERT_TRUE(CMapVolumes::IsLiftDown(0));
+    Server().Teleport(*pRider, Vector(64, 0, 0));
+    Server().RunSeconds(1.2f);
+    ASSERT_GT(pRider->m_vOrigin.z, 150.0f);
+    Server().Teleport(*pRider, Vector(400, 200, 192));
+    CBot* pBot = TestBot(iFrom, iTo);
+    ASSERT_NE(nullptr, pBot);
+    int iSlot = pBot->GetIndex();
+    edict_t* pEdict = pBot->GetEdict();
+    bool bUnder = false, bWaited = false;
+    Vector vLast;
+    for (int i = 0; i < 3000 && InRegistry(pBot, iSlot); ++i)
+    {
+        sim::CPlayer* p = Server().Player(pEdict);
+        float fTop = 0.0f;
+        ASSERT_TRUE(CMapVolumes::LiftTopNow(0, fTop));
+        if (p)
+        {
+            vLast = p->m_vOrigin;
+            bool bOver = p->m_vOrigin.x + 16.0f > 0.0f && p->m_vOrigin.x - 16.0f < 128.0f &&
+                         std::fabs(p->m_vOrigin.y) < 64.0f + 16.0f;
+            bUnder = bUnder || (bOver && fTop > 1.0f && p->m_vOrigin.z < fTop - 16.0f);
+            bWaited = bWaited || (fTop > 150.0f && p->m_vVelocity.Length() < 1.0f && p->m_vOrigin.x < 0.0f);
+            EXPECT_EQ(100, p->m_iHealth);
+        }
+        Server().RunTicks(1);
+    }
+    EXPECT_FALSE(InRegistry(pBot, iSlot)) << "still walking at (" << vLast.x << " " << vLast.y << " " << vLast.z << ")";
+    EXPECT_FALSE(bUnder);
+    EXPECT_TRUE(bWaited);
+    EXPECT_LT((vLast - Feet(iTo)).Length2D(), 16.0f);
+    EXPECT_EQ(192.0f, vLast.z);
 }
 
 // A jump pad that throws a player straight up into a second pad in mid-air, which throws him onto a ledge
