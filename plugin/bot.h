@@ -157,8 +157,8 @@ public:
     // once its top comes within a step of the path's end; off it while it is away, the bot keeps out from
     // under it. Sets m_bLiftHold.
     void RideLift();
-    // On a path onto a lift's middle while the lift is away: the bot waits beside it, out from under it, for
-    // it to come down. Sets m_bLiftHold.
+    // On a path onto a lift's middle or across its top at the bottom while the lift is away: the bot waits
+    // beside it, out from under it, for it to come down. Sets m_bLiftHold.
     void WaitForLift();
     // Where the bot waits out from under lift iVolume: where it stands, or the nearest point a hull's width
     // and a margin off the lift's sides.

@@ -136,9 +136,11 @@ void CBot::WaitForLift()
         m_pNavigator.PathFound() && CWaypoints::IsValid(m_iCurrentWaypoint) && CWaypoints::IsValid(m_iNextWaypoint) &&
         m_iCurrentWaypoint != m_iNextWaypoint)
     {
-        // Heading onto a lift's middle, where standing starts it.
+        // Heading onto a lift's middle, where standing starts it, or across its top at the bottom.
         int iLift = CMapVolumes::LiftUnder(FeetAt(m_iNextWaypoint), true);
-        if (iLift != -1 && CMapVolumes::LiftUnder(FeetAt(m_iCurrentWaypoint), true) != iLift &&
+        if (iLift == -1)
+            iLift = CMapVolumes::LiftCrossed(FeetAt(m_iCurrentWaypoint), FeetAt(m_iNextWaypoint));
+        if (iLift != -1 && CMapVolumes::LiftUnder(FeetAt(m_iCurrentWaypoint)) != iLift &&
             !CMapVolumes::IsLiftDown(iLift) &&
             (m_iWaitLift == iLift ||
              DistanceToLift2D(CMapVolumes::Get(iLift), m_vHead) < fHalfWidth + fLiftClearance + fLiftWaitReach))

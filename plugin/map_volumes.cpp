@@ -474,6 +474,19 @@ int CMapVolumes::LiftUnder(const Vector& vFeet, bool bWholly)
     return -1;
 }
 
+int CMapVolumes::LiftCrossed(const Vector& vFromFeet, const Vector& vToFeet)
+{
+    float fLow = vFromFeet.z < vToFeet.z ? vFromFeet.z : vToFeet.z, fHigh = vFromFeet.z + vToFeet.z - fLow;
+    for (int i = 0; i < m_aVolumes.size(); ++i)
+    {
+        const CVolume& v = m_aVolumes[i];
+        if (v.iType == EVolumeLift && v.vMaxs.z >= fLow - fLiftStep && v.vMaxs.z <= fHigh + fLiftStep &&
+            SegmentCrossesBox2D(vFromFeet, vToFeet, v.vMins, v.vMaxs, fHalfWidth - fEntryInset))
+            return i;
+    }
+    return -1;
+}
+
 bool CMapVolumes::LiftTopNow(int iVolume, float& fTop)
 {
     if (iVolume < 0 || iVolume >= m_aVolumes.size() || m_aVolumes[iVolume].iType != EVolumeLift)

@@ -94,6 +94,9 @@ public:
     // 2 units of its top); -1 none. bWholly: only with the whole box over it (over its middle line where it is
     // narrower than the box), where standing starts it.
     static int LiftUnder(const Vector& vFeet, bool bWholly = false);
+    // The lift whose top at the bottom the straight way between two feet positions walks on: the way passes
+    // over the lift's box, and its top lies within a step of the heights between the two; -1 none.
+    static int LiftCrossed(const Vector& vFromFeet, const Vector& vToFeet);
     // The height of the lift's top now; false when its entity is gone.
     static bool LiftTopNow(int iVolume, float& fTop);
     // The lift is at the bottom now (where the map started it).

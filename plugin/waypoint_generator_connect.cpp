@@ -112,12 +112,19 @@ static int NearVolume(const Vector& vFeet, float fHeight)
 // Walks a hull of that height along the straight way from vFrom to vTo in short moves, stepping up and
 // down as a player does; false when it is blocked, falls somewhere other than down to the end's level, or
 // comes near a teleporter or jump pad. Standing wholly on a lift at the bottom starts it: a walk does so only
-// where it ends on that lift (its boarding), never on its way nor from its start.
+// where it ends on that lift (its boarding), never on its way nor from its start, unless the lift rises no
+// higher than a safe fall (a player it carries off walks off it and drops back).
+static bool StartsHighLift(const Vector& vFeet)
+{
+    int iLift = CMapVolumes::LiftUnder(vFeet, true);
+    return iLift != -1 && CMapVolumes::Get(iLift).fTravel > fSafeFall;
+}
+
 static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float fLift)
 {
     const int iNearFrom = NearVolume(vFrom, fHeight), iNearTo = NearVolume(vTo, fHeight);
     const int iLiftTo = CMapVolumes::LiftUnder(vTo, true);
-    if (CMapVolumes::LiftUnder(vFrom, true) != -1)
+    if (StartsHighLift(vFrom))
     {
         szRefusal = "hull walk starts on a lift";
         return false;
@@ -160,8 +167,7 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
             szRefusal = "hull walk meets a teleporter or jump pad";
             return false;
         }
-        int iLift = CMapVolumes::LiftUnder(vGround, true);
-        if (iLift != -1 && iLift != iLiftTo)
+        if (StartsHighLift(vGround) && CMapVolumes::LiftUnder(vGround, true) != iLiftTo)
         {
             szRefusal = "hull walk crosses a lift";
             return false;

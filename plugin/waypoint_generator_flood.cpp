@@ -460,12 +460,17 @@ void RideLift(int id)
     if (CMapVolumes::LiftUnder(vBoard, true) != iLift)
         vBoard = Vector(v.vTarget.x, v.vTarget.y, v.vMaxs.z);
     if (!Fits(vBoard, fHeight) || !Fits(Vector(v.vTarget.x, v.vTarget.y, v.vTarget.z), fHeight))
+    {
+        TVX_LOG(ELogLevelDebug, nullptr, "Lift %d: no room for a player on it at (%.0f %.0f %.0f) or at its top.",
+                v.iEntity, vBoard.x, vBoard.y, vBoard.z);
         return;
+    }
     int iBoarding = SampleAt(vBoard, false);
     if (iBoarding == -1)
         return;
     aLiftBoardings[iLift] = iBoarding;
     aSamples[iBoarding].bOnLift = false;
+    int iLandings = 0;
     for (int d = 0; d < 4; ++d)
     {
         int iLanding = LiftLanding(v, aDirections[d][0], aDirections[d][1]);
@@ -473,7 +478,10 @@ void RideLift(int id)
             continue;
         aSamples[iBoarding].bForced = aSamples[iLanding].bForced = true;
         AddLink(iBoarding, iLanding, EMoveLift);
+        ++iLandings;
     }
+    TVX_LOG(ELogLevelDebug, nullptr, "Lift %d: boarded at (%.0f %.0f %.0f), %d landings beside its top at %.0f.",
+            v.iEntity, vBoard.x, vBoard.y, vBoard.z, iLandings, v.vTarget.z);
 }
 
 // From a sample up a ladder in direction d: the landing at its top, or -1.

@@ -213,5 +213,24 @@ TEST_F(MapVolumesTest, APathFromALiftToBesideItsTopIsRidden)
         int iVolume = CMapVolumes::Link(p.vFrom, p.vTo);
         EXPECT_EQ(p.bRidden ? 0 : -1, iVolume);
     }
+    // Ways that walk on its top at the bottom: across it on the floor, or down onto it from the block.
+    struct CWay
+    {
+        const char* szWhat;
+        Vector vFrom, vTo;
+        int iLift;
+    };
+    const CWay aWays[] = {
+        {"across it on the floor", Vector(-100, 0, 0), Vector(64, 100, 0), 0},
+        {"along its side, a hull off it", Vector(-100, -90, 0), Vector(200, -90, 0), -1},
+        {"over it along the block's top", Vector(160, -100, 192), Vector(-40, 100, 192), -1},
+        {"down from the block across it", Vector(160, 0, 192), Vector(-100, 0, 0), 0},
+    };
+    for (const CWay& w : aWays)
+    {
+        SCOPED_TRACE(w.szWhat);
+        EXPECT_EQ(w.iLift, CMapVolumes::LiftCrossed(w.vFrom, w.vTo));
+        EXPECT_EQ(w.iLift, CMapVolumes::LiftCrossed(w.vTo, w.vFrom));
+    }
 }
 } // namespace
