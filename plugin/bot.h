@@ -160,6 +160,9 @@ public:
     // On a path onto a lift's middle or across its top at the bottom while the lift is away: the bot waits
     // beside it, out from under it, for it to come down. Sets m_bLiftHold.
     void WaitForLift();
+    // The waypoint stands on a lift's middle at the bottom, and the bot stands on that lift while it has
+    // started: the waypoint counts as reached, since the lift took the bot up before it got there.
+    bool BoardedLift(int iWaypoint) const;
     // Where the bot waits out from under lift iVolume: where it stands, or the nearest point a hull's width
     // and a margin off the lift's sides.
     Vector OutFromUnderLift(int iVolume) const;

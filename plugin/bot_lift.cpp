@@ -43,7 +43,29 @@ float DistanceToLift2D(const CMapVolumes::CVolume& v, const Vector& vPoint)
     float dy = vPoint.y < v.vMins.y ? v.vMins.y - vPoint.y : (vPoint.y > v.vMaxs.y ? vPoint.y - v.vMaxs.y : 0.0f);
     return std::sqrt(dx * dx + dy * dy);
 }
+
+// The bot's box stands on the lift's top now, wherever the lift is.
+bool StandsOnLift(edict_t* pEdict, const CMapVolumes::CVolume& v, float fTop)
+{
+    ICollideable* pCollideable = pEdict ? pEdict->GetCollideable() : nullptr;
+    if (pCollideable == nullptr)
+        return false;
+    Vector vMins, vMaxs;
+    pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+    return vMins.x < v.vMaxs.x && vMaxs.x > v.vMins.x && vMins.y < v.vMaxs.y && vMaxs.y > v.vMins.y &&
+           std::fabs(vMins.z - fTop) <= fOnLift;
+}
 } // namespace
+
+bool CBot::BoardedLift(int iWaypoint) const
+{
+    if (!CWaypoints::IsValid(iWaypoint))
+        return false;
+    int iLift = CMapVolumes::LiftUnder(FeetAt(iWaypoint), true);
+    float fTop = 0.0f;
+    return iLift != -1 && !CMapVolumes::IsLiftDown(iLift) && CMapVolumes::LiftTopNow(iLift, fTop) &&
+           StandsOnLift(m_pEdict, CMapVolumes::Get(iLift), fTop);
+}
 
 Vector CBot::OutFromUnderLift(int iVolume) const
 {
@@ -86,16 +108,12 @@ void CBot::RideLift()
 {
     const CMapVolumes::CVolume& v = CMapVolumes::Get(m_iLinkVolume);
     float fTop = 0.0f;
-    ICollideable* pCollideable = m_pEdict ? m_pEdict->GetCollideable() : nullptr;
-    if (!CMapVolumes::LiftTopNow(m_iLinkVolume, fTop) || pCollideable == nullptr)
+    if (!CMapVolumes::LiftTopNow(m_iLinkVolume, fTop))
     {
         EndLink();
         return;
     }
-    Vector vMins, vMaxs;
-    pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
-    bool bOnIt = vMins.x < v.vMaxs.x && vMaxs.x > v.vMins.x && vMins.y < v.vMaxs.y && vMaxs.y > v.vMins.y &&
-                 std::fabs(vMins.z - fTop) <= fOnLift;
+    bool bOnIt = StandsOnLift(m_pEdict, v, fTop);
     bool bDown = CMapVolumes::IsLiftDown(m_iLinkVolume);
     // The top within a step of the path's end: the bot walks off.
     bool bThere = fTop >= FeetOf(m_iNextWaypoint) - fStep;

@@ -271,7 +271,7 @@ void CBot::NavigatorMove()
     else if (m_pNavigator.PathFound())
     {
         if (!CWaypoints::IsValid(m_iNextWaypoint) ||
-            !IsTouching(m_vHead, WaypointPosition(m_iNextWaypoint), m_bLadder))
+            !(IsTouching(m_vHead, WaypointPosition(m_iNextWaypoint), m_bLadder) || BoardedLift(m_iNextWaypoint)))
             return;
         m_iCurrentWaypoint = m_iNextWaypoint;
         if (m_iCurrentWaypoint != m_iStuckFromWaypoint)

@@ -681,11 +681,17 @@ TEST_F(WaypointGeneratorLiftTest, PathTestBotsRideTheLiftUpToTheBattery)
     std::vector<Vector> aTrail;
     EXPECT_EQ("", WalkFault(iFrom, iTo, 2000, &aTrail)) << PathName(iFrom, iTo);
     ASSERT_FALSE(aTrail.empty());
-    // It went up on the lift, no jump and no throw: never higher than the block.
+    // It went up on the lift, no jump and no throw: never higher than the block. The lift starts under it
+    // before it reaches the lift's middle; it walks off at once at the top (not after a stuck bot's pause).
     float fHighest = -1e9f;
+    int iTicksOnTop = 0;
     for (const Vector& v : aTrail)
+    {
         fHighest = std::fmax(fHighest, v.z);
+        iTicksOnTop += v.z == 192.0f && v.x + 16.0f <= 128.0f ? 1 : 0;
+    }
     EXPECT_EQ(192.0f, fHighest);
+    EXPECT_LT(iTicksOnTop, 40);
 
     // Someone else takes the lift up first and steps off: it stays up 4 s. The bot waits beside it, never
     // under it (it would come down on him with 500 damage), and rides it once it is down.
