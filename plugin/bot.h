@@ -166,7 +166,8 @@ public:
     // Where the bot waits out from under lift iVolume: where it stands, or the nearest point a hull's width
     // and a margin off the lift's sides.
     Vector OutFromUnderLift(int iVolume) const;
-    // Holds this frame where the wait for lift iVolume began (chosen by OutFromUnderLift then).
+    // Holds this frame where the wait for lift iVolume began (chosen by OutFromUnderLift then); a wait too
+    // long fails the route.
     void HoldOutFromUnderLift(int iVolume);
     // Velocity of the eye since the last frame.
     Vector Velocity(const Vector& vPrevHead) const;
@@ -309,6 +310,7 @@ public:
     Vector m_vLiftHold;
     Vector m_vLiftWait;
     int m_iWaitLift = -1;
+    float m_fLiftWaitUntil = 0.0f;
     // Position of the obstacle when the bot started to push it away.
     Vector m_vObjectPosition;
     // Health or armor last read while using a machine.

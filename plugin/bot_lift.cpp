@@ -19,6 +19,8 @@ const float fLiftWaitReach = 48.0f;
 // A ride may last as long as a lift this slow takes, with the time of a throw to spare.
 const float fSlowestLift = 50.0f;
 const float fSpareRideTime = 6.0f;
+// A lift that stays away longer (somebody keeps it up) makes the bot give the route up.
+const float fLongestLiftWait = 20.0f;
 
 const Vector& WaypointPosition(int id)
 {
@@ -98,7 +100,15 @@ void CBot::HoldOutFromUnderLift(int iVolume)
     {
         m_iWaitLift = iVolume;
         m_vLiftWait = OutFromUnderLift(iVolume);
+        m_fLiftWaitUntil = CTarvexPlugin::fTime + fLongestLiftWait;
         TVX_BOT_DEBUG("waits beside lift %d for it to come down.", CMapVolumes::Get(iVolume).iEntity);
+    }
+    else if (CTarvexPlugin::fTime >= m_fLiftWaitUntil)
+    {
+        TVX_BOT_DEBUG("lift %d stays away, route given up.", CMapVolumes::Get(iVolume).iEntity);
+        EndLink();
+        m_bPathFailure = true;
+        return;
     }
     m_bLiftWaiting = m_bLiftHold = true;
     m_vLiftHold = m_vLiftWait;

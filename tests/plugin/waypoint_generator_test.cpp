@@ -733,6 +733,30 @@ TEST_F(WaypointGeneratorLiftTest, PathTestBotsRideTheLiftUpToTheBattery)
     EXPECT_EQ(192.0f, vLast.z);
 }
 
+// Somebody stays on the lift at the top: the bot waits beside it, and after 20 s gives the route up.
+TEST_F(WaypointGeneratorLiftTest, ABotGivesUpWaitingForALiftKeptUp)
+{
+    Generate();
+    int iFrom = WaypointAt(-300, 0, 0), iTo = WaypointAt(600, 0, 192);
+    ASSERT_NE(-1, iFrom);
+    ASSERT_NE(-1, iTo);
+    sim::CPlayer* pRider = Server().Player(Server().ConnectHuman("Rider", "STEAM_0:0:7"));
+    ASSERT_NE(nullptr, pRider);
+    Server().RunTicks(2);
+    Server().Teleport(*pRider, Vector(64, 0, 0));
+    Server().RunSeconds(1.2f);
+    ASSERT_EQ(192.0f, pRider->m_vOrigin.z);
+    Server().ClearConsoleText();
+    CBot* pBot = TestBot(iFrom, iTo);
+    ASSERT_NE(nullptr, pBot);
+    int iTicks = RunWhileThere(pBot, 3000);
+    EXPECT_LT(iTicks, 3000);
+    EXPECT_GT(iTicks, 20 * 66);
+    EXPECT_TRUE(ConsoleHas("stays away, route given up.")) << Server().ConsoleText();
+    EXPECT_TRUE(ConsoleHas("path test failed, leaving."));
+    EXPECT_EQ(192.0f, pRider->m_vOrigin.z);
+}
+
 // A jump pad that throws a player straight up into a second pad in mid-air, which throws him onto a ledge
 // too high to climb (left by a 320-unit drop): the flood follows the chain, and a path-test bot rides it.
 TEST_F(WaypointGeneratorTest, ChainedJumpPadsLeadOntoTheLedge)
