@@ -27,6 +27,9 @@ const float fHighestStep = 56.0f;
 // no more than a step is walked.
 const float fDefaultLip = 8.0f;
 const float fOnLift = 2.0f;
+// A player boarding a lift stands this far in from its sides besides his half width; a way walks on a lift
+// when the hull reaches this far over its side.
+const float fLiftInset = 8.0f;
 const float fLiftStep = 18.0f;
 const float fLongestTravel = 65536.0f;
 
@@ -295,7 +298,8 @@ int CMapVolumes::FirstOnWay(int iExcept, const Vector& vFrom, const Vector& vTo,
         Vector vLow = v.vMins - Vector(fHalfWidth + fTouch, fHalfWidth + fTouch, fHeight + fTouch);
         Vector vHigh = v.vMaxs + Vector(fHalfWidth + fTouch, fHalfWidth + fTouch, fTouch);
         float fEntry;
-        if (i != iExcept && SegmentEntersBox(vFrom, vTo, vLow, vHigh, 3, fEntry) && fEntry < fFraction)
+        if (i != iExcept && v.iType != EVolumeLift && SegmentEntersBox(vFrom, vTo, vLow, vHigh, 3, fEntry) &&
+            fEntry < fFraction)
         {
             fFraction = fEntry;
             iFirst = i;
@@ -442,7 +446,7 @@ Vector CMapVolumes::EntryPoint(int iVolume, const Vector& vFrom)
     Vector vFeet = vFrom - Vector(0.0f, 0.0f, 64.0f);
     if (v.iType == EVolumeLift)
     {
-        const float fInset = fHalfWidth + fEntryInset;
+        const float fInset = fHalfWidth + fLiftInset;
         return Vector(Clamp(vFeet.x, v.vMins.x + fInset, v.vMaxs.x - fInset),
                       Clamp(vFeet.y, v.vMins.y + fInset, v.vMaxs.y - fInset), v.vMaxs.z);
     }
@@ -481,7 +485,7 @@ int CMapVolumes::LiftCrossed(const Vector& vFromFeet, const Vector& vToFeet)
     {
         const CVolume& v = m_aVolumes[i];
         if (v.iType == EVolumeLift && v.vMaxs.z >= fLow - fLiftStep && v.vMaxs.z <= fHigh + fLiftStep &&
-            SegmentCrossesBox2D(vFromFeet, vToFeet, v.vMins, v.vMaxs, fHalfWidth - fEntryInset))
+            SegmentCrossesBox2D(vFromFeet, vToFeet, v.vMins, v.vMaxs, fHalfWidth - fLiftInset))
             return i;
     }
     return -1;

@@ -53,8 +53,9 @@ public:
     static int TouchingBox(const Vector& vMins, const Vector& vMaxs);
     // A player's box at vFeet touches that volume.
     static bool Touches(int iVolume, const Vector& vFeet, float fHeight);
-    // The first volume other than iExcept that a player's box (half width 16, fHeight tall) moving straight
-    // from vFrom to vTo (feet) comes to touch, -1 none; fFraction: how far along the way, 0 to 1.
+    // The first teleporter or jump pad other than iExcept that a player's box (half width 16, fHeight tall)
+    // moving straight from vFrom to vTo (feet) comes to touch, -1 none; fFraction: how far along the way, 0
+    // to 1.
     static int FirstOnWay(int iExcept, const Vector& vFrom, const Vector& vTo, float fHeight, float& fFraction);
 
     // The velocity a jump pad gives a player whose feet are at vFeet, each axis held to fMaxVelocity; false
