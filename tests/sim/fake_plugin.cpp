@@ -99,17 +99,22 @@ std::vector<std::string> CFakePlugin::Filter(const std::string& sPrefix) const
 	return out;
 }
 
-std::unique_ptr<sim::CServer> StartFlatRoom()
+std::unique_ptr<sim::CServer> StartServer(const std::string& sMapFile, int iMaxPlayers)
 {
 	CFakePlugin::Get().Reset();
 	sim::CServerOptions opt;
-	opt.sMapFile = sim::CServer::MapPath("flat_room");
+	opt.sMapFile = sMapFile;
 	opt.sGameDir = TempDir();
-	opt.iMaxPlayers = 4;
+	opt.iMaxPlayers = iMaxPlayers;
 	auto server = std::make_unique<sim::CServer>(opt);
 	bool bStarted = server->LoadPlugin(&CFakePlugin::Factory) && server->Start();
-	EXPECT_TRUE(bStarted) << "flat_room did not start";
+	EXPECT_TRUE(bStarted) << sMapFile << " did not start";
 	return bStarted ? std::move(server) : nullptr;
+}
+
+std::unique_ptr<sim::CServer> StartFlatRoom()
+{
+	return StartServer(sim::CServer::MapPath("flat_room"), 4);
 }
 
 namespace

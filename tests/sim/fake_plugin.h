@@ -64,6 +64,9 @@ private:
 
 // A fresh temporary folder for one test, removed with all it holds when the test program ends.
 std::string TempDir();
+// A running server of the map file with that many slots in a fresh folder, hosting the fake plugin (reset
+// first). Null, with a test failure, when it does not start.
+std::unique_ptr<sim::CServer> StartServer(const std::string& sMapFile, int iMaxPlayers);
 // A running flat_room server of four slots in a fresh folder, hosting the fake plugin (reset first).
 // Null, with a test failure, when it does not start.
 std::unique_ptr<sim::CServer> StartFlatRoom();

@@ -25,14 +25,8 @@ struct CLiftFixture : ::testing::Test
 {
 	void SetUp() override
 	{
-		simtest::CFakePlugin::Get().Reset();
-		sim::CServerOptions opt;
-		opt.sMapFile = simtest::WriteMap(kMap);
-		opt.sGameDir = simtest::TempDir();
-		opt.iMaxPlayers = 2;
-		server = std::make_unique<sim::CServer>(opt);
-		ASSERT_TRUE(server->LoadPlugin(&simtest::CFakePlugin::Factory));
-		ASSERT_TRUE(server->Start());
+		server = simtest::StartServer(simtest::WriteMap(kMap), 2);
+		ASSERT_NE(server, nullptr);
 		a = server->Player(server->ConnectHuman("A", "STEAM_0:0:1"));
 		ASSERT_NE(a, nullptr);
 		server->Teleport(*a, Vector(-1000, -1000, 0));
