@@ -476,6 +476,8 @@ void CWaypointGenerator::Finish()
     kest::vector<int> aComponent;
     m_cReport.iComponents = Components(aComponent);
     int iMain = MainComponent(aComponent, m_cReport.iComponents);
+    kest::vector<char> aCoverage;
+    FindCoverage(aComponent, iMain, aCoverage);
     m_cReport.iWaypoints = CWaypoints::Size();
     m_cReport.iPaths = iPaths;
     m_cReport.iAreas = CWaypoints::GetAreas().size();
@@ -483,7 +485,7 @@ void CWaypointGenerator::Finish()
     m_cReport.iSpawns = aSpawnPoints.size();
     m_cReport.iSpawnsCovered = 0;
     for (int i = 0; i < aSpawnPoints.size(); ++i)
-        m_cReport.iSpawnsCovered += iMain != -1 && Covered(aSpawnPoints[i], aComponent, iMain) ? 1 : 0;
+        m_cReport.iSpawnsCovered += Covered(aSpawnPoints[i], aCoverage, true) ? 1 : 0;
     m_cReport.iItems = iItems;
     m_cReport.iItemsCovered = 0;
     for (int iType = EEntityTypeHealth; iType <= EEntityTypeAmmo; ++iType)
@@ -491,10 +493,10 @@ void CWaypointGenerator::Finish()
         kest::vector<CEntity>& aItems = CItems::GetItems(iType);
         for (int i = 0; i < aItems.size(); ++i)
             if (!aItems[i].IsFreed() && !(aItems[i].iFlags & FEntityBox))
-                m_cReport.iItemsCovered += iMain != -1 && Covered(aItems[i].vOrigin, aComponent, iMain) ? 1 : 0;
+                m_cReport.iItemsCovered += Covered(aItems[i].vOrigin, aCoverage, false) ? 1 : 0;
     }
     m_cReport.fSeconds = CTarvexPlugin::fTime - m_fStartTime;
-    DiagnoseUncovered(aComponent, iMain);
+    DiagnoseUncovered(aComponent, iMain, aCoverage);
 
     CClient* pClient = Requester(pRequester, m_iClientUserId);
     TVX_LOG(ELogLevelInfo, pClient, "generated %d waypoints, %d paths, 100 %%", m_cReport.iWaypoints, iPaths);

@@ -288,13 +288,13 @@ private:
 } // namespace
 
 // The debug lines on the uncovered points; nothing when no log takes debug lines.
-void DiagnoseUncovered(const kest::vector<int>& aComponent, int iMain)
+void DiagnoseUncovered(const kest::vector<int>& aComponent, int iMain, const kest::vector<char>& aCoverage)
 {
     if (!CLogger::Passes(ELogLevelDebug))
         return;
     CDiagnosis cDiagnosis(aComponent, iMain);
     for (int i = 0; i < aSeedPoints.size(); ++i)
-        if (iMain == -1 || !Covered(aSeedPoints[i], aComponent, iMain))
+        if (iMain == -1 || !Covered(aSeedPoints[i], aCoverage, aSeedInfo[i].bSpawn))
             cDiagnosis.Explain(i);
     if (!CLogger::Passes(ELogLevelTrace))
         return;

@@ -326,14 +326,51 @@ void FindKept(kest::vector<bool>& aKept)
 }
 
 // A point has a waypoint of component iMain within 64 units.
-bool Covered(const Vector& vPoint, const kest::vector<int>& aComponent, int iMain)
+void FindCoverage(const kest::vector<int>& aComponent, int iMain, kest::vector<char>& aCoverage)
+{
+    int n = CWaypoints::Size();
+    aCoverage.clear();
+    aCoverage.resize(n, ECoverNone);
+    if (iMain == -1)
+        return;
+    // Backwards along the paths from the main component.
+    kest::vector<kest::vector<int>> aInto;
+    aInto.resize(n);
+    for (int v = 0; v < n; ++v)
+        for (const TWaypointArc& a : CWaypoints::GetPaths(v))
+            aInto[a.target].push_back(v);
+    kest::vector<int> aOpen;
+    for (int v = 0; v < n; ++v)
+        if (aComponent[v] == iMain)
+        {
+            aCoverage[v] = ECoverMain;
+            aOpen.push_back(v);
+        }
+    while (!aOpen.empty())
+    {
+        int v = aOpen.back();
+        aOpen.pop_back();
+        for (int i = 0; i < aInto[v].size(); ++i)
+        {
+            int u = aInto[v][i];
+            if (aCoverage[u] == ECoverNone)
+            {
+                aCoverage[u] = ECoverLeadsToMain;
+                aOpen.push_back(u);
+            }
+        }
+    }
+}
+
+bool Covered(const Vector& vPoint, const kest::vector<char>& aCoverage, bool bSpawn)
 {
     Vector vEye = vPoint + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+    const char iNeeded = bSpawn ? ECoverLeadsToMain : ECoverMain;
     bool bFound = false;
     CWaypoints::ForEachNear(vEye,
                             [&](int id)
                             {
-                                if (aComponent[id] == iMain &&
+                                if (aCoverage[id] >= iNeeded &&
                                     CWaypoints::Get(id).vOrigin.DistToSqr(vEye) <= 64.0f * 64.0f + 1.0f)
                                     bFound = true;
                             });

@@ -349,9 +349,19 @@ void TypeItemWaypoint(int iType, const CEntity& cItem, int id);
 int Components(kest::vector<int>& aComponent);
 int MainComponent(const kest::vector<int>& aComponent, int iComponents);
 void FindKept(kest::vector<bool>& aKept);
-bool Covered(const Vector& vPoint, const kest::vector<int>& aComponent, int iMain);
+// What a waypoint does for the points near it: an item is covered by a waypoint of the main component (a bot
+// can go there and come back); a spawn point also by one from which a route leads into it (a bot that spawns
+// there gets into the game, as out of a spawn room left through a one-way teleporter or off a ledge).
+enum ECoverage : char
+{
+    ECoverNone = 0,
+    ECoverLeadsToMain = 1,
+    ECoverMain = 2,
+};
+void FindCoverage(const kest::vector<int>& aComponent, int iMain, kest::vector<char>& aCoverage);
+bool Covered(const Vector& vPoint, const kest::vector<char>& aCoverage, bool bSpawn);
 
 // Why points stay uncovered (waypoint_generator_diagnosis.cpp).
-void DiagnoseUncovered(const kest::vector<int>& aComponent, int iMain);
+void DiagnoseUncovered(const kest::vector<int>& aComponent, int iMain, const kest::vector<char>& aCoverage);
 
 } // namespace waypoint_generation

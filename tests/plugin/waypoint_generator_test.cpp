@@ -319,7 +319,8 @@ TEST_F(WaypointGeneratorTest, DropsThatHurtAreDamagePathsAndPitsWithoutAWayOutGe
     const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
     EXPECT_EQ(2, r.iSpawns);
     EXPECT_GT(r.iTrapSamples, 0); // the pit's floor
-    EXPECT_EQ(1, r.iSpawnsCovered); // the ledge is no part of the main component
+    // The ledge is no part of the main component, but its spawn point counts: whoever spawns there drops into it.
+    EXPECT_EQ(2, r.iSpawnsCovered);
     EXPECT_EQ(1, r.iItems);
     EXPECT_EQ(0, r.iItemsCovered);
     EXPECT_FALSE(CWaypoints::IsValid(CItems::GetItems(EEntityTypeHealth)[0].iWaypoint));
@@ -357,10 +358,9 @@ TEST_F(WaypointGeneratorTest, DebugLinesSayWhyPointsAreNotCovered)
          {"Uncovered item item_healthkit at (-300 -300 150): no ground: no ground within 82 units under it",
           "Uncovered item item_battery at (258 258 0): not reached: no flood move joins it to the main part (25 "
           "samples; moves refused: 20 wall)"}},
+        // The spawn point on the ledge, left by a drop, is covered: a bot spawning there gets into the game.
         {"generator_drops",
-         {"Uncovered spawn point info_player_rebel at (-384 384 200): one way: flood moves lead from it to the main "
-          "part, none back",
-          "Uncovered item item_healthkit at (300 -300 -300): one way: flood moves lead to it from the main part, "
+         {"Uncovered item item_healthkit at (300 -300 -300): one way: flood moves lead to it from the main part, "
           "none out"}},
     };
     for (const CCase& c : aCases)
@@ -995,7 +995,8 @@ TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
 
 // A spawn point on a hill top ringed by slopes too steep to stand on: no walk leads off it, but a player
 // walking off the edge slides down to the floor. The generator follows such slides out of a spawn point's
-// pocket, and a path-test bot walks them; the top stays out of the main part, as nobody gets back up.
+// pocket, and a path-test bot walks them; the top stays out of the main part, as nobody gets back up: its
+// spawn point is covered (a bot spawning there slides into the game), an item beside it is not.
 TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor)
 {
     CTempFolder cFolder("hilltop");
@@ -1011,9 +1012,14 @@ TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor
              {Vector(0, -s, c), s * fHalfTop + c * fTop}});
     w.Entity("info_player_deathmatch", Vector(0, 0, fTop + 24));
     w.Entity("info_player_deathmatch", Vector(-400, 0, 24));
+    w.Entity("item_armor_shard", Vector(24, 24, fTop + 16));
+    w.Entity("item_health", Vector(400, 0, 16));
+    w.Entity("item_armor_combat", Vector(0, 400, 16));
     StartWritten(w, cFolder, "hilltop.bsp");
     Generate();
-    EXPECT_EQ(1, CWaypointGenerator::GetReport().iSpawnsCovered);
+    EXPECT_EQ(2, CWaypointGenerator::GetReport().iSpawnsCovered);
+    EXPECT_EQ(3, CWaypointGenerator::GetReport().iItems);
+    EXPECT_EQ(2, CWaypointGenerator::GetReport().iItemsCovered); // the two on the floor
     int iTop = CWaypoints::GetNearestWaypoint(Vector(0, 0, fTop + CMod::iPlayerEye), nullptr, true, 64.0f);
     ASSERT_NE(-1, iTop);
     // Every waypoint on the top has a way out, and the slides down are walked.
