@@ -70,6 +70,18 @@ protected:
         Start(ShippedConfig(), true, 8, TestMap(sMap));
     }
 
+    // A path-test bot walks between the waypoints of players standing at vFeetA and vFeetB, both ways.
+    void ExpectWalkedBothWays(const Vector& vFeetA, const Vector& vFeetB)
+    {
+        const Vector vEye(0.0f, 0.0f, (float)CMod::iPlayerEye);
+        int a = CWaypoints::GetNearestWaypoint(vFeetA + vEye, nullptr, true, 64.0f);
+        int b = CWaypoints::GetNearestWaypoint(vFeetB + vEye, nullptr, true, 64.0f);
+        ASSERT_NE(-1, a);
+        ASSERT_NE(-1, b);
+        EXPECT_EQ("", WalkFault(a, b)) << PathName(a, b);
+        EXPECT_EQ("", WalkFault(b, a)) << PathName(b, a);
+    }
+
     // The shipped configuration on a Quake 3 map the test wrote into its folder as szName.
     void StartWritten(const CQuakeMapWriter& w, const CTempFolder& cFolder, const char* szName)
     {
@@ -980,15 +992,7 @@ TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
         const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
         EXPECT_EQ(c.bWalkable ? 2 : 1, r.iSpawnsCovered + r.iItemsCovered);
         if (c.bWalkable)
-        {
-            int iFloor = CWaypoints::GetNearestWaypoint(Vector(-300, 0, CMod::iPlayerEye), nullptr, true, 64.0f);
-            int iTop =
-                CWaypoints::GetNearestWaypoint(Vector(352, 0, fTop + CMod::iPlayerEye), nullptr, true, 64.0f);
-            ASSERT_NE(-1, iFloor);
-            ASSERT_NE(-1, iTop);
-            EXPECT_EQ("", WalkFault(iFloor, iTop)) << PathName(iFloor, iTop);
-            EXPECT_EQ("", WalkFault(iTop, iFloor)) << PathName(iTop, iFloor);
-        }
+            ExpectWalkedBothWays(Vector(-300, 0, 0), Vector(352, 0, fTop));
         TearDown();
     }
 }
@@ -1115,12 +1119,7 @@ TEST_F(WaypointGeneratorTest, SwimmersRiseThroughWaterAndJumpOutOverTheRim)
             continue;
         }
         EXPECT_EQ(1, r.iComponents);
-        int iFloor = CWaypoints::GetNearestWaypoint(Vector(-300, 0, CMod::iPlayerEye), nullptr, true, 64.0f);
-        int iShelf = CWaypoints::GetNearestWaypoint(Vector(352, 0, -120 + CMod::iPlayerEye), nullptr, true, 64.0f);
-        ASSERT_NE(-1, iFloor);
-        ASSERT_NE(-1, iShelf);
-        EXPECT_EQ("", WalkFault(iFloor, iShelf)) << PathName(iFloor, iShelf);
-        EXPECT_EQ("", WalkFault(iShelf, iFloor)) << PathName(iShelf, iFloor);
+        ExpectWalkedBothWays(Vector(-300, 0, 0), Vector(352, 0, -120));
         TearDown();
     }
 }
