@@ -1,6 +1,6 @@
 #pragma once
 // Small Quake 3 map files for the plugin tests, brush by brush: boxes, brushes with slanted sides, curved
-// patches and entities, written where the test says and loaded by the simulated server like any map.
+// patches, entities and brush entities (triggers), written where the test says and loaded by the simulated server like any map.
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -105,11 +105,43 @@ public:
                        Number(vOrigin.y) + " " + Number(vOrigin.z) + "\" " + sKeys + " }\n";
     }
 
-    // The file: the world model holds every brush and patch; one cluster sees everything.
+    // An entity made of one brush, as triggers are: the box from vLo to vHi cut by aCuts (a slanted or
+    // diamond-shaped volume); the box is its model's bounds. sKeys as for Entity.
+    void BrushEntity(const char* szClass, const Vector& vLo, const Vector& vHi, const std::vector<CSide>& aCuts,
+                     const std::string& sKeys = "")
+    {
+        CModel m{vLo, vHi,
+                 {{Vector(-1, 0, 0), -vLo.x},
+                  {Vector(1, 0, 0), vHi.x},
+                  {Vector(0, -1, 0), -vLo.y},
+                  {Vector(0, 1, 0), vHi.y},
+                  {Vector(0, 0, -1), -vLo.z},
+                  {Vector(0, 0, 1), vHi.z}}};
+        m.aSides.insert(m.aSides.end(), aCuts.begin(), aCuts.end());
+        m_aModels.push_back(m);
+        m_sEntities += "{ \"classname\" \"" + std::string(szClass) + "\" \"model\" \"*" +
+                       std::to_string(m_aModels.size()) + "\" " + sKeys + " }\n";
+    }
+
+    // The file: the world model holds every brush and patch, each brush entity's model its brush after them;
+    // one cluster sees everything.
     bool Write(const std::string& sPath) const
     {
         simtest::CBspWriter w = m_cWriter;
         w.Add(EModels, simtest::CQ3Model{{-4096, -4096, -4096}, {4096, 4096, 4096}, 0, m_iSurfaces, 0, m_iBrushes});
+        int iSides = m_iSides, iBrushes = m_iBrushes;
+        for (const CModel& m : m_aModels)
+        {
+            w.Add(EBrushes, simtest::CQ3Brush{iSides, (int32_t)m.aSides.size(), EShaderSolid});
+            for (const CSide& s : m.aSides)
+            {
+                int iPlane = w.Add(EPlanes, simtest::CQ3Plane{{s.vNormal.x, s.vNormal.y, s.vNormal.z}, s.fDist});
+                w.Add(ESides, simtest::CQ3Side{iPlane, 0});
+                ++iSides;
+            }
+            w.Add(EModels, simtest::CQ3Model{{m.vLo.x, m.vLo.y, m.vLo.z}, {m.vHi.x, m.vHi.y, m.vHi.z}, 0, 0, iBrushes, 1});
+            ++iBrushes;
+        }
         w.Add(ENodes, simtest::CQ3Node{w.Add(EPlanes, simtest::CQ3Plane{{1, 0, 0}, 0}), {-1, -2}, {}, {}});
         w.Add(ELeafs, simtest::CQ3Leaf{0, 0, {}, {}, 0, 0, 0, 0});
         w.Add(ELeafs, simtest::CQ3Leaf{0, 0, {}, {}, 0, 0, 0, 0});
@@ -151,8 +183,15 @@ private:
         return sz;
     }
 
+    struct CModel
+    {
+        Vector vLo, vHi;
+        std::vector<CSide> aSides;
+    };
+
     simtest::CBspWriter m_cWriter{false, 46};
     std::string m_sEntities;
+    std::vector<CModel> m_aModels;
     int m_iSides = 0;
     int m_iBrushes = 0;
     int m_iVerts = 0;

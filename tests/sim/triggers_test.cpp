@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "fake_plugin.h"
+#include "plugin/quake_map_writer.h"
 
 namespace
 {
@@ -132,6 +133,55 @@ TEST_F(CTriggerFixture, DoorWithoutANameOpensForAPlayerNearIt)
 	server->Teleport(*a, Vector(200, 200, 0));
 	server->RunSeconds(2.5f);
 	EXPECT_EQ(door->m_vOrigin.z, 0.0f);
+}
+
+// A Quake 3 jump pad shaped as a diamond (|x| + |y| <= 64) in its 128-wide box: the game tests a player
+// against the brush, so one standing in a corner of the box, clear of the diamond, stays where he is; and a
+// trace against the pad alone meets the brush, not its box.
+TEST(CTriggerShapeTest, AJumpPadActsOnlyOnAPlayerWhoseBoxMeetsItsBrush)
+{
+	const float r = 0.70710678f;
+	CQuakeMapWriter w;
+	w.Box(Vector(-1024, -1024, -16), Vector(1024, 1024, 0));
+	w.BrushEntity("trigger_push", Vector(-64, -64, 0), Vector(64, 64, 16),
+	              {{Vector(r, r, 0), 64 * r}, {Vector(r, -r, 0), 64 * r}, {Vector(-r, r, 0), 64 * r},
+	               {Vector(-r, -r, 0), 64 * r}},
+	              "\"target\" \"top\"");
+	w.Entity("target_position", Vector(0, 300, 324), "\"targetname\" \"top\"");
+	w.Entity("info_player_deathmatch", Vector(-500, 0, 24));
+	std::string sMap = simtest::TempDir() + "/diamond_pad.bsp";
+	ASSERT_TRUE(w.Write(sMap));
+	std::unique_ptr<sim::CServer> server = simtest::StartServer(sMap, 2);
+	ASSERT_NE(server, nullptr);
+	sim::CPlayer* a = server->Player(server->ConnectHuman("A", "STEAM_0:0:1"));
+	ASSERT_NE(a, nullptr);
+	server->RunTicks(1);
+	CBaseEntity* pPad = nullptr;
+	for (int i = 3; i < server->Edicts().Count(); ++i)
+		if (CBaseEntity* e = server->Edicts().Entity(i))
+			if (e->m_sClassName == "trigger_push")
+				pPad = e;
+	ASSERT_NE(pPad, nullptr);
+
+	struct CCase
+	{
+		Vector vFeet;
+		bool bInBrush;
+	};
+	// (56, 56): the box's corner 40 from both sides, 80 from the middle along the axes' sum.
+	for (const CCase& c : {CCase{Vector(56, 56, 0), false}, CCase{Vector(-56, 50, 0), false},
+	                       CCase{Vector(40, 0, 0), true}, CCase{Vector(30, 30, 0), true}})
+	{
+		SCOPED_TRACE(testing::Message() << c.vFeet.x << " " << c.vFeet.y);
+		Ray_t ray;
+		ray.Init(c.vFeet + Vector(0, 0, 36), c.vFeet + Vector(0, 0, 36), Vector(-16, -16, -36), Vector(16, 16, 36));
+		trace_t tr;
+		server->Trace().ClipRayToEntity(ray, MASK_ALL, pPad->GetEntityHandle(), &tr);
+		EXPECT_EQ(c.bInBrush, tr.startsolid);
+		server->Teleport(*a, c.vFeet);
+		server->RunTicks(1);
+		EXPECT_EQ(c.bInBrush, a->m_vVelocity.z > 100.0f);
+	}
 }
 
 } // namespace

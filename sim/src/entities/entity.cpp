@@ -82,6 +82,17 @@ void CBaseEntity::AbsBounds(Vector& vMins, Vector& vMaxs) const
 	sim::RotatedBounds(m_vOrigin, m_aAngles, m_vMins, m_vMaxs, vMins, vMaxs);
 }
 
+bool CBaseEntity::Overlaps(const Vector& vMins, const Vector& vMaxs) const
+{
+	Vector lo, hi;
+	AbsBounds(lo, hi);
+	if (!sim::BoxesOverlap(vMins, vMaxs, lo, hi))
+		return false;
+	if (!m_pShape || !(m_aAngles == QAngle(0, 0, 0)))
+		return true;
+	return m_pShape->BoxContents(vMins - m_vOrigin, vMaxs - m_vOrigin) != 0;
+}
+
 const QAngle& CBaseEntity::GetCollisionAngles() const
 {
 	static const QAngle aUpright(0, 0, 0);

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine_sdk.h"
+#include "world/brushes.h"
 
 // The game's entity class (the engine interfaces only see it as an opaque type).
 class CBaseEntity : public IServerEntity, public IServerNetworkable, public ICollideable
@@ -57,6 +59,9 @@ public:
 	// Contents the entity shows to traces (0: not hit by traces); hidden entities show none.
 	int TraceContents() const { return IsHidden() ? 0 : m_iContents; }
 	void AbsBounds(Vector& vMins, Vector& vMaxs) const;
+	// The box (world space) overlaps the entity's shape with positive volume: its brushes where it has them
+	// and is not turned, else its box.
+	bool Overlaps(const Vector& vMins, const Vector& vMaxs) const;
 
 	int Index() const { return m_iIndex; }
 	virtual bool IsPlayer() const { return false; }
@@ -75,6 +80,8 @@ public:
 	float m_fRespawnTime = -1.0f; // seconds, -1 when it never respawns
 	float m_fRespawnAt = -1.0f;   // engine time at which a hidden item comes back
 	int m_iOwner = 0;             // entity index of the carrying player, 0 for none
+	// A trigger's brushes in its model's space (offset by m_vOrigin); null: its box is its shape.
+	std::shared_ptr<const sim::CBrushWorld> m_pShape;
 
 private:
 	CBaseHandle m_hRef;

@@ -102,8 +102,25 @@ void CEngineTrace::ClipRayToEntity(const Ray_t& ray, unsigned int fMask, IHandle
 		if (e && e->GetEntityHandle() == pEnt)
 			pBase = e;
 	}
-	ClipToEntity(ray, fMask, pBase, pTrace);
+	if (pBase && pBase->m_pShape && !pBase->IsHidden() && pBase->m_aAngles == QAngle(0, 0, 0))
+		ClipToShape(ray, fMask, pBase, pTrace);
+	else
+		ClipToEntity(ray, fMask, pBase, pTrace);
 	Finish(ray, pTrace);
+}
+
+void CEngineTrace::ClipToShape(const Ray_t& ray, unsigned int fMask, CBaseEntity* pEnt, trace_t* pTrace)
+{
+	CWorldHit w = pEnt->m_pShape->Trace(ray.m_Start - pEnt->m_vOrigin, ray.m_Delta, ray.m_Extents, fMask);
+	if (w.m_iBrush < 0)
+		return;
+	Take(w.m_cHit, pTrace);
+	if (m_iHitAxis >= 0)
+		m_fHitContact += pEnt->m_vOrigin[m_iHitAxis];
+	pTrace->contents = w.m_iContents;
+	pTrace->m_pEnt = pEnt;
+	pTrace->startsolid = w.m_bStartSolid;
+	pTrace->allsolid = w.m_bAllSolid;
 }
 
 void CEngineTrace::TraceRay(const Ray_t& ray, unsigned int fMask, ITraceFilter* pFilter, trace_t* pTrace)

@@ -1,4 +1,4 @@
-// Traces through world boxes and entity collision boxes.
+// Traces through world boxes and entity collision boxes (a trigger's own brushes when asked for it alone).
 #pragma once
 
 #include "entities/edicts.h"
@@ -26,6 +26,8 @@ private:
 	void Begin(const Ray_t& ray, trace_t* pTrace);
 	void Finish(const Ray_t& ray, trace_t* pTrace);
 	void ClipToEntity(const Ray_t& ray, unsigned int fMask, CBaseEntity* pEnt, trace_t* pTrace);
+	// A trigger's brushes, which ClipRayToEntity meets though traces pass through the trigger.
+	void ClipToShape(const Ray_t& ray, unsigned int fMask, CBaseEntity* pEnt, trace_t* pTrace);
 	void Take(const CSweepHit& h, trace_t* pTrace);
 
 	int m_iHitAxis = -1;       // axis of the nearest hit face during one trace

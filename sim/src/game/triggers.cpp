@@ -83,9 +83,10 @@ void CGameRules::Triggers(CPlayer& p)
 				e->m_fRespawnAt = now + std::max(1.0f, (float)std::atof(e->KeyValue("wait").c_str()));
 			continue;
 		}
-		// Touching counts: a jump pad's volume often ends at the surface the player stands on.
+		// Touching counts: a jump pad's volume often ends at the surface the player stands on. A trigger
+		// acts on a player whose box meets its brushes, not merely their bounds.
 		const Vector vTouch(1, 1, 1);
-		if (!BoxesOverlap(lo, hi, elo - vTouch, ehi + vTouch))
+		if (!e->Overlaps(lo - vTouch, hi + vTouch))
 			continue;
 		if (c == "trigger_teleport")
 		{

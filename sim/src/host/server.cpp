@@ -895,6 +895,7 @@ edict_t* CServer::SpawnEntity(const CEntityDef& d)
 	e->m_vMins = d.m_vMins;
 	e->m_vMaxs = d.m_vMaxs;
 	e->m_sModel = d.m_sModel;
+	e->m_pShape = d.m_pShape;
 	if (!d.m_sModel.empty())
 		e->m_iModelIndex = m_pEngine->PrecacheModel(d.m_sModel.c_str(), false);
 	e->m_iContents = d.m_iContents >= 0 ? d.m_iContents : CGameRules::DefaultContents(d.m_sClassName);

@@ -315,6 +315,18 @@ bool SettleQuakeSpawn(const CBrushWorld& world, Vector& vOrigin)
 	return false;
 }
 
+// A trigger's brushes as one small world; null when none of them bounds a volume (its box stands in).
+std::shared_ptr<const CBrushWorld> TriggerShape(const CModelBounds& m)
+{
+	auto pShape = std::make_shared<CBrushWorld>();
+	for (const std::vector<CPlane>& aPlanes : m.m_aBrushes)
+		pShape->AddBrush(aPlanes, CONTENTS_SOLID);
+	if (pShape->Empty())
+		return nullptr;
+	pShape->Build();
+	return pShape;
+}
+
 } // namespace
 
 void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector<CModelBounds>& aModels,
@@ -415,9 +427,13 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 			e.m_sModel = sModel;
 			e.m_vMins = aModels[iModel].m_vMins;
 			e.m_vMaxs = aModels[iModel].m_vMaxs;
-			// Triggers are volumes the game tests, not solid.
+			// Triggers are volumes the game tests, not solid: the volume their brushes bound (a slanted or
+			// diamond-shaped one fills only part of its box).
 			if (sClass.compare(0, 8, "trigger_") == 0)
+			{
 				e.m_iContents = 0;
+				e.m_pShape = TriggerShape(aModels[iModel]);
+			}
 		}
 		else if (e.m_sModel.empty())
 			e.m_sModel = sModel;

@@ -44,11 +44,12 @@ private:
 // Reads the entity lump's text: { "key" "value" ... } blocks. False with a message on bad text.
 bool ParseEntities(const char* pText, size_t iLength, std::vector<TKeyValues>& aOut, std::string& sError);
 
-// Bounds of a brush model ("*N" of an entity).
+// Bounds of a brush model ("*N" of an entity) and its brushes' planes, in the model's space.
 struct CModelBounds
 {
 	Vector m_vMins;
 	Vector m_vMaxs;
+	std::vector<std::vector<CPlane>> m_aBrushes;
 };
 
 enum EBspKind

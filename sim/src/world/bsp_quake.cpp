@@ -118,6 +118,38 @@ int EngineContents(int iQuake)
 
 Vector V(const float* a) { return Vector(a[0], a[1], a[2]); }
 
+// The planes, engine contents and ladder surface of brush b; false with a message when it names sides, planes
+// or a shader the file does not hold.
+bool ReadBrush(const CLump& brushes, const CLump& sides, const CLump& planes, const CLump& shaders, int b,
+               std::vector<CPlane>& aPlanes, int& iContents, bool& bLadder, std::string& sError)
+{
+	CQBrush br = brushes.At<CQBrush>(b);
+	if (br.m_iShader < 0 || br.m_iShader >= shaders.Count() || br.m_iFirstSide < 0 || br.m_iSides < 0 ||
+	    br.m_iFirstSide > sides.Count() || br.m_iSides > sides.Count() - br.m_iFirstSide)
+	{
+		sError = "IBSP brush " + std::to_string(b) + " names sides or a shader the file does not hold";
+		return false;
+	}
+	iContents = EngineContents(shaders.At<CQShader>(br.m_iShader).m_iContents);
+	bLadder = false;
+	aPlanes.clear();
+	for (int s = br.m_iFirstSide; s < br.m_iFirstSide + br.m_iSides; ++s)
+	{
+		CQBrushSide side = sides.At<CQBrushSide>(s);
+		if (side.m_iPlane < 0 || side.m_iPlane >= planes.Count())
+		{
+			sError = "IBSP brush side " + std::to_string(s) + " names a plane the file does not hold";
+			return false;
+		}
+		if (side.m_iShader >= 0 && side.m_iShader < shaders.Count() &&
+		    (shaders.At<CQShader>(side.m_iShader).m_iSurfaceFlags & FQuakeSurfLadder))
+			bLadder = true;
+		CQPlane p = planes.At<CQPlane>(side.m_iPlane);
+		aPlanes.push_back({V(p.m_aNormal), p.m_fDist});
+	}
+	return true;
+}
+
 // A point of the biquadratic patch piece with control points c[row][column].
 Vector Bezier(const Vector c[3][3], float u, float v)
 {
@@ -286,30 +318,11 @@ bool LoadQuake(const std::string& sFile, CMap& map, std::string& sError)
 	int iLost = 0;
 	for (int b = world.m_iFirstBrush; b < world.m_iFirstBrush + world.m_iBrushes; ++b)
 	{
-		CQBrush br = brushes.At<CQBrush>(b);
-		if (br.m_iShader < 0 || br.m_iShader >= shaders.Count() || br.m_iFirstSide < 0 || br.m_iSides < 0 ||
-		    br.m_iFirstSide > sides.Count() || br.m_iSides > sides.Count() - br.m_iFirstSide)
-		{
-			sError = "IBSP brush " + std::to_string(b) + " names sides or a shader the file does not hold";
-			return false;
-		}
-		int iContents = EngineContents(shaders.At<CQShader>(br.m_iShader).m_iContents);
 		std::vector<CPlane> aPlanes;
+		int iContents = 0;
 		bool bLadder = false;
-		for (int s = br.m_iFirstSide; s < br.m_iFirstSide + br.m_iSides; ++s)
-		{
-			CQBrushSide side = sides.At<CQBrushSide>(s);
-			if (side.m_iPlane < 0 || side.m_iPlane >= planes.Count())
-			{
-				sError = "IBSP brush side " + std::to_string(s) + " names a plane the file does not hold";
-				return false;
-			}
-			if (side.m_iShader >= 0 && side.m_iShader < shaders.Count() &&
-			    (shaders.At<CQShader>(side.m_iShader).m_iSurfaceFlags & FQuakeSurfLadder))
-				bLadder = true;
-			CQPlane p = planes.At<CQPlane>(side.m_iPlane);
-			aPlanes.push_back({V(p.m_aNormal), p.m_fDist});
-		}
+		if (!ReadBrush(brushes, sides, planes, shaders, b, aPlanes, iContents, bLadder, sError))
+			return false;
 		if (iContents && !map.m_cWorld.AddBrush(aPlanes, iContents))
 			++iLost;
 		// A ladder is climbed from beside it: a thin non-solid skin around the brush.
@@ -356,7 +369,24 @@ bool LoadQuake(const std::string& sFile, CMap& map, std::string& sError)
 	for (int i = 0; i < models.Count(); ++i)
 	{
 		CQModel m = models.At<CQModel>(i);
-		aModels.push_back({V(m.m_aMins), V(m.m_aMaxs)});
+		aModels.push_back({V(m.m_aMins), V(m.m_aMaxs), {}});
+		if (i == 0)
+			continue;
+		if (m.m_iFirstBrush < 0 || m.m_iBrushes < 0 || m.m_iFirstBrush > brushes.Count() ||
+		    m.m_iBrushes > brushes.Count() - m.m_iFirstBrush)
+		{
+			sError = "IBSP model " + std::to_string(i) + " names brushes the file does not hold";
+			return false;
+		}
+		for (int b = m.m_iFirstBrush; b < m.m_iFirstBrush + m.m_iBrushes; ++b)
+		{
+			std::vector<CPlane> aPlanes;
+			int iContents = 0;
+			bool bLadder = false;
+			if (!ReadBrush(brushes, sides, planes, shaders, b, aPlanes, iContents, bLadder, sError))
+				return false;
+			aModels.back().m_aBrushes.push_back(std::move(aPlanes));
+		}
 	}
 	if (!AddEntities(aLumps[ELumpEntities], aModels, EBspKindQuake, map, sError))
 		return false;

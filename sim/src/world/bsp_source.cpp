@@ -1,6 +1,7 @@
 // Source "VBSP" versions 19 to 21: the world's brushes (those reached through the world model's tree),
 // brush models and entities.
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "world/bsp_file.h"
@@ -176,6 +177,74 @@ bool WorldBrushes(const CLump& nodes, const CLump& leafs, size_t iLeafSize, cons
 		CVNode n = nodes.At<CVNode>(c);
 		aStack.push_back(n.m_aChildren[0]);
 		aStack.push_back(n.m_aChildren[1]);
+	}
+	return true;
+}
+
+// Brushes of a brush model: those in the leaves below its head node; false (aOut partly filled) when the
+// walk would take more than iBudget steps (a tree that loops) or names nodes, leaves or brushes the file does
+// not hold. Each node or leaf visited takes one step of iBudget.
+bool ModelBrushes(const CLump& nodes, const CLump& leafs, size_t iLeafSize, const CLump& leafBrushes, int iHead,
+                  int iBrushCount, std::set<int>& aOut, int64_t& iBudget)
+{
+	std::vector<int> aStack{iHead};
+	while (!aStack.empty())
+	{
+		if (--iBudget < 0)
+			return false;
+		int c = aStack.back();
+		aStack.pop_back();
+		if (c >= 0)
+		{
+			if (c >= nodes.Count())
+				return false;
+			CVNode n = nodes.At<CVNode>(c);
+			aStack.push_back(n.m_aChildren[0]);
+			aStack.push_back(n.m_aChildren[1]);
+			continue;
+		}
+		int iLeaf = -(c + 1);
+		if (iLeaf >= leafs.Count())
+			return false;
+		CVLeafStart l;
+		std::memcpy(&l, leafs.Bytes() + (size_t)iLeaf * iLeafSize, sizeof(l));
+		if ((int)l.m_iFirstBrush + (int)l.m_iBrushes > leafBrushes.Count())
+			return false;
+		for (int i = l.m_iFirstBrush; i < (int)l.m_iFirstBrush + (int)l.m_iBrushes; ++i)
+		{
+			int b = leafBrushes.At<uint16_t>(i);
+			if (b >= iBrushCount)
+				return false;
+			aOut.insert(b);
+		}
+	}
+	return true;
+}
+
+// The planes and contents of brush b; false with a message when it names sides or planes the file does not
+// hold.
+bool ReadBrush(const CLump& brushes, const CLump& sides, const CLump& planes, int b, std::vector<CPlane>& aPlanes,
+               int& iContents, std::string& sError)
+{
+	CVBrush br = brushes.At<CVBrush>(b);
+	if (br.m_iFirstSide < 0 || br.m_iSides < 0 || br.m_iFirstSide > sides.Count() ||
+	    br.m_iSides > sides.Count() - br.m_iFirstSide)
+	{
+		sError = "VBSP brush " + std::to_string(b) + " names sides the file does not hold";
+		return false;
+	}
+	iContents = br.m_iContents;
+	aPlanes.clear();
+	for (int s = br.m_iFirstSide; s < br.m_iFirstSide + br.m_iSides; ++s)
+	{
+		CVBrushSide side = sides.At<CVBrushSide>(s);
+		if (side.m_iPlane >= planes.Count())
+		{
+			sError = "VBSP brush side " + std::to_string(s) + " names a plane the file does not hold";
+			return false;
+		}
+		CVPlane p = planes.At<CVPlane>(side.m_iPlane);
+		aPlanes.push_back({V(p.m_aNormal), p.m_fDist});
 	}
 	return true;
 }
@@ -433,28 +502,13 @@ bool LoadSource(const std::string& sFile, CMap& map, std::string& sError)
 	int iLost = 0;
 	for (int b = 0; b < brushes.Count(); ++b)
 	{
-		CVBrush br = brushes.At<CVBrush>(b);
-		if (br.m_iFirstSide < 0 || br.m_iSides < 0 || br.m_iFirstSide > sides.Count() ||
-		    br.m_iSides > sides.Count() - br.m_iFirstSide)
-		{
-			sError = "VBSP brush " + std::to_string(b) + " names sides the file does not hold";
+		std::vector<CPlane> aPlanes;
+		int iContents = 0;
+		if (!ReadBrush(brushes, sides, planes, b, aPlanes, iContents, sError))
 			return false;
-		}
-		int iContents = br.m_iContents & kKeptContents;
+		iContents &= kKeptContents;
 		if (!aWorld[b] || !iContents)
 			continue;
-		std::vector<CPlane> aPlanes;
-		for (int s = br.m_iFirstSide; s < br.m_iFirstSide + br.m_iSides; ++s)
-		{
-			CVBrushSide side = sides.At<CVBrushSide>(s);
-			if (side.m_iPlane >= planes.Count())
-			{
-				sError = "VBSP brush side " + std::to_string(s) + " names a plane the file does not hold";
-				return false;
-			}
-			CVPlane p = planes.At<CVPlane>(side.m_iPlane);
-			aPlanes.push_back({V(p.m_aNormal), p.m_fDist});
-		}
 		if (!map.m_cWorld.AddBrush(aPlanes, iContents))
 			++iLost;
 	}
@@ -466,10 +520,27 @@ bool LoadSource(const std::string& sFile, CMap& map, std::string& sError)
 	if (HasStaticProps(aLumps[ELumpGame]))
 		map.m_sNotes += "Static props are not simulated.\n";
 	std::vector<CModelBounds> aModels;
+	// The brush models' trees share no node in a sound file: twice the nodes bound the walk of a hostile one.
+	int64_t iWalkBudget = 2 * (int64_t)aLumps[ELumpNodes].Count() + 1024;
 	for (int i = 0; i < models.Count(); ++i)
 	{
 		CVModel m = models.At<CVModel>(i);
-		aModels.push_back({V(m.m_aMins), V(m.m_aMaxs)});
+		aModels.push_back({V(m.m_aMins), V(m.m_aMaxs), {}});
+		// A brush model's brushes: those in the leaves below its own head node.
+		if (i == 0 || aLumps[ELumpNodes].Count() == 0)
+			continue;
+		std::set<int> aOwn;
+		if (!ModelBrushes(aLumps[ELumpNodes], aLumps[ELumpLeafs], iLeafSize, aLumps[ELumpLeafBrushes], m.m_iHeadNode,
+		                  brushes.Count(), aOwn, iWalkBudget))
+			continue; // a tree too tangled to walk: the model keeps its box
+		for (int b : aOwn)
+		{
+			std::vector<CPlane> aPlanes;
+			int iContents = 0;
+			if (!ReadBrush(brushes, sides, planes, b, aPlanes, iContents, sError))
+				return false;
+			aModels.back().m_aBrushes.push_back(std::move(aPlanes));
+		}
 	}
 	if (!AddEntities(aLumps[ELumpEntities], aModels, EBspKindSource, map, sError))
 		return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct CEntityDef
 	std::map<std::string, std::string> m_aKeyValues;
 	float m_fRespawnTime = -1.0f; // -1: the game rules' default for the class
 	int m_iContents = -1;         // -1: default for the class
+	// A trigger's brushes in its model's space (offset by its origin): the volume the game tests a player
+	// against. Null: its box.
+	std::shared_ptr<const CBrushWorld> m_pShape;
 };
 
 // Visibility cluster: a box and the clusters it sees (itself always).
