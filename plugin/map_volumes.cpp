@@ -19,6 +19,13 @@ const float fDestinationDistance = 64.0f;
 // A player steps this far into a volume, when it is wide enough: his whole box past its side, so that one
 // walking off a ledge over it falls in.
 const float fEntryInset = fHalfWidth + 4.0f;
+// A volume that fills only part of its box is looked for on a grid this fine (coarser over a big box, at most
+// iEntryGridMost points a side), with a column of this half width standing on the feet, as tall as a standing
+// player.
+const float fEntryGrid = 8.0f;
+const int iEntryGridMost = 32;
+const float fEntryColumn = 4.0f;
+const float fStandingHeight = 72.0f;
 // Paths a player walks: no longer than the reachability test allows, no higher than a jump.
 const float fLongestWalk = 256.0f;
 const float fHighestStep = 56.0f;
@@ -75,6 +82,13 @@ bool FindTarget(const char* szName, Vector& vOrigin)
         return true;
     }
     return false;
+}
+
+// The engine's handle of the entity at that index; null when it is gone.
+IHandleEntity* HandleOf(int iEntity)
+{
+    edict_t* pEdict = pEngineServer->PEntityOfEntIndex(iEntity);
+    return pEdict && !pEdict->IsFree() ? pEdict->GetUnknown() : nullptr;
 }
 
 bool BoxesTouch(const Vector& aMins, const Vector& aMaxs, const Vector& bMins, const Vector& bMaxs)
@@ -230,6 +244,11 @@ void CMapVolumes::MapLoaded()
             TVX_LOG(ELogLevelDebug, nullptr, "%s %d sends nowhere, left out.", szClass, i);
             continue;
         }
+        // A box as large as the trigger's own meets its brushes if the engine traces against them at all.
+        float fWhole;
+        Vector vMiddle = (v.vMins + v.vMaxs) * 0.5f;
+        v.bShape = true;
+        v.bShape = ShapeMet(v, vMiddle, vMiddle, (v.vMaxs - v.vMins) * 0.5f, fWhole);
         m_aVolumes.push_back(v);
     }
 }
@@ -267,11 +286,40 @@ void CMapVolumes::MapUnloaded()
     m_aOpenedByPlayers.clear();
 }
 
+bool CMapVolumes::ShapeMet(const CVolume& v, const Vector& vFrom, const Vector& vTo, const Vector& vExtents,
+                           float& fFraction)
+{
+    IHandleEntity* pHandle = v.bShape ? HandleOf(v.iEntity) : nullptr;
+    if (pHandle == nullptr)
+        return false;
+    const Vector vGrown = vExtents + Vector(fTouch, fTouch, fTouch);
+    Ray_t cRay;
+    cRay.Init(vFrom, vTo, -vGrown, vGrown);
+    trace_t tr;
+    pEngineTrace->ClipRayToEntity(cRay, MASK_ALL, pHandle, &tr);
+    if (!tr.startsolid && !(tr.fraction < 1.0f))
+        return false;
+    fFraction = tr.startsolid ? 0.0f : tr.fraction;
+    return true;
+}
+
+bool CMapVolumes::ShapeTouches(const CVolume& v, const Vector& vMins, const Vector& vMaxs)
+{
+    if (!v.bShape)
+        return true;
+    float fFraction;
+    Vector vMiddle = (vMins + vMaxs) * 0.5f;
+    return ShapeMet(v, vMiddle, vMiddle, (vMaxs - vMins) * 0.5f, fFraction);
+}
+
 int CMapVolumes::TouchingBox(const Vector& vMins, const Vector& vMaxs)
 {
     for (int i = 0; i < m_aVolumes.size(); ++i)
-        if (m_aVolumes[i].iType != EVolumeLift && BoxesTouch(vMins, vMaxs, m_aVolumes[i].vMins, m_aVolumes[i].vMaxs))
+    {
+        const CVolume& v = m_aVolumes[i];
+        if (v.iType != EVolumeLift && BoxesTouch(vMins, vMaxs, v.vMins, v.vMaxs) && ShapeTouches(v, vMins, vMaxs))
             return i;
+    }
     return -1;
 }
 
@@ -282,9 +330,11 @@ int CMapVolumes::Touching(const Vector& vFeet, float fHeight)
 
 bool CMapVolumes::Touches(int iVolume, const Vector& vFeet, float fHeight)
 {
-    return iVolume >= 0 && iVolume < m_aVolumes.size() &&
-           BoxesTouch(vFeet + Vector(-fHalfWidth, -fHalfWidth, 0.0f), vFeet + Vector(fHalfWidth, fHalfWidth, fHeight),
-                      m_aVolumes[iVolume].vMins, m_aVolumes[iVolume].vMaxs);
+    if (iVolume < 0 || iVolume >= m_aVolumes.size())
+        return false;
+    const CVolume& v = m_aVolumes[iVolume];
+    Vector vMins = vFeet + Vector(-fHalfWidth, -fHalfWidth, 0.0f), vMaxs = vFeet + Vector(fHalfWidth, fHalfWidth, fHeight);
+    return BoxesTouch(vMins, vMaxs, v.vMins, v.vMaxs) && ShapeTouches(v, vMins, vMaxs);
 }
 
 int CMapVolumes::FirstOnWay(int iExcept, const Vector& vFrom, const Vector& vTo, float fHeight, float& fFraction)
@@ -298,8 +348,14 @@ int CMapVolumes::FirstOnWay(int iExcept, const Vector& vFrom, const Vector& vTo,
         Vector vLow = v.vMins - Vector(fHalfWidth + fTouch, fHalfWidth + fTouch, fHeight + fTouch);
         Vector vHigh = v.vMaxs + Vector(fHalfWidth + fTouch, fHalfWidth + fTouch, fTouch);
         float fEntry;
-        if (i != iExcept && v.iType != EVolumeLift && SegmentEntersBox(vFrom, vTo, vLow, vHigh, 3, fEntry) &&
-            fEntry < fFraction)
+        if (i == iExcept || v.iType == EVolumeLift || !SegmentEntersBox(vFrom, vTo, vLow, vHigh, 3, fEntry) ||
+            fEntry >= fFraction)
+            continue;
+        // Past the box's side, the way may still miss the brushes inside it.
+        const Vector vHalf(fHalfWidth, fHalfWidth, fHeight * 0.5f);
+        if (v.bShape && !ShapeMet(v, vFrom + Vector(0.0f, 0.0f, vHalf.z), vTo + Vector(0.0f, 0.0f, vHalf.z), vHalf, fEntry))
+            continue;
+        if (fEntry < fFraction)
         {
             fFraction = fEntry;
             iFirst = i;
@@ -369,6 +425,22 @@ int CMapVolumes::ThrowsInto(int iVolume, const Vector& vFrom)
     return Throw(iVolume, vEntry, vVelocity) ? FollowThrows(iVolume, vEntry, vVelocity) : -1;
 }
 
+bool CMapVolumes::SendsOnTowards(int iTeleport, const Vector& vToFeet, float& fOff)
+{
+    Vector vFeet = m_aVolumes[iTeleport].vTarget, vVelocity;
+    int iPad = Touching(vFeet, fStandingHeight);
+    if (iPad == -1 || m_aVolumes[iPad].iType != EVolumePush || !Throw(iPad, vFeet, vVelocity))
+        return false;
+    int iNext = FollowThrows(iPad, vFeet, vVelocity);
+    if (iNext != -1)
+    {
+        fOff = m_aVolumes[iNext].vTarget.DistTo(vToFeet);
+        return iNext != iTeleport && fOff <= fDestinationDistance;
+    }
+    fOff = DistanceToRay2D(vToFeet, vFeet, vVelocity);
+    return fOff <= fThrowLineDistance;
+}
+
 int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
 {
     const Vector vEye(0.0f, 0.0f, 64.0f);
@@ -392,7 +464,7 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
         else if (v.iType == EVolumeTeleport)
         {
             fOff = v.vTarget.DistTo(vToFeet);
-            if (fOff > fDestinationDistance)
+            if (fOff > fDestinationDistance && !SendsOnTowards(i, vToFeet, fOff))
                 continue;
         }
         else
@@ -450,8 +522,38 @@ Vector CMapVolumes::EntryPoint(int iVolume, const Vector& vFrom)
         return Vector(Clamp(vFeet.x, v.vMins.x + fInset, v.vMaxs.x - fInset),
                       Clamp(vFeet.y, v.vMins.y + fInset, v.vMaxs.y - fInset), v.vMaxs.z);
     }
-    return Vector(Clamp(vFeet.x, v.vMins.x + fEntryInset, v.vMaxs.x - fEntryInset),
+    Vector vEntry(Clamp(vFeet.x, v.vMins.x + fEntryInset, v.vMaxs.x - fEntryInset),
                   Clamp(vFeet.y, v.vMins.y + fEntryInset, v.vMaxs.y - fEntryInset), Clamp(vFeet.z, v.vMins.z, v.vMaxs.z));
+    if (!v.bShape || ShapeTouches(v, vEntry + Vector(-fEntryColumn, -fEntryColumn, 0.0f),
+                                  vEntry + Vector(fEntryColumn, fEntryColumn, fStandingHeight)))
+        return vEntry;
+    // The volume fills only part of its box: the nearest place of a grid over it where the feet's column
+    // meets it (a player walking there meets it on the way), else where his box does.
+    Vector vBest = vEntry, vTouched = vEntry;
+    float fBest = -1.0f, fTouched = -1.0f;
+    const float fStepX = std::fmax(fEntryGrid, (v.vMaxs.x - v.vMins.x) / iEntryGridMost),
+                fStepY = std::fmax(fEntryGrid, (v.vMaxs.y - v.vMins.y) / iEntryGridMost);
+    for (float x = v.vMins.x; x <= v.vMaxs.x; x += fStepX)
+        for (float y = v.vMins.y; y <= v.vMaxs.y; y += fStepY)
+        {
+            Vector vAt(x, y, vEntry.z);
+            float fDistance = vAt.DistTo(vFeet);
+            if (fBest >= 0.0f && fDistance >= fBest)
+                continue;
+            if (ShapeTouches(v, vAt + Vector(-fEntryColumn, -fEntryColumn, 0.0f),
+                             vAt + Vector(fEntryColumn, fEntryColumn, fStandingHeight)))
+            {
+                vBest = vAt;
+                fBest = fDistance;
+            }
+            else if ((fTouched < 0.0f || fDistance < fTouched) &&
+                     Touches(iVolume, vAt, fStandingHeight))
+            {
+                vTouched = vAt;
+                fTouched = fDistance;
+            }
+        }
+    return fBest >= 0.0f ? vBest : vTouched;
 }
 
 int CMapVolumes::LiftUnder(const Vector& vFeet, bool bWholly)

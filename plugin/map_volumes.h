@@ -30,6 +30,10 @@ public:
         // Lifts: vMins, vMaxs are the platform at the bottom (where it rests when the map starts), vTarget
         // the middle of its top at the top, fTravel how far it rises.
         float fTravel = 0.0f;
+        // Teleporters and jump pads: the engine answers a trace against the trigger's own brushes, so that a
+        // slanted or diamond-shaped one, which fills only part of its box, is touched where the game touches
+        // it. False: its box is its shape.
+        bool bShape = false;
     };
 
     // The game's gravity (sv_gravity).
@@ -47,7 +51,8 @@ public:
     static const CVolume& Get(int i) { return m_aVolumes[i]; }
 
     // The first teleporter or jump pad a player's box (feet, height, half width 16) touches; -1 none.
-    // Touching counts, as the game acts on a player whose box meets the volume's. Lifts are not touched.
+    // Touching counts, as the game acts on a player whose box meets the volume: its brushes where the engine
+    // gives them, else its box. Lifts are not touched.
     static int Touching(const Vector& vFeet, float fHeight);
     // The same for a box given by its corners.
     static int TouchingBox(const Vector& vMins, const Vector& vMaxs);
@@ -74,7 +79,8 @@ public:
 
     // The volume that a path from a waypoint at vFrom to one at vTo (both eye positions) goes through: one
     // beside vFrom that sends a player towards vTo (a teleporter whose destination lies within 64 units of
-    // vTo's feet, or a jump pad that throws him into such a teleporter; a jump pad whose throw from its entry
+    // vTo's feet, or in a jump pad whose throw heads for vTo or ends in a teleporter sending him there; a jump
+    // pad that throws him into such a teleporter; a jump pad whose throw from its entry
     // point heads for vTo, when vTo lies higher than a jump or farther than a walked path would reach), or a
     // lift vFrom stands on at the bottom whose top comes within a step of vTo's feet, vTo beside it; the best
     // such, -1 none.
@@ -86,7 +92,8 @@ public:
     // The deepest fall a path may take (the game's fall damage: 58 here).
     static constexpr float fDropOnto = 480.0f;
     // Where a player coming from vFrom steps into the volume: the point of its floor nearest to vFrom, a
-    // little inside (on the volume's bottom, or vFrom's height when that lies within the volume). On a
+    // little inside (on the volume's bottom, or vFrom's height when that lies within the volume); of a volume
+    // that fills only part of its box, the nearest such point where a standing player touches it. On a
     // lift: the feet's place on its top at the bottom nearest to vFrom, with the whole hull on it where it
     // is wide enough (its middle where not).
     static Vector EntryPoint(int iVolume, const Vector& vFrom);
@@ -110,6 +117,15 @@ public:
 
 private:
     static void AddLift(edict_t* pEdict, int iEntity);
+    // Teleporter iTeleport's destination lies in a jump pad whose throw (through the pads it meets) heads for
+    // vToFeet or ends in another teleporter whose destination lies near them; fOff: how far off they are.
+    static bool SendsOnTowards(int iTeleport, const Vector& vToFeet, float& fOff);
+    // A box (corners) touches the volume, which its own box already does: its brushes decide where it has them.
+    static bool ShapeTouches(const CVolume& v, const Vector& vMins, const Vector& vMaxs);
+    // How far along the straight way of a box (half size vExtents, centre from vFrom to vTo) it comes to touch
+    // the volume's brushes, 0 to 1; false when it never does. Only for a volume with bShape.
+    static bool ShapeMet(const CVolume& v, const Vector& vFrom, const Vector& vTo, const Vector& vExtents,
+                         float& fFraction);
 
     static kest::vector<CVolume> m_aVolumes;
     static kest::vector<bool> m_aOpenedByPlayers; // by entity index

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "bot_fixture.h"
+#include "quake_map_writer.h"
+#include "test_support.h"
 
 #include "map_volumes.h"
 
@@ -73,6 +75,51 @@ TEST_F(MapVolumesTest, JumpPadsWithoutATargetPushAlongTheirDirection)
     EXPECT_NEAR(0.0f, vVelocity.x, 0.01f);
     EXPECT_NEAR(400.0f / std::sqrt(2.0f), vVelocity.y, 0.01f);
     EXPECT_NEAR(400.0f / std::sqrt(2.0f), vVelocity.z, 0.01f);
+}
+
+// A Quake 3 jump pad shaped as a diamond (|x| + |y| <= 64) in its 128-wide box: a player standing in a corner of
+// the box, clear of the brush, does not touch it; a way across the corner misses it and one across the
+// middle meets it where the box meets the diamond; a player walking in from the corner steps into it where
+// the brush is.
+TEST_F(MapVolumesTest, AVolumeIsTouchedWhereItsBrushIsNotAllOverItsBox)
+{
+    CTempFolder cFolder("diamond_volume");
+    const float r = 0.70710678f;
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+    w.BrushEntity("trigger_push", Vector(-64, -64, 0), Vector(64, 64, 16),
+                  {{Vector(r, r, 0), 64 * r}, {Vector(r, -r, 0), 64 * r}, {Vector(-r, r, 0), 64 * r},
+                   {Vector(-r, -r, 0), 64 * r}},
+                  "\"target\" \"top\"");
+    w.Entity("target_position", Vector(0, 0, 324), "\"targetname\" \"top\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    std::string sMap = cFolder.Path() + "/diamond.bsp";
+    ASSERT_TRUE(w.Write(sMap));
+    Start(ConfigWithNames(""), true, 8, sMap);
+    ASSERT_EQ(1, CMapVolumes::Size());
+    EXPECT_TRUE(CMapVolumes::Get(0).bShape);
+    struct CCase
+    {
+        Vector vFeet;
+        bool bTouches;
+    };
+    for (const CCase& c : {CCase{Vector(56, 56, 0), false}, CCase{Vector(-58, 52, 0), false},
+                           CCase{Vector(40, 0, 0), true}, CCase{Vector(30, -30, 0), true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.vFeet.x << " " << c.vFeet.y);
+        EXPECT_EQ(c.bTouches ? 0 : -1, CMapVolumes::Touching(c.vFeet, 72.0f));
+        EXPECT_EQ(c.bTouches, CMapVolumes::Touches(0, c.vFeet, 72.0f));
+    }
+    float fFraction = 0.0f;
+    // Along x + y = 120 the hull crosses the box's corner, 88 from the middle along the axes' sum at nearest.
+    EXPECT_EQ(-1, CMapVolumes::FirstOnWay(-1, Vector(20, 100, 0), Vector(100, 20, 0), 72.0f, fFraction));
+    ASSERT_EQ(0, CMapVolumes::FirstOnWay(-1, Vector(-200, 0, 0), Vector(200, 0, 0), 72.0f, fFraction));
+    EXPECT_NEAR((-81.0f + 200.0f) / 400.0f, fFraction, 0.01f);
+    // From beyond the box's corner: the box's own nearest point lies off the diamond.
+    Vector vEntry = CMapVolumes::EntryPoint(0, Eye(-150, -150, 0));
+    EXPECT_TRUE(CMapVolumes::Touches(0, vEntry, 72.0f));
+    EXPECT_LT(std::fabs(vEntry.x) + std::fabs(vEntry.y), 64.0f + 2.0f * 4.0f + 2.0f);
+    EXPECT_LT(std::fabs(vEntry.x - vEntry.y), 17.0f);
 }
 
 TEST_F(MapVolumesTest, TeleportersAndJumpPadsAreReadWithWhereTheySendAPlayer)
