@@ -296,21 +296,37 @@ static CVolumeExit& VolumeExit(int iVolume)
     return aVolumeExits[iVolume];
 }
 
-// The sample at the floor under a teleporter's destination, -1 none; looked for once per teleporter.
-static int TeleportExit(int iVolume)
+static int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts, bool& bCrouched);
+
+// The sample at the floor under a teleporter's destination, -1 none; looked for once per teleporter. A
+// destination in a jump pad sends the player on at once: the exit is where that throw lands (bHurts,
+// bCrouched as for the throw). One in another teleporter, or over one, is left out (such chains may loop).
+static int TeleportExit(int iVolume, bool& bHurts, bool& bCrouched)
 {
     CVolumeExit& e = VolumeExit(iVolume);
-    if (e.iSample != -2)
-        return e.iSample;
-    e.iSample = -1;
-    Vector vGround;
-    if (!FindGround(CMapVolumes::Get(iVolume).vTarget + Vector(0.0f, 0.0f, 2.0f), 2.0f + fLongestFall, fCrouchedHeight,
-                    vGround) ||
-        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1) // sent into a volume again: chains are left out
-        return -1;
-    e.iSample = SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
-    if (e.iSample != -1)
-        aSamples[e.iSample].bForced = true;
+    if (e.iSample == -2)
+    {
+        e.iSample = -1;
+        // The standing player the teleporter puts at its destination is what the volumes meet there, before
+        // he falls to any ground: a jump pad throws him on from there.
+        const Vector& vDestination = CMapVolumes::Get(iVolume).vTarget;
+        int iInto = CMapVolumes::Touching(vDestination, (float)CMod::iPlayerHeight);
+        Vector vGround;
+        if (iInto != -1)
+        {
+            if (CMapVolumes::Get(iInto).iType == CMapVolumes::EVolumePush)
+                e.iSample = ThrowLanding(iInto, vDestination, e.bHurts, e.bCrouched);
+        }
+        else if (FindGround(vDestination + Vector(0.0f, 0.0f, 2.0f), 2.0f + fLongestFall, fCrouchedHeight, vGround) &&
+                 CMapVolumes::Touching(vGround, fCrouchedHeight) == -1) // falls into a volume: left out
+        {
+            e.iSample = SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
+            if (e.iSample != -1)
+                aSamples[e.iSample].bForced = true;
+        }
+    }
+    bHurts = e.bHurts;
+    bCrouched = e.bCrouched;
     return e.iSample;
 }
 
@@ -324,7 +340,10 @@ static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool&
         return -1;
     bool bLands = Fly(iVolume, vFeet, vVelocity, fHeight, vLanding, vLandingVelocity, iTeleport);
     if (iTeleport != -1)
-        return TeleportExit(iTeleport);
+    {
+        bool bCrouched;
+        return TeleportExit(iTeleport, bHurts, bCrouched);
+    }
     if (!bLands)
         return -2;
     if (!FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
@@ -375,8 +394,8 @@ static bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove)
         bNewEntry = aEntries[i] != id &&
                     aSamples[aEntries[i]].vFeet.DistToSqr(aSamples[id].vFeet) >= CellSize() * CellSize();
     bool bTeleport = CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumeTeleport, bHurts = false, bCrouched = false;
-    int iExit =
-        bTeleport ? TeleportExit(iVolume) : (bNewEntry ? ThrowLanding(iVolume, vGround, bHurts, bCrouched) : -1);
+    int iExit = bTeleport ? TeleportExit(iVolume, bHurts, bCrouched)
+                          : (bNewEntry ? ThrowLanding(iVolume, vGround, bHurts, bCrouched) : -1);
     if (iExit == -1 || iExit == id)
         return true;
     AddLink(id, iExit, bTeleport ? EMoveTeleport : EMoveThrow);

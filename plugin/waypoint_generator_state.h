@@ -255,6 +255,10 @@ struct CVolumeExit
 {
     int iSample = -2;
     kest::vector<int> aEntries;
+    // A teleporter whose destination lies in a jump pad: the throw from there lands at iSample; whether that
+    // landing hurts and is reached crouched.
+    bool bHurts = false;
+    bool bCrouched = false;
 };
 extern kest::vector<CVolumeExit> aVolumeExits;
 // A way into a teleporter or onto a jump pad, from the sample where it starts to the one where the player

@@ -873,6 +873,74 @@ TEST_F(WaypointGeneratorTest, TeleportersAgainstAWallAreWalkedInto)
     }
 }
 
+// A jump pad shaped as a diamond (|x| + |y| <= 64) in the middle of the floor, which throws a player off the
+// map, with a health kit in a corner of its box but clear of the brush: the game throws only a player who
+// meets the brush, so the kit is covered and a path-test bot walks to it round the diamond, never thrown.
+TEST_F(WaypointGeneratorTest, AJumpPadThrowsOnlyWhereItsBrushIsNotAllOverItsBox)
+{
+    CTempFolder cFolder("diamond_pad");
+    const float r = 0.70710678f;
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+    w.BrushEntity("trigger_push", Vector(-64, -64, 0), Vector(64, 64, 16),
+                  {{Vector(r, r, 0), 64 * r}, {Vector(r, -r, 0), 64 * r}, {Vector(-r, r, 0), 64 * r},
+                   {Vector(-r, -r, 0), 64 * r}},
+                  "\"target\" \"top\"");
+    w.Entity("target_position", Vector(0, 3000, 424), "\"targetname\" \"top\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("info_player_deathmatch", Vector(300, -300, 24));
+    w.Entity("item_health", Vector(54, 54, 16));
+    StartWritten(w, cFolder, "diamond_pad.bsp");
+    Generate();
+    const CWaypointGenerator::CReport& r2 = CWaypointGenerator::GetReport();
+    EXPECT_EQ(2, r2.iSpawnsCovered);
+    EXPECT_EQ(1, r2.iItemsCovered);
+    ExpectCoveredAndConnected();
+    int iSpawn = WaypointAt(-300, 0, 0), iKit = WaypointAt(54, 54, 0);
+    ASSERT_NE(-1, iSpawn);
+    ASSERT_NE(-1, iKit);
+    std::vector<Vector> aTrail;
+    EXPECT_EQ("", WalkFault(iSpawn, iKit, 2000, &aTrail)) << PathName(iSpawn, iKit);
+    for (const Vector& v : aTrail)
+        EXPECT_LT(v.z, 100.0f) << "thrown at (" << v.x << " " << v.y << ")";
+}
+
+// A teleporter whose destination hangs over a pit inside a jump pad, which throws the player on at once onto
+// a platform beyond the pit (a teleporter there leads home): the flood follows the teleporter into the throw,
+// and a path-test bot rides both from beside the teleporter to the platform.
+TEST_F(WaypointGeneratorTest, ATeleporterIntoAJumpPadLeadsWhereThePadThrows)
+{
+    CTempFolder cFolder("teleport_into_pad");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -256, -16), Vector(0, 256, 0));
+    w.Box(Vector(600, -256, 184), Vector(1400, 256, 200));
+    w.BrushEntity("trigger_teleport", Vector(-200, -32, 0), Vector(-136, 32, 64), {}, "\"target\" \"air\"");
+    w.Entity("misc_teleporter_dest", Vector(300, 0, 200), "\"targetname\" \"air\"");
+    w.BrushEntity("trigger_push", Vector(280, -64, 150), Vector(320, 64, 300), {}, "\"target\" \"apex\"");
+    w.Entity("target_position", Vector(700, 0, 424), "\"targetname\" \"apex\"");
+    w.BrushEntity("trigger_teleport", Vector(1300, -32, 200), Vector(1364, 32, 264), {}, "\"target\" \"home\"");
+    w.Entity("misc_teleporter_dest", Vector(-400, 100, 24), "\"targetname\" \"home\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("item_health", Vector(800, 100, 216));
+    StartWritten(w, cFolder, "teleport_into_pad.bsp");
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(1, r.iSpawnsCovered);
+    EXPECT_EQ(1, r.iItemsCovered);
+    ExpectCoveredAndConnected();
+    auto aWays = PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.x < 0.0f && vTo.x > 600.0f; });
+    EXPECT_GE(aWays.size(), 1u);
+    for (const auto& p : aWays)
+    {
+        std::vector<Vector> aTrail;
+        EXPECT_EQ("", WalkFault(p.first, p.second, 1000, &aTrail)) << PathName(p.first, p.second);
+        float fHighest = -1e9f;
+        for (const Vector& v : aTrail)
+            fHighest = std::fmax(fHighest, v.z);
+        EXPECT_GT(fHighest, 300.0f) << PathName(p.first, p.second);
+    }
+}
+
 // Quake 3 maps with one way up onto a platform 96 units or so high, with a health kit on it: the generated
 // graph joins the spawn point on the floor to it where a player walks up (slopes up to the game's walkable
 // normal, 0.7: curved patches, ramps of many small planes) and a path-test bot walks there and back; where the
