@@ -56,6 +56,7 @@ CBuckets cSeenPairs;
 kest::vector<int> aRoomSizes;
 kest::vector<int> aRoomVotes;
 kest::vector<int> aSlides;
+kest::vector<int> aSlideGroups;
 bool bPocketsSearched = false;
 
 static void NextStep(int iNext)
@@ -118,6 +119,7 @@ static void ResetState()
     aVolumeExits.clear();
     aVolumeMoves.clear();
     aSlides.clear();
+    aSlideGroups.clear();
     bPocketsSearched = false;
     aLiftBoardings.clear();
 }

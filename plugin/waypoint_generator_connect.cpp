@@ -242,11 +242,11 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     // the lift under its start, CMapVolumes::Link).
     if (c.iMove == EMoveLift)
         return true;
-    // Carried by a teleporter or a jump pad, or sliding down steep ground: no line of sight, no walk; the flood
-    // traced the way. The path has no flag of its own (a bot finds the volume beside its start,
-    // CMapVolumes::Link; a slide starts with a walk off the edge), but the jump that steps onto a raised
+    // Carried by a teleporter or a jump pad, sliding down steep ground or leaping over a gap: no line of sight,
+    // no walk; the flood traced the way. The path has no flag of its own (a bot finds the volume beside its
+    // start, CMapVolumes::Link; a slide or a leap starts with a walk off the edge), but the jump that steps onto a raised
     // volume, the damage of a landing, and the crouch of a throw flown crouched.
-    if (c.iMove == EMoveTeleport || c.iMove == EMoveThrow || c.iMove == EMoveSlide)
+    if (c.iMove == EMoveTeleport || c.iMove == EMoveThrow || c.iMove == EMoveSlide || c.iMove == EMoveLeap)
     {
         for (int i = 0; i < aVolumeMoves.size(); ++i)
         {

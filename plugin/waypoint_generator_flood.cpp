@@ -817,6 +817,8 @@ static void ExpandOnFoot(int id, int iDir)
         AddLink(id, SampleFound(vGround, false), iMove);
 }
 
+static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFastest, bool& bHurts);
+
 // The sample where a player walking off sample id in direction iDir onto steep ground slides to, -1 none;
 // bHurts: the landing hurts. The slide is traced as a flight from where the hull meets the slope, at a
 // running player's speed.
@@ -830,33 +832,70 @@ static int Slide(int id, int iDir, bool& bHurts)
     const trace_t& tr = Hull(vAbove, vAbove - Vector(0.0f, 0.0f, fStep + fLongestFall), fHeight);
     if (tr.startsolid || tr.fraction >= 1.0f || tr.plane.normal.z >= fMinFloorNormal)
         return -1;
+    return RunningFallLanding(tr.endpos, dx, dy, 1e30f, bHurts);
+}
+
+// The sample where a player running off at vFeet in direction (dx, dy) comes down, -1 none or when he comes
+// down faster than fFastest; bHurts: the landing hurts.
+static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFastest, bool& bHurts)
+{
     Vector vLanding, vLandingVelocity, vGround;
     int iTeleport;
-    if (!Fly(-1, tr.endpos, Vector(dx, dy, 0.0f) * CMod::fPlayerSpeedRun, (float)CMod::iPlayerHeight, vLanding,
+    if (!Fly(-1, vFeet, Vector(dx, dy, 0.0f) * CMod::fPlayerSpeedRun, (float)CMod::iPlayerHeight, vLanding,
              vLandingVelocity, iTeleport) ||
+        -vLandingVelocity.z > fFastest ||
         !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
-        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
+        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1 || Hurts(vGround, fCrouchedHeight))
         return -1;
     float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
     bHurts = -vLandingVelocity.z > fSafeSpeed && !(Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER);
     return SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
 }
 
+// The sample where a player running off sample id in direction iDir, where the ground ends in a gap, comes
+// down beyond it: from the grid point out over the gap at a running player's speed, no deeper than a path
+// may drop and beyond the grid point under him (a plain drop the flood would have found); -1 none. bHurts:
+// the landing hurts.
+static int Leap(int id, int iDir, bool& bHurts)
+{
+    const CSample& s = aSamples[id];
+    if (s.bCrouchOnly)
+        return -1;
+    const float dx = (float)aDirections[iDir][0], dy = (float)aDirections[iDir][1];
+    const float fStepXY = (float)CWaypointGenerator::iSampleStep;
+    const Vector vUp(0.0f, 0.0f, 1.0f);
+    Vector vOver((s.iColumnX + dx) * fStepXY, (s.iColumnY + dy) * fStepXY, s.vFeet.z);
+    const trace_t& tr = Hull(s.vFeet + vUp, vOver + vUp, (float)CMod::iPlayerHeight);
+    if (tr.startsolid || tr.fraction < 1.0f)
+        return -1;
+    const float fFastest = std::sqrt(2.0f * CMapVolumes::fGravity * fDeepestDrop);
+    int iTo = RunningFallLanding(vOver, dx, dy, fFastest, bHurts);
+    if (iTo == -1 || s.vFeet.z - aSamples[iTo].vFeet.z <= fStep ||
+        (aSamples[iTo].vFeet - s.vFeet).Length2D() <= 1.5f * fStepXY)
+        return -1;
+    return iTo;
+}
+
 // A spawn point on a hill top or a ledge ringed by steep ground: the flood's moves from it stay within a few
 // samples that hold no other spawn point, yet a player walking off the edge slides down the slope. Once
 // the flood has run out, each such pocket (at most iMostPocketSamples samples) gets a slide per direction
-// its samples meet steep ground, and the flood goes on from where the slides end. One slice: true when done.
+// its samples meet steep ground, and the flood goes on from where the slides end. A pocket round a spawn
+// point or an item that a gap edges (a platform a jump pad or teleporter puts a player on) gets a leap per
+// direction: the first of up to iMostLeapTries samples on that side whose leap lands. One slice: true when
+// done.
 bool SlideOutOfPockets()
 {
-    const int iMostPocketSamples = 256;
-    // Stage 0: the pockets, a spawn point's sample at a time; stage 1: their slides, one at a time.
-    while (iStage == 0 && iIndex < aSpawnSamples.size())
+    const int iMostPocketSamples = 256, iMostLeapTries = 16;
+    // Stage 0: the pockets, a seed point's sample at a time; stage 1: their ways out, one at a time.
+    while (iStage == 0 && iIndex < aSeedInfo.size())
     {
-        int iSpawn = aSpawnSamples[iIndex++];
+        const CSeedPoint& cSeed = aSeedInfo[iIndex++];
+        if (cSeed.iSample == -1)
+            continue;
         ++iVisitStamp;
         aFront.clear();
-        aFront.push_back(iSpawn);
-        aSamples[iSpawn].iVisit = iVisitStamp;
+        aFront.push_back(cSeed.iSample);
+        aSamples[cSeed.iSample].iVisit = iVisitStamp;
         for (int h = 0; h < aFront.size() && aFront.size() <= iMostPocketSamples; ++h)
         {
             const kest::vector<CLink>& aLinks = aSamples[aFront[h]].aLinks;
@@ -871,30 +910,52 @@ bool SlideOutOfPockets()
         for (int i = 0; i < aSpawnSamples.size() && !bOtherSpawn; ++i)
             bOtherSpawn = aSamples[aSpawnSamples[i]].iVisit != iVisitStamp;
         // A closed pocket, and spawn points elsewhere: the first of its samples that meets steep ground in
-        // each direction.
+        // each direction (round a spawn point), and those that meet a gap.
         for (int d = 0; d < 4 && bOtherSpawn && aFront.size() <= iMostPocketSamples; ++d)
+        {
+            bool bSlide = false;
+            int iLeaps = 0, iGroup = aSlideGroups.size() ? aSlideGroups.back() + 1 : 0;
             for (int h = 0; h < aFront.size(); ++h)
-                if (aSamples[aFront[h]].aMoveFail[d] == EMoveFailSteep)
+            {
+                int iFail = aSamples[aFront[h]].aMoveFail[d];
+                if (iFail == EMoveFailSteep && cSeed.bSpawn && !bSlide)
                 {
-                    aSlides.push_back(aFront[h] * 4 + d);
-                    break;
+                    bSlide = true;
+                    aSlides.push_back((aFront[h] * 4 + d) * 2);
+                    aSlideGroups.push_back(iGroup++);
                 }
+                else if (iFail == EMoveFailHole && iLeaps < iMostLeapTries)
+                {
+                    ++iLeaps;
+                    aSlides.push_back((aFront[h] * 4 + d) * 2 + 1);
+                    aSlideGroups.push_back(iGroup);
+                }
+            }
+        }
         if (!Visited(aFront.size() + aSpawnSamples.size()))
             return false;
     }
     iStage = 1;
     while (iHead < aSlides.size())
     {
-        int id = aSlides[iHead] / 4, iDir = aSlides[iHead] % 4;
-        ++iHead;
+        int iWay = iHead++;
+        int id = aSlides[iWay] / 8, iDir = aSlides[iWay] / 2 % 4;
+        bool bLeap = (aSlides[iWay] & 1) != 0;
+        // One way out of each side of a pocket.
+        if (iWay > 0 && aSlideGroups[iWay] == aSlideGroups[iWay - 1] && aSlides[iWay - 1] < 0)
+        {
+            aSlides[iWay] = -1;
+            continue;
+        }
         bool bHurts = false;
-        int iTo = Slide(id, iDir, bHurts);
+        int iTo = bLeap ? Leap(id, iDir, bHurts) : Slide(id, iDir, bHurts);
         if (iTo != -1 && iTo != id)
         {
             aSamples[id].aMoveFail[iDir] = EMoveFailNone;
             aSamples[id].bForced = aSamples[iTo].bForced = true;
-            AddLink(id, iTo, EMoveSlide);
+            AddLink(id, iTo, bLeap ? EMoveLeap : EMoveSlide);
             aVolumeMoves.push_back(CVolumeMove{id, iTo, EMoveWalk, bHurts, false});
+            aSlides[iWay] = -1;
         }
         if (iUnitsLeft <= 0)
             return false;

@@ -130,7 +130,7 @@ static int RunUp(int iTakeOff, int iLanding, int iSteps)
 bool IsLedgeMove(int iMove)
 {
     return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder || iMove == EMoveOffLedge ||
-           iMove == EMoveTeleport || iMove == EMoveThrow || iMove == EMoveSlide ||
+           iMove == EMoveTeleport || iMove == EMoveThrow || iMove == EMoveSlide || iMove == EMoveLeap ||
            iMove == EMoveWaterJump || iMove == EMoveLift;
 }
 

@@ -13,7 +13,9 @@
 //   pads and teleporters it meets, steered towards the pad's aim in the air, and flown crouched when a
 //   standing player finds no landing. Doors that open for a player coming near don't stop the hull. When the flood
 //   has run out, a spawn point whose moves stay within a small pocket ringed by steep ground (a hill top)
-//   gets slides down the slopes, traced like a throw's flight, and the flood goes on from where they end.
+//   gets slides down the slopes, traced like a throw's flight, and the flood goes on from where they end; a
+//   pocket round a spawn point or an item, edged by a gap, gets a leap off each side (a running player's fall
+//   over the gap) down onto the ground beyond, where that lands within the deepest drop a path may take.
 //   A player whose waist is under water swims: up to the surface (or a ceiling), across, and down to the
 //   floor beyond; and at the surface out of the water onto a ledge the game's water jump reaches. Paths
 //   between two places under water take the straight way a swimmer heads along.
@@ -66,6 +68,7 @@ enum
     EMoveSwim,     // up through water to its surface (or a ceiling), across, and down to the floor there
     EMoveWaterJump, // up to the surface and out of the water onto a ledge
     EMoveLift,     // standing on a lift at the bottom, carried up and off onto a landing beside its top
+    EMoveLeap,     // off a pocket's edge over a gap, at a running player's speed, down onto the ground beyond
 };
 
 const float fHalfWidth = 16.0f;                     // a player's hull is 32 units wide
@@ -116,7 +119,7 @@ enum
 };
 const char* const aMoveNames[] = {"walk",      "drop",     "damage", "jump",  "crouch-jump", "ladder",
                                   "off-ledge", "teleport", "throw",  "slide", "swim",        "water jump",
-                                  "lift"};
+                                  "lift",      "leap"};
 const char* const aMoveFailNames[EMoveFailCount] = {"none", "wall", "hole", "steep ground", "in solid",
                                                     "ladder without landing"};
 
@@ -304,7 +307,8 @@ extern kest::vector<int> aForcedNew;   // samples forced since the last selectio
 extern CBuckets cSeenPairs;            // of the candidates: pairs of this round -> index into aCandidates
 extern kest::vector<int> aRoomSizes;   // samples per room
 extern kest::vector<int> aRoomVotes;   // per chosen sample: the room its waypoint takes, -1 none
-extern kest::vector<int> aSlides;      // of the pocket search: sample * 4 + direction of each slide to trace
+extern kest::vector<int> aSlides;      // of the pocket search: (sample * 4 + direction) * 2 + leap of each way
+extern kest::vector<int> aSlideGroups; // per way of aSlides: its group (a pocket's side); one way out of each
 extern bool bPocketsSearched;          // the flood went on from the pockets' slides
 
 // Budget of the frame (waypoint_generator.cpp).

@@ -98,6 +98,18 @@ protected:
         ASSERT_GT(CWaypoints::Size(), 0);
     }
 
+    // A Quake 3 map the test wrote, generated whole: its spawn points and items all covered, one component.
+    void GenerateWrittenWhole(const CQuakeMapWriter& w, const CTempFolder& cFolder, const char* szName, int iSpawns,
+                              int iItems)
+    {
+        StartWritten(w, cFolder, szName);
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(iSpawns, r.iSpawnsCovered);
+        EXPECT_EQ(iItems, r.iItemsCovered);
+        ExpectCoveredAndConnected();
+    }
+
     // A map of the tests generated whole: its spawn points and items all covered, one component.
     void GenerateWhole(const std::string& sMap, int iSpawns, int iItems)
     {
@@ -890,12 +902,7 @@ TEST_F(WaypointGeneratorTest, AJumpPadThrowsOnlyWhereItsBrushIsNotAllOverItsBox)
     w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
     w.Entity("info_player_deathmatch", Vector(300, -300, 24));
     w.Entity("item_health", Vector(54, 54, 16));
-    StartWritten(w, cFolder, "diamond_pad.bsp");
-    Generate();
-    const CWaypointGenerator::CReport& r2 = CWaypointGenerator::GetReport();
-    EXPECT_EQ(2, r2.iSpawnsCovered);
-    EXPECT_EQ(1, r2.iItemsCovered);
-    ExpectCoveredAndConnected();
+    GenerateWrittenWhole(w, cFolder, "diamond_pad.bsp", 2, 1);
     int iSpawn = WaypointAt(-300, 0, 0), iKit = WaypointAt(54, 54, 0);
     ASSERT_NE(-1, iSpawn);
     ASSERT_NE(-1, iKit);
@@ -922,12 +929,7 @@ TEST_F(WaypointGeneratorTest, ATeleporterIntoAJumpPadLeadsWhereThePadThrows)
     w.Entity("misc_teleporter_dest", Vector(-400, 100, 24), "\"targetname\" \"home\"");
     w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
     w.Entity("item_health", Vector(800, 100, 216));
-    StartWritten(w, cFolder, "teleport_into_pad.bsp");
-    Generate();
-    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
-    EXPECT_EQ(1, r.iSpawnsCovered);
-    EXPECT_EQ(1, r.iItemsCovered);
-    ExpectCoveredAndConnected();
+    GenerateWrittenWhole(w, cFolder, "teleport_into_pad.bsp", 1, 1);
     auto aWays = PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.x < 0.0f && vTo.x > 600.0f; });
     EXPECT_GE(aWays.size(), 1u);
     for (const auto& p : aWays)
@@ -938,6 +940,34 @@ TEST_F(WaypointGeneratorTest, ATeleporterIntoAJumpPadLeadsWhereThePadThrows)
         for (const Vector& v : aTrail)
             fHighest = std::fmax(fHighest, v.z);
         EXPECT_GT(fHighest, 300.0f) << PathName(p.first, p.second);
+    }
+}
+
+// A platform 300 units up with a health kit, hung in the air 88 units beyond the floor's end: a teleporter on
+// the floor puts a player on it, and the way back is a leap, a run off its edge that clears the gap and lands
+// on the floor with some damage. The flood leaps off the platform, its path hurts, and a path-test bot walks
+// off the edge and lands on the floor.
+TEST_F(WaypointGeneratorTest, APlatformAGapAwayIsLeftByALeapOverTheGap)
+{
+    CTempFolder cFolder("leap");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -256, -16), Vector(512, 256, 0));
+    w.Box(Vector(600, -128, 284), Vector(900, 128, 300));
+    w.BrushEntity("trigger_teleport", Vector(-200, -32, 0), Vector(-136, 32, 64), {}, "\"target\" \"up\"");
+    w.Entity("misc_teleporter_dest", Vector(750, 0, 324), "\"targetname\" \"up\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("item_health", Vector(850, 64, 316));
+    GenerateWrittenWhole(w, cFolder, "leap.bsp", 1, 1);
+    auto aLeaps = PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.z > 300.0f && vTo.z < 100.0f; });
+    EXPECT_GE(aLeaps.size(), 1u);
+    for (const auto& p : aLeaps)
+    {
+        const TWaypointArc* pArc = nullptr;
+        for (const TWaypointArc& a : CWaypoints::GetPaths(p.first))
+            pArc = a.target == p.second ? &a : pArc;
+        ASSERT_NE(pArc, nullptr);
+        EXPECT_TRUE(pArc->edge.iFlags & FPathDamage) << PathName(p.first, p.second);
+        EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
     }
 }
 
