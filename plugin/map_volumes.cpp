@@ -12,6 +12,9 @@ namespace
 {
 const float fHalfWidth = 16.0f;
 const float fTouch = 1.0f;
+// A trigger's brushes count as touched this much sooner across (a slanted side runs off the grid, and a
+// walking player drifts a little off his way): no waypoint or walked path comes that near them.
+const float fShapeMargin = 4.0f;
 // A jump pad's throw heads for a waypoint when the waypoint lies this near the line of the throw.
 const float fThrowLineDistance = 96.0f;
 // A teleporter's destination lies this near the feet of a path's end.
@@ -303,13 +306,13 @@ bool CMapVolumes::ShapeMet(const CVolume& v, const Vector& vFrom, const Vector& 
     return true;
 }
 
-bool CMapVolumes::ShapeTouches(const CVolume& v, const Vector& vMins, const Vector& vMaxs)
+bool CMapVolumes::ShapeTouches(const CVolume& v, const Vector& vMins, const Vector& vMaxs, float fMargin)
 {
     if (!v.bShape)
         return true;
     float fFraction;
     Vector vMiddle = (vMins + vMaxs) * 0.5f;
-    return ShapeMet(v, vMiddle, vMiddle, (vMaxs - vMins) * 0.5f, fFraction);
+    return ShapeMet(v, vMiddle, vMiddle, (vMaxs - vMins) * 0.5f + Vector(fMargin, fMargin, 0.0f), fFraction);
 }
 
 int CMapVolumes::TouchingBox(const Vector& vMins, const Vector& vMaxs)
@@ -317,7 +320,8 @@ int CMapVolumes::TouchingBox(const Vector& vMins, const Vector& vMaxs)
     for (int i = 0; i < m_aVolumes.size(); ++i)
     {
         const CVolume& v = m_aVolumes[i];
-        if (v.iType != EVolumeLift && BoxesTouch(vMins, vMaxs, v.vMins, v.vMaxs) && ShapeTouches(v, vMins, vMaxs))
+        if (v.iType != EVolumeLift && BoxesTouch(vMins, vMaxs, v.vMins, v.vMaxs) &&
+            ShapeTouches(v, vMins, vMaxs, fShapeMargin))
             return i;
     }
     return -1;
@@ -334,7 +338,7 @@ bool CMapVolumes::Touches(int iVolume, const Vector& vFeet, float fHeight)
         return false;
     const CVolume& v = m_aVolumes[iVolume];
     Vector vMins = vFeet + Vector(-fHalfWidth, -fHalfWidth, 0.0f), vMaxs = vFeet + Vector(fHalfWidth, fHalfWidth, fHeight);
-    return BoxesTouch(vMins, vMaxs, v.vMins, v.vMaxs) && ShapeTouches(v, vMins, vMaxs);
+    return BoxesTouch(vMins, vMaxs, v.vMins, v.vMaxs) && ShapeTouches(v, vMins, vMaxs, fShapeMargin);
 }
 
 int CMapVolumes::FirstOnWay(int iExcept, const Vector& vFrom, const Vector& vTo, float fHeight, float& fFraction)
@@ -525,7 +529,7 @@ Vector CMapVolumes::EntryPoint(int iVolume, const Vector& vFrom)
     Vector vEntry(Clamp(vFeet.x, v.vMins.x + fEntryInset, v.vMaxs.x - fEntryInset),
                   Clamp(vFeet.y, v.vMins.y + fEntryInset, v.vMaxs.y - fEntryInset), Clamp(vFeet.z, v.vMins.z, v.vMaxs.z));
     if (!v.bShape || ShapeTouches(v, vEntry + Vector(-fEntryColumn, -fEntryColumn, 0.0f),
-                                  vEntry + Vector(fEntryColumn, fEntryColumn, fStandingHeight)))
+                                  vEntry + Vector(fEntryColumn, fEntryColumn, fStandingHeight), 0.0f))
         return vEntry;
     // The volume fills only part of its box: the nearest place of a grid over it where the feet's column
     // meets it (a player walking there meets it on the way), else where his box does.
@@ -541,13 +545,14 @@ Vector CMapVolumes::EntryPoint(int iVolume, const Vector& vFrom)
             if (fBest >= 0.0f && fDistance >= fBest)
                 continue;
             if (ShapeTouches(v, vAt + Vector(-fEntryColumn, -fEntryColumn, 0.0f),
-                             vAt + Vector(fEntryColumn, fEntryColumn, fStandingHeight)))
+                             vAt + Vector(fEntryColumn, fEntryColumn, fStandingHeight), 0.0f))
             {
                 vBest = vAt;
                 fBest = fDistance;
             }
             else if ((fTouched < 0.0f || fDistance < fTouched) &&
-                     Touches(iVolume, vAt, fStandingHeight))
+                     ShapeTouches(v, vAt + Vector(-fHalfWidth, -fHalfWidth, 0.0f),
+                                  vAt + Vector(fHalfWidth, fHalfWidth, fStandingHeight), 0.0f))
             {
                 vTouched = vAt;
                 fTouched = fDistance;

@@ -52,7 +52,7 @@ public:
 
     // The first teleporter or jump pad a player's box (feet, height, half width 16) touches; -1 none.
     // Touching counts, as the game acts on a player whose box meets the volume: its brushes where the engine
-    // gives them, else its box. Lifts are not touched.
+    // gives them (4 units sooner across, for a player's drift), else its box. Lifts are not touched.
     static int Touching(const Vector& vFeet, float fHeight);
     // The same for a box given by its corners.
     static int TouchingBox(const Vector& vMins, const Vector& vMaxs);
@@ -120,8 +120,9 @@ private:
     // Teleporter iTeleport's destination lies in a jump pad whose throw (through the pads it meets) heads for
     // vToFeet or ends in another teleporter whose destination lies near them; fOff: how far off they are.
     static bool SendsOnTowards(int iTeleport, const Vector& vToFeet, float& fOff);
-    // A box (corners) touches the volume, which its own box already does: its brushes decide where it has them.
-    static bool ShapeTouches(const CVolume& v, const Vector& vMins, const Vector& vMaxs);
+    // A box (corners) grown by fMargin across touches the volume, which its own box already does: its brushes
+    // decide where it has them.
+    static bool ShapeTouches(const CVolume& v, const Vector& vMins, const Vector& vMaxs, float fMargin);
     // How far along the straight way of a box (half size vExtents, centre from vFrom to vTo) it comes to touch
     // the volume's brushes, 0 to 1; false when it never does. Only for a volume with bShape.
     static bool ShapeMet(const CVolume& v, const Vector& vFrom, const Vector& vTo, const Vector& vExtents,

@@ -330,6 +330,17 @@ static int TeleportExit(int iVolume, bool& bHurts, bool& bCrouched)
     return e.iSample;
 }
 
+// A throw that comes down beside its own pad, on its level, goes nowhere: where a player steps in a little
+// elsewhere he lands on the pad and is thrown again.
+static bool BackBeside(int iVolume, const Vector& vGround)
+{
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(iVolume);
+    float dx = std::fmax(0.0f, std::fmax(v.vMins.x - vGround.x, vGround.x - v.vMaxs.x));
+    float dy = std::fmax(0.0f, std::fmax(v.vMins.y - vGround.y, vGround.y - v.vMaxs.y));
+    return dx * dx + dy * dy <= 4.0f * fHalfWidth * fHalfWidth && vGround.z <= v.vMaxs.z + fStep &&
+           vGround.z >= v.vMins.z - fCrouchJump;
+}
+
 // Where a jump pad's throw of a player whose hull of fHeight has its feet at vFeet lands (see ThrowLanding);
 // -2 when the flight lands nowhere.
 static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool& bHurts)
@@ -347,7 +358,7 @@ static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool&
     if (!bLands)
         return -2;
     if (!FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
-        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
+        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1 || BackBeside(iVolume, vGround))
         return -1;
     // A fall that hurts, unless into water.
     float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
