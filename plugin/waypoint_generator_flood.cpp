@@ -212,16 +212,22 @@ static int Seed(const Vector& vPoint, bool bSpawn, const char* szClass)
 // A thrown player steers in the air towards the point his pad aims at, until he is over it or past it: the
 // game adds speed along the way he wishes to go only up to fAirSpeedCap, as fast as fAirAccelerate lets
 // it. A throw that heads for its target gains nothing; one that a wall stopped short of it drifts on.
-static void SteerInAir(int iVolume, const Vector& vFeet, Vector& vVelocity)
+static void SteerInAir(int iVolume, const Vector& vFeet, Vector& vVelocity, const Vector* pSteer)
 {
-    if (iVolume < 0)
-        return; // a slide down steep ground: nothing to steer for
-    const CMapVolumes::CVolume& v = CMapVolumes::Get(iVolume);
-    Vector vWish(v.vTarget.x - vFeet.x, v.vTarget.y - vFeet.y, 0.0f);
-    float fDistance = vWish.Length();
-    if (!v.bHasTarget || fDistance < fHalfWidth || vWish.Dot(Vector(vVelocity.x, vVelocity.y, 0.0f)) < 0.0f)
-        return;
-    vWish *= 1.0f / fDistance;
+    Vector vWish;
+    if (pSteer)
+        vWish = *pSteer;
+    else
+    {
+        if (iVolume < 0)
+            return; // a slide down steep ground: nothing to steer for
+        const CMapVolumes::CVolume& v = CMapVolumes::Get(iVolume);
+        vWish = Vector(v.vTarget.x - vFeet.x, v.vTarget.y - vFeet.y, 0.0f);
+        float fDistance = vWish.Length();
+        if (!v.bHasTarget || fDistance < fHalfWidth || vWish.Dot(Vector(vVelocity.x, vVelocity.y, 0.0f)) < 0.0f)
+            return;
+        vWish *= 1.0f / fDistance;
+    }
     float fAdd = fAirSpeedCap - vVelocity.Dot(vWish);
     if (fAdd > 0.0f)
         vVelocity += vWish * std::fmin(fAdd, fAirAccelerate * CMod::fPlayerSpeedRun * fFlightStep);
@@ -232,7 +238,7 @@ static void SteerInAir(int iVolume, const Vector& vFeet, Vector& vVelocity)
 // within fLongestFlight, or when a teleporter takes him (iTeleport: that one, else -1). vLandingVelocity: the
 // speed at the landing. iVolume: the jump pad that threw him.
 static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLanding, Vector& vLandingVelocity,
-                int& iTeleport)
+                int& iTeleport, const Vector* pSteer = nullptr)
 {
     iTeleport = -1;
     // The speed into a surface is taken off, as the game clips it; the rest of the step's move a little
@@ -245,7 +251,7 @@ static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vect
         // the wall, pushed towards the target all the while.
         if (t > 0.0f && CMapVolumes::Touches(iVolume, vFeet, fHeight))
             CMapVolumes::Throw(iVolume, vFeet, vVelocity);
-        SteerInAir(iVolume, vFeet, vVelocity);
+        SteerInAir(iVolume, vFeet, vVelocity, pSteer);
         Vector vMove = vVelocity * fFlightStep;
         vMove.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
         vVelocity.z = std::fmax(vVelocity.z - CMapVolumes::fGravity * fFlightStep, -CMapVolumes::fMaxVelocity);
@@ -341,15 +347,16 @@ static bool BackBeside(int iVolume, const Vector& vGround)
            vGround.z >= v.vMins.z - fCrouchJump;
 }
 
-// Where a jump pad's throw of a player whose hull of fHeight has its feet at vFeet lands (see ThrowLanding);
-// -2 when the flight lands nowhere.
-static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool& bHurts)
+static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool& bHurts);
+
+// Where a flight thrown by jump pad iVolume from vFeet with vVelocity (steered towards pSteer when given, else
+// towards the pad's aim) lands; -2 nowhere, -3 back into or beside that pad, -1 no sample there.
+static int FlightLanding(int iVolume, const Vector& vFeet, const Vector& vVelocity, float fHeight, const Vector* pSteer,
+                         bool& bHurts)
 {
-    Vector vVelocity, vLanding, vLandingVelocity, vGround;
+    Vector vLanding, vLandingVelocity, vGround;
     int iTeleport = -1;
-    if (!CMapVolumes::Throw(iVolume, vFeet, vVelocity))
-        return -1;
-    bool bLands = Fly(iVolume, vFeet, vVelocity, fHeight, vLanding, vLandingVelocity, iTeleport);
+    bool bLands = Fly(iVolume, vFeet, vVelocity, fHeight, vLanding, vLandingVelocity, iTeleport, pSteer);
     if (iTeleport != -1)
     {
         bool bCrouched;
@@ -357,8 +364,26 @@ static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool&
     }
     if (!bLands)
         return -2;
-    if (!FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
-        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1 || BackBeside(iVolume, vGround))
+    if (!FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround))
+        return -1;
+    // Coming down into another teleporter or jump pad sends him on from there, as the game does.
+    static int iLandingsSentOn = 0;
+    int iInto = CMapVolumes::Touching(vGround, fHeight);
+    if (iInto == iVolume || BackBeside(iVolume, vGround))
+        return -3;
+    if (iInto != -1 && iLandingsSentOn < iMaxFlightThrows)
+    {
+        if (CMapVolumes::Get(iInto).iType == CMapVolumes::EVolumeTeleport)
+        {
+            bool bCrouched;
+            return TeleportExit(iInto, bHurts, bCrouched);
+        }
+        ++iLandingsSentOn;
+        int iOn = ThrowLandingOf(iInto, vGround, fHeight, bHurts);
+        --iLandingsSentOn;
+        return iOn;
+    }
+    if (CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
         return -1;
     // A fall that hurts, unless into water.
     float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
@@ -367,6 +392,29 @@ static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool&
     if (iLanding != -1)
         aSamples[iLanding].bForced = true;
     return iLanding;
+}
+
+// Where a jump pad's throw of a player whose hull of fHeight has its feet at vFeet lands (see ThrowLanding);
+// -2 when the flight lands nowhere. A throw that comes back down into or beside its pad (one straight up a
+// shaft) is steered by the player towards where he is going: each way along the grid is flown, the first
+// landing higher than a jump from the pad taken (out of the shaft at its top); none is a flight that lands
+// nowhere (flown crouched next, see ThrowLanding).
+static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool& bHurts)
+{
+    Vector vVelocity;
+    if (!CMapVolumes::Throw(iVolume, vFeet, vVelocity))
+        return -1;
+    int iLanding = FlightLanding(iVolume, vFeet, vVelocity, fHeight, nullptr, bHurts);
+    if (iLanding != -3)
+        return iLanding;
+    for (int d = 0; d < 4; ++d)
+    {
+        const Vector vSteer((float)aDirections[d][0], (float)aDirections[d][1], 0.0f);
+        iLanding = FlightLanding(iVolume, vFeet, vVelocity, fHeight, &vSteer, bHurts);
+        if (iLanding >= 0 && aSamples[iLanding].vFeet.z > vFeet.z + fCrouchJump)
+            return iLanding;
+    }
+    return -2;
 }
 
 // The sample where a jump pad's throw of a player stepping onto it at vFeet lands (or the destination of a

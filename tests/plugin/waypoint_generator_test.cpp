@@ -971,6 +971,33 @@ TEST_F(WaypointGeneratorTest, APlatformAGapAwayIsLeftByALeapOverTheGap)
     }
 }
 
+// A pit 300 deep and 160 wide with a health kit on its floor, a jump pad across its middle aimed straight up
+// at a point 100 over the rim: the throw comes back down into the pit, but a player steering in the air
+// towards the rim lands on it. The flood steers so, and a path-test bot thrown by the pad lands on the rim.
+TEST_F(WaypointGeneratorTest, AThrowUpAShaftIsSteeredOntoItsRim)
+{
+    CTempFolder cFolder("shaft");
+    CQuakeMapWriter w;
+    w.Box(Vector(-80, -80, -16), Vector(80, 80, 0));
+    w.Box(Vector(-512, -512, 284), Vector(-80, 512, 300));
+    w.Box(Vector(80, -512, 284), Vector(512, 512, 300));
+    w.Box(Vector(-80, -512, 284), Vector(80, -80, 300));
+    w.Box(Vector(-80, 80, 284), Vector(80, 512, 300));
+    for (float x : {-96.0f, 80.0f})
+        w.Box(Vector(x, -96, 0), Vector(x + 16, 96, 284));
+    for (float y : {-96.0f, 80.0f})
+        w.Box(Vector(-96, y, 0), Vector(96, y + 16, 284));
+    w.BrushEntity("trigger_push", Vector(-80, -24, 0), Vector(80, 24, 8), {}, "\"target\" \"top\"");
+    w.Entity("target_position", Vector(0, 0, 424), "\"targetname\" \"top\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 324));
+    w.Entity("item_health", Vector(0, 56, 16));
+    GenerateWrittenWhole(w, cFolder, "shaft.bsp", 1, 1);
+    auto aOut = PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.z < 100.0f && vTo.z > 300.0f; });
+    EXPECT_GE(aOut.size(), 1u);
+    for (const auto& p : aOut)
+        EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+}
+
 // Quake 3 maps with one way up onto a platform 96 units or so high, with a health kit on it: the generated
 // graph joins the spawn point on the floor to it where a player walks up (slopes up to the game's walkable
 // normal, 0.7: curved patches, ramps of many small planes) and a path-test bot walks there and back; where the
