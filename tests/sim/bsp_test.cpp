@@ -311,6 +311,9 @@ TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 	EXPECT_EQ(pTele->m_vMins, Vector(100, -200, 0));
 	EXPECT_EQ(pTele->m_vMaxs, Vector(164, -136, 64));
 	EXPECT_EQ(pTele->m_iContents, 0);
+	ASSERT_NE(pTele->m_pShape, nullptr); // its brush, which the game tests a player against
+	EXPECT_NE(pTele->m_pShape->PointContents(Vector(132, -168, 32)), 0);
+	EXPECT_EQ(pTele->m_pShape->PointContents(Vector(132, -100, 32)), 0);
 	EXPECT_EQ(pTele->m_aKeyValues.at("target"), "dest1");
 	const sim::CEntityDef* pDest = l.Entity("misc_teleporter_dest");
 	ASSERT_NE(pDest, nullptr);
@@ -486,6 +489,7 @@ std::string RoomVbsp(int iVersion)
 	                   "{ \"classname\" \"info_player_deathmatch\" \"origin\" \"0 -200 0\" \"angles\" \"0 45 0\" }\n"
 	                   "{ \"classname\" \"item_healthkit\" \"origin\" \"0 200 0\" }\n"
 	                   "{ \"classname\" \"func_door\" \"model\" \"*1\" \"targetname\" \"d\" }\n"
+	                   "{ \"classname\" \"trigger_push\" \"model\" \"*1\" \"target\" \"d\" }\n"
 	                   "{ \"classname\" \"func_useableladder\" \"origin\" \"0 0 0\" \"point0\" \"100 0 96\" "
 	                   "\"point1\" \"100 0 0\" }\n"
 	                   "{ \"classname\" \"info_ladder_dismount\" \"origin\" \"120 0 0\" }\n");
@@ -552,6 +556,14 @@ TEST_P(CSourceRoom, LoadsWithTheGeometryOfTheBoxRoom)
 	ASSERT_NE(pDoor, nullptr);
 	EXPECT_EQ(pDoor->m_vMins, Vector(-8, -200, 0));
 	EXPECT_EQ(pDoor->m_vMaxs, Vector(8, -100, 96));
+	EXPECT_EQ(pDoor->m_pShape, nullptr);
+	// A trigger keeps the brushes below its model's head node as its shape.
+	const sim::CEntityDef* pPad = vbsp.Entity("trigger_push");
+	ASSERT_NE(pPad, nullptr);
+	ASSERT_NE(pPad->m_pShape, nullptr);
+	EXPECT_EQ(pPad->m_pShape->Brushes().size(), 1u);
+	EXPECT_NE(pPad->m_pShape->PointContents(Vector(0, -150, 48)), 0);
+	EXPECT_EQ(pPad->m_pShape->PointContents(Vector(0, -50, 48)), 0);
 	// The game's ladder and its dismount spot come with their ends.
 	const sim::CEntityDef* pLadder = vbsp.Entity("func_useableladder");
 	ASSERT_NE(pLadder, nullptr);
