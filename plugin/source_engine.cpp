@@ -48,6 +48,8 @@ const float fReachDrawTime = 10.0f;
 const int iReachMask = MASK_PLAYERSOLID_BRUSHONLY;
 // A walk over obstacles advances at least one unit per step; more steps than this mean it is stuck.
 const int iMaxReachSteps = 4096;
+// A face counts as a ledge's when its normal rises no more than this (within 6 degrees of upright).
+const float fUprightFace = 0.1f;
 const float fDegreesPerRadian = 57.29577951f;
 
 void DrawWhiteLine(const Vector& vStart, const Vector& vEnd)
@@ -162,16 +164,22 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
     // Set when the walk over the obstacles came down a drop higher than a safe fall.
     bool bFell = false;
     Vector vWalk = vGroundFrom;
-    if (IsVisible(vGroundFrom, vGroundTo))
+    Vector vHit;
+    bool bObstacle = !IsVisible(vGroundFrom, vGroundTo);
+    if (bObstacle)
+        vHit = m_cTraceResult.endpos;
+    else
+        bObstacle = LedgeUnderLine(vGroundFrom, vGroundTo, vHit);
+    if (!bObstacle)
         DrawWhiteLine(vGroundFrom, vGroundTo);
     else
     {
         Vector vDirection = vGroundTo - vGroundFrom;
         vDirection.z = 0.0f;
         vDirection.NormalizeInPlace();
-        Vector vHit = m_cTraceResult.endpos;
         // How far the walk may go along the direction: past the target's ground point it can't reach it.
-        const float fWalkLength = (vGroundTo - vGroundFrom).Length2D() + 1.0f;
+        // A step up lands a unit past the obstacle's face, which may lie right under the target.
+        const float fWalkLength = (vGroundTo - vGroundFrom).Length2D() + 2.0f;
 
         int iSteps = 0;
         while (vHit.x != vGroundTo.x || vHit.y != vGroundTo.y || vHit.z != vGroundTo.z)
@@ -247,6 +255,27 @@ TReach CUtil::GetReachableInfoFromTo(const Vector& vFrom, const Vector& vTo, flo
     vText.z += 10.0f * m_iTextOffset;
     DrawReachText(vText, szResult);
     return iResult;
+}
+
+bool CUtil::LedgeUnderLine(const Vector& vGroundFrom, const Vector& vGroundTo, Vector& vHit)
+{
+    float fRise = vGroundTo.z - vGroundFrom.z;
+    if (fRise <= (float)CMod::iPlayerStepHeight || fRise > (float)CMod::iPlayerJumpHeight ||
+        (vGroundTo - vGroundFrom).Length2D() < 1.0f)
+        return false;
+    // A unit past the end: its ground may lie right on the ledge's edge, where a line ending there grazes
+    // the face.
+    Vector vLevel = vGroundTo - vGroundFrom;
+    vLevel.z = 0.0f;
+    vLevel = vGroundTo + vLevel * (1.0f / vLevel.Length());
+    vLevel.z = vGroundFrom.z;
+    CTraceFilterWorldAndPropsOnly cFilter;
+    TraceLine(vGroundFrom, vLevel, iReachMask, &cFilter);
+    // A steep slope's face is no ledge: the walk would climb it in small steps.
+    if (m_cTraceResult.fraction == 1.0f || std::fabs(m_cTraceResult.plane.normal.z) > fUprightFace)
+        return false;
+    vHit = m_cTraceResult.endpos;
+    return true;
 }
 
 bool CUtil::ClearOver(const Vector& vWalk, const Vector& vProbe)

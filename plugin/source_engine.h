@@ -173,6 +173,11 @@ protected:
     // Straight down from vFrom to 16384 units below it, brushes a player stands on only (player clips
     // too); the end position.
     static Vector TraceDown(const Vector& vFrom);
+    // The clear line between two ground points may pass just over a ledge's edge (the end's ground lies
+    // right past it, as where a waypoint's hull stands on the ledge's rim): when the rise needs more than a
+    // step and no more than a jump, a line level with the start that meets something there gives the walk's
+    // first obstacle (vHit), and true.
+    static bool LedgeUnderLine(const Vector& vGroundFrom, const Vector& vGroundTo, Vector& vHit);
     // A line from the walk point to the probe over an obstacle is clear, or, where it cuts the obstacle's
     // edge, one straight up from the walk point to the probe's height and one across from there are.
     static bool ClearOver(const Vector& vWalk, const Vector& vProbe);

@@ -103,6 +103,14 @@ TEST_F(UtilTest, ReachabilityCases)
         {"step from its foot", Vector(299.5f, 1540, 64), Vector(360, 1540, 72), EReachReachable, "Walkable"},
         {"step from closer", Vector(299.9f, 1540, 64), Vector(360, 1540, 72), EReachReachable, "Walkable"},
         {"step from its face", Vector(300, 1540, 64), Vector(360, 1540, 72), EReachReachable, "Walkable"},
+        // Onto a ledge whose face lies right under the end: the line between the ground points passes
+        // just over the edge.
+        {"onto a ledge at its edge", Vector(-332, 50, 40), Vector(-300, 50, 80), EReachNeedJump,
+         "Reachable with one jump"},
+        {"onto a low ledge at its edge", Vector(-332, 200, 40), Vector(-300, 200, 64), EReachNeedJump,
+         "Reachable with one jump"},
+        {"run-up to a ledge's edge", Vector(-480, 50, 40), Vector(-300, 50, 80), EReachNeedJump,
+         "Reachable with one jump"},
         // A player clip floor over a wall: players walk on the clip, not below it.
         {"over a clip floor", Vector(560, 1520, 164), Vector(740, 1520, 164), EReachReachable, "Walkable"},
     };

@@ -1122,6 +1122,81 @@ TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
     }
 }
 
+// Quake 3 maps with a platform reached only by a jump or a crouch-jump (a health kit on it), its face on a
+// grid line of the flood or between two: where the face lies right under the landing sample, the straight
+// line between the two ground points passes just over the edge. The graph joins the platform to the floor
+// with a jump path and a path-test bot jumps up and drops back.
+struct CLedgeCase
+{
+    const char* szName;
+    float fFace; // x of the platform's face
+    float fTop;
+};
+
+const CLedgeCase aLedgeCases[] = {
+    {"24 high, face on the grid", 256.0f, 24.0f},
+    {"40 high, face on the grid", 256.0f, 40.0f},
+    {"48 high, face on the grid", 256.0f, 48.0f},
+    {"40 high, face off the grid", 244.0f, 40.0f},
+};
+
+TEST_F(WaypointGeneratorTest, LedgesAreJumpedOntoWhereTheirFaceLiesUnderTheLanding)
+{
+    for (const CLedgeCase& c : aLedgeCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CTempFolder cFolder("ledges");
+        CQuakeMapWriter w;
+        w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+        w.Box(Vector(c.fFace, -96, 0), Vector(448, 96, c.fTop));
+        w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+        w.Entity("item_health", Vector(352, 0, c.fTop + 16));
+        StartWritten(w, cFolder, "ledge.bsp");
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(2, r.iSpawnsCovered + r.iItemsCovered);
+        EXPECT_EQ(1, r.iComponents);
+        int iJumps = 0;
+        for (const auto& p : PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
+                 return vFrom.z < CMod::iPlayerEye + 1.0f && vTo.z > c.fTop + CMod::iPlayerEye - 1.0f;
+             }))
+        {
+            const CWaypointPath* pPath = CWaypoints::GetPath(p.first, p.second);
+            ASSERT_NE(nullptr, pPath);
+            EXPECT_TRUE(pPath->iFlags & FPathJump) << PathName(p.first, p.second);
+            EXPECT_EQ(c.fTop > 21.0f, (pPath->iFlags & FPathCrouch) != 0) << PathName(p.first, p.second);
+            EXPECT_EQ("", WalkFault(p.first, p.second)) << PathName(p.first, p.second);
+            ++iJumps;
+        }
+        EXPECT_GE(iJumps, 1);
+        int iFloor = CWaypoints::GetNearestWaypoint(Vector(-300, 0, CMod::iPlayerEye), nullptr, true, 64.0f);
+        int iTop = CWaypoints::GetNearestWaypoint(Vector(352, 0, c.fTop + CMod::iPlayerEye), nullptr, true, 64.0f);
+        ASSERT_NE(-1, iFloor);
+        ASSERT_NE(-1, iTop);
+        EXPECT_EQ("", WalkFault(iFloor, iTop)) << PathName(iFloor, iTop);
+        EXPECT_EQ("", WalkFault(iTop, iFloor)) << PathName(iTop, iFloor);
+        TearDown();
+    }
+}
+
+// Up a 60-degree ramp as high as a crouch-jump, the straight line between the ground points is clear as
+// over a ledge, but the ramp's face is no ledge's: the reachability test finds the way too steep.
+TEST_F(WaypointGeneratorTest, ASteepRampUnderAClearLineIsNoLedge)
+{
+    CTempFolder cFolder("ramp");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+    const float fTop = 40.0f;
+    w.Ramp(256.0f - fTop / std::tan(60.0f * 3.14159265f / 180.0f), 0.0f, 256.0f, fTop, -96.0f, 96.0f, -16.0f);
+    w.Box(Vector(256, -96, 0), Vector(448, 96, fTop));
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    StartWritten(w, cFolder, "ramp.bsp");
+    // From just before its foot to its top edge the line clears the ramp.
+    EXPECT_EQ(EReachNotReachable, CUtil::GetReachableInfoFromTo(Vector(230, 0, CMod::iPlayerEye),
+                                                                Vector(256, 0, fTop + CMod::iPlayerEye)));
+    EXPECT_STREQ("too high gradient", CUtil::GetReachRefusal());
+}
+
 // A spawn point on a hill top ringed by slopes too steep to stand on: no walk leads off it, but a player
 // walking off the edge slides down to the floor. The generator follows such slides out of a spawn point's
 // pocket, and a path-test bot walks them; the top stays out of the main part, as nobody gets back up: its
