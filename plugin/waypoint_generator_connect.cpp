@@ -328,17 +328,38 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     return true;
 }
 
-// Argument of a jump path: the run-up's time before the jump, so that the bot leaves the ground about a
-// hull's width before the ledge (deciseconds; the duration stays the default). The jump into a teleporter
-// or onto a jump pad comes at once: its path starts beside the volume.
+// Argument of a jump path: the run-up's time before the jump (deciseconds; the duration stays the default),
+// so that the bot leaves the ground with the front of its hull fJumpLead before the ledge's face. At run
+// speed it meets the face just after pulling its legs up, slower nearer the top of the jump: closer, it
+// bumps the face before and is carried over by the crouch, farther, it comes down short. The face is
+// traced a step above the take-off; found nowhere it is taken to lie where the landing's hull just stands
+// on the ledge. A bot that starts the path standing (after a turn, or tested on that path alone) takes a
+// tenth of a second to reach its run speed, so any run-up takes at least that long: jumping at once it
+// would drift at the air control's speed. The jump into a teleporter or onto a jump pad comes at once: its
+// path starts beside the volume.
 unsigned short JumpArgument(const CCandidate& c, TPathFlags iFlags)
 {
     if (!(iFlags & FPathJump) || c.iMove == EMoveTeleport || c.iMove == EMoveThrow)
         return 0;
-    Vector vDelta = aSamples[c.iTo].vFeet - aSamples[c.iFrom].vFeet;
-    float fRunUp = vDelta.Length2D() - fHalfWidth - 2.0f * fHalfWidth - fHalfWidth;
-    int iTime = fRunUp > 0.0f ? (int)(fRunUp / CMod::fPlayerSpeedRun * 10.0f) : 0;
-    return (unsigned short)(iTime > 255 ? 255 : iTime);
+    const Vector &vFrom = aSamples[c.iFrom].vFeet, &vTo = aSamples[c.iTo].vFeet;
+    Vector vDelta = vTo - vFrom;
+    vDelta.z = 0.0f;
+    float fLength = vDelta.Length();
+    // Free travel of the hull's front up to the face.
+    float fFree = fLength - 2.0f * fHalfWidth;
+    if (fLength > 0.0f)
+    {
+        const Vector vLift(0.0f, 0.0f, fStep + 1.0f);
+        Vector vPast = vFrom + vDelta * ((fLength + fHalfWidth) / fLength);
+        const trace_t& tr = Hull(vFrom + vLift, vPast + vLift, 1.0f);
+        if (!tr.startsolid && tr.fraction < 1.0f)
+            fFree = tr.fraction * (fLength + fHalfWidth);
+    }
+    float fRunUp = fFree - fJumpLead;
+    if (fRunUp <= 0.0f)
+        return 0;
+    int iTime = (int)(fRunUp / CMod::fPlayerSpeedRun * 10.0f + 0.5f);
+    return (unsigned short)(iTime < 1 ? 1 : iTime > 255 ? 255 : iTime);
 }
 
 // Keeps a sample (or a neighbour, see SelectableNear) as a waypoint of the next round.

@@ -1165,7 +1165,13 @@ TEST_F(WaypointGeneratorTest, LedgesAreJumpedOntoWhereTheirFaceLiesUnderTheLandi
             ASSERT_NE(nullptr, pPath);
             EXPECT_TRUE(pPath->iFlags & FPathJump) << PathName(p.first, p.second);
             EXPECT_EQ(c.fTop > 21.0f, (pPath->iFlags & FPathCrouch) != 0) << PathName(p.first, p.second);
-            EXPECT_EQ("", WalkFault(p.first, p.second)) << PathName(p.first, p.second);
+            // Tested alone, the bot starts the path standing: it makes the jump at its first try, never
+            // coming down below the top once it has risen over it.
+            std::vector<Vector> aTrail;
+            EXPECT_EQ("", WalkFault(p.first, p.second, 2000, &aTrail)) << PathName(p.first, p.second);
+            auto itOver = std::find_if(aTrail.begin(), aTrail.end(), [&](const Vector& v) { return v.z >= c.fTop; });
+            EXPECT_TRUE(std::none_of(itOver, aTrail.end(), [&](const Vector& v) { return v.z < c.fTop - 1.0f; }))
+                << PathName(p.first, p.second) << " fell back";
             ++iJumps;
         }
         EXPECT_GE(iJumps, 1);
