@@ -2,6 +2,7 @@
 // witnesses of failed candidates for the next round.
 #include "waypoint_generator_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace waypoint_generation
@@ -120,7 +121,7 @@ static bool StartsHighLift(const Vector& vFeet)
     return iLift != -1 && CMapVolumes::Get(iLift).fTravel > fSafeFall;
 }
 
-static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float fLift)
+static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float fLift, bool bStairs = false)
 {
     const int iNearFrom = NearVolume(vFrom, fHeight), iNearTo = NearVolume(vTo, fHeight);
     const int iLiftTo = CMapVolumes::LiftUnder(vTo, true);
@@ -129,25 +130,40 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
         szRefusal = "hull walk starts on a lift";
         return false;
     }
-    const float fMove = 16.0f;
     Vector vDelta = vTo - vFrom;
     vDelta.z = 0.0f;
-    int n = (int)std::ceil(vDelta.Length() / fMove);
+    const float fLength = vDelta.Length();
+    int n = (int)std::ceil(fLength / 16.0f);
     if (n < 1)
         n = 1;
+    const float fMove = fLength / n, fNearEnd = 2.0f * fMove + 0.01f;
+    // Moves of 16 units step up no more than 18 each; stairs whose steps lie closer together rise higher
+    // within one. Where such stairs may lie (bStairs), a move blocked on the way up is made again in moves
+    // as short as a running player's in a tick (up to where it would have ended), which step up each; each
+    // of these ends on walkable ground, since the slide up a steep side that a move allows would add up
+    // along a steep face.
+    float fDone = 0.0f, fFineUntil = 0.0f;
     Vector vFeet = vFrom, vLift(0.0f, 0.0f, fLift);
-    for (int i = 1; i <= n; ++i)
+    while (fDone < fLength || fDone == 0.0f)
     {
-        Vector vNext = vFrom + vDelta * ((float)i / n);
+        bool bFine = fFineUntil > fDone;
+        float fNext = bFine ? std::min(fDone + fTickMove, fFineUntil) : std::min(fDone + fMove, fLength);
+        Vector vNext = fLength > 0.0f ? vFrom + vDelta * (fNext / fLength) : vTo;
         vNext.z = vFeet.z;
         const trace_t& tr = Hull(vFeet + vLift, vNext + vLift, fHeight);
         if (tr.startsolid || tr.fraction < 1.0f)
         {
+            if (bStairs && !bFine && !tr.startsolid && vTo.z > vFeet.z + fStep && fMove > fTickMove)
+            {
+                fFineUntil = fNext;
+                continue;
+            }
             szRefusal = "hull walk blocked";
             return false;
         }
         Vector vGround;
-        int iGround = GroundUnder(vNext + vLift, fStep + fLongestFall, fHeight, vGround, vFeet.z + fSlideUp);
+        int iGround =
+            GroundUnder(vNext + vLift, fStep + fLongestFall, fHeight, vGround, bFine ? -1e30f : vFeet.z + fSlideUp);
         if (iGround != EGroundFound)
         {
             szRefusal = iGround == EGroundSteep ? "hull walk on steep ground" : "hull walk finds no ground";
@@ -161,7 +177,7 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
         // A teleporter or jump pad on the way would take the player elsewhere; a bot drifts a little off
         // the straight way, except at its ends (on a waypoint) when they lie that near the volume anyway.
         int iNear = NearVolume(vGround, fHeight);
-        bool bAtEnd = (i <= 2 && iNear == iNearFrom) || (i >= n - 2 && iNear == iNearTo);
+        bool bAtEnd = (fNext <= fNearEnd && iNear == iNearFrom) || (fNext >= fLength - fNearEnd && iNear == iNearTo);
         if (CMapVolumes::Touching(vGround, fHeight) != -1 || (iNear != -1 && !bAtEnd))
         {
             szRefusal = "hull walk meets a teleporter or jump pad";
@@ -173,6 +189,9 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
             return false;
         }
         vFeet = vGround;
+        fDone = fNext;
+        if (fLength == 0.0f)
+            break;
     }
     if (std::fabs(vFeet.z - vTo.z) > fStep)
     {
@@ -318,8 +337,13 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     }
     else if (bJump)
     {
-        szRefusal = "jump found no jump";
-        return false;
+        // Stairs whose steps lie closer together than the flood's grid: its move found one rise too high
+        // for a step, but the test walks them, and so does a hull in short moves.
+        if (bCrouch || !WalkStraight(a.vFeet, b.vFeet, (float)CMod::iPlayerHeight, fStep, true))
+        {
+            szRefusal = "jump found no jump";
+            return false;
+        }
     }
     if (iReach == EReachFallDamage)
         iFlags |= FPathDamage;

@@ -84,6 +84,7 @@ const float fLongestFall = 1024.0f; // deeper drops are left out
 const float fDeepestDrop = CMapVolumes::fDropOnto;
 const float fWalkDrift = 4.0f; // how far a walking bot strays from a path's line
 const float fJumpLead = 24.0f;  // how far before a ledge's face a bot's hull leaves the ground
+const float fTickMove = 3.0f;   // how far a running player moves in a tick (190 u/s at 66 ticks)
 const float fCrouchedHeight = 36.0f;
 const float fLowLift = 2.0f;        // lift of a crouched move under a low ceiling
 const float fMinFloorNormal = 0.7f; // steeper ground can't be stood on (45 degrees)

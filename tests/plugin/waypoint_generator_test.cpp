@@ -1125,22 +1125,25 @@ TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
 // Quake 3 maps with a platform reached only by a jump or a crouch-jump (a health kit on it), its face on a
 // grid line of the flood or between two: where the face lies right under the landing sample, the straight
 // line between the two ground points passes just over the edge. The graph joins the platform to the floor
-// with a jump path and a path-test bot jumps up and drops back.
+// with a jump path and a path-test bot jumps up and drops back. Steep stairs, three steps of 8 within 8
+// units, rise more than a step within one grid move of the flood, but they are walked.
 struct CLedgeCase
 {
     const char* szName;
     float fFace; // x of the platform's face
     float fTop;
+    bool bStairs; // steps of 8 up to the platform's face instead of the bare face
 };
 
 const CLedgeCase aLedgeCases[] = {
-    {"24 high, face on the grid", 256.0f, 24.0f},
-    {"40 high, face on the grid", 256.0f, 40.0f},
-    {"48 high, face on the grid", 256.0f, 48.0f},
-    {"40 high, face off the grid", 244.0f, 40.0f},
+    {"24 high, face on the grid", 256.0f, 24.0f, false},
+    {"40 high, face on the grid", 256.0f, 40.0f, false},
+    {"48 high, face on the grid", 256.0f, 48.0f, false},
+    {"40 high, face off the grid", 244.0f, 40.0f, false},
+    {"steep stairs 24 high", 264.0f, 24.0f, true},
 };
 
-TEST_F(WaypointGeneratorTest, LedgesAreJumpedOntoWhereTheirFaceLiesUnderTheLanding)
+TEST_F(WaypointGeneratorTest, LedgesAreJumpedOntoAndSteepStairsWalkedUp)
 {
     for (const CLedgeCase& c : aLedgeCases)
     {
@@ -1148,7 +1151,16 @@ TEST_F(WaypointGeneratorTest, LedgesAreJumpedOntoWhereTheirFaceLiesUnderTheLandi
         CTempFolder cFolder("ledges");
         CQuakeMapWriter w;
         w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
-        w.Box(Vector(c.fFace, -96, 0), Vector(448, 96, c.fTop));
+        const float fWidth = 96.0f;
+        w.Box(Vector(c.fFace, -fWidth, 0), Vector(448, fWidth, c.fTop));
+        if (c.bStairs)
+        {
+            // In a corridor 48 wide up to the platform: the flood moves straight along it only.
+            w.Box(Vector(c.fFace - 8.0f, -fWidth, 0), Vector(c.fFace, fWidth, 8));
+            w.Box(Vector(c.fFace - 4.0f, -fWidth, 8), Vector(c.fFace, fWidth, 16));
+            w.Box(Vector(160, -512, 0), Vector(c.fFace + 32.0f, -24, 256));
+            w.Box(Vector(160, 24, 0), Vector(c.fFace + 32.0f, 512, 256));
+        }
         w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
         w.Entity("item_health", Vector(352, 0, c.fTop + 16));
         StartWritten(w, cFolder, "ledge.bsp");
@@ -1156,15 +1168,18 @@ TEST_F(WaypointGeneratorTest, LedgesAreJumpedOntoWhereTheirFaceLiesUnderTheLandi
         const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
         EXPECT_EQ(2, r.iSpawnsCovered + r.iItemsCovered);
         EXPECT_EQ(1, r.iComponents);
-        int iJumps = 0;
-        for (const auto& p : PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
-                 return vFrom.z < CMod::iPlayerEye + 1.0f && vTo.z > c.fTop + CMod::iPlayerEye - 1.0f;
-             }))
+        int iUp = 0;
+        // Up the platform's front, where the stairs are.
+        auto fnUpFront = [&](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.z < CMod::iPlayerEye + 1.0f && vTo.z > c.fTop + CMod::iPlayerEye - 1.0f &&
+                   vFrom.x < c.fFace && std::fabs(vFrom.y) < fWidth && std::fabs(vTo.y) < fWidth;
+        };
+        for (const auto& p : PathsWhere(fnUpFront))
         {
             const CWaypointPath* pPath = CWaypoints::GetPath(p.first, p.second);
             ASSERT_NE(nullptr, pPath);
-            EXPECT_TRUE(pPath->iFlags & FPathJump) << PathName(p.first, p.second);
-            EXPECT_EQ(c.fTop > 21.0f, (pPath->iFlags & FPathCrouch) != 0) << PathName(p.first, p.second);
+            EXPECT_EQ(!c.bStairs, (pPath->iFlags & FPathJump) != 0) << PathName(p.first, p.second);
+            EXPECT_EQ(!c.bStairs && c.fTop > 21.0f, (pPath->iFlags & FPathCrouch) != 0) << PathName(p.first, p.second);
             // Tested alone, the bot starts the path standing: it makes the jump at its first try, never
             // coming down below the top once it has risen over it.
             std::vector<Vector> aTrail;
@@ -1172,9 +1187,9 @@ TEST_F(WaypointGeneratorTest, LedgesAreJumpedOntoWhereTheirFaceLiesUnderTheLandi
             auto itOver = std::find_if(aTrail.begin(), aTrail.end(), [&](const Vector& v) { return v.z >= c.fTop; });
             EXPECT_TRUE(std::none_of(itOver, aTrail.end(), [&](const Vector& v) { return v.z < c.fTop - 1.0f; }))
                 << PathName(p.first, p.second) << " fell back";
-            ++iJumps;
+            ++iUp;
         }
-        EXPECT_GE(iJumps, 1);
+        EXPECT_GE(iUp, 1);
         int iFloor = CWaypoints::GetNearestWaypoint(Vector(-300, 0, CMod::iPlayerEye), nullptr, true, 64.0f);
         int iTop = CWaypoints::GetNearestWaypoint(Vector(352, 0, c.fTop + CMod::iPlayerEye), nullptr, true, 64.0f);
         ASSERT_NE(-1, iFloor);
