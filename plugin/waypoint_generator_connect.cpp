@@ -357,10 +357,11 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
 // speed it meets the face just after pulling its legs up, slower nearer the top of the jump: closer, it
 // bumps the face before and is carried over by the crouch, farther, it comes down short. The face is
 // traced a step above the take-off; found nowhere it is taken to lie where the landing's hull just stands
-// on the ledge. A bot that starts the path standing (after a turn, or tested on that path alone) takes a
-// tenth of a second to reach its run speed, so any run-up takes at least that long: jumping at once it
-// would drift at the air control's speed. The jump into a teleporter or onto a jump pad comes at once: its
-// path starts beside the volume.
+// on the ledge. Every jump waits at least a tenth of a second: a bot that starts the path standing (after a
+// turn, or tested on that path alone) takes that long to reach its run speed, and jumping at once it would
+// drift at the air control's speed and come down short of a ledge even a few units away; one that comes
+// running meets the face on the ground and jumps from its foot, which the crouch carries over. The jump
+// into a teleporter or onto a jump pad comes at once: its path starts beside the volume.
 unsigned short JumpArgument(const CCandidate& c, TPathFlags iFlags)
 {
     if (!(iFlags & FPathJump) || c.iMove == EMoveTeleport || c.iMove == EMoveThrow)
@@ -380,9 +381,7 @@ unsigned short JumpArgument(const CCandidate& c, TPathFlags iFlags)
             fFree = tr.fraction * (fLength + fHalfWidth);
     }
     float fRunUp = fFree - fJumpLead;
-    if (fRunUp <= 0.0f)
-        return 0;
-    int iTime = (int)(fRunUp / CMod::fPlayerSpeedRun * 10.0f + 0.5f);
+    int iTime = fRunUp > 0.0f ? (int)(fRunUp / CMod::fPlayerSpeedRun * 10.0f + 0.5f) : 0;
     return (unsigned short)(iTime < 1 ? 1 : iTime > 255 ? 255 : iTime);
 }
 
