@@ -1139,6 +1139,7 @@ const CLedgeCase aLedgeCases[] = {
     {"24 high, face on the grid", 256.0f, 24.0f, false},
     {"40 high, face on the grid", 256.0f, 40.0f, false},
     {"48 high, face on the grid", 256.0f, 48.0f, false},
+    {"56 high (the highest), face on the grid", 256.0f, 56.0f, false},
     {"40 high, face off the grid", 244.0f, 40.0f, false},
     {"steep stairs 24 high", 264.0f, 24.0f, true},
 };
