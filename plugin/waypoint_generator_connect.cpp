@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace waypoint_generation
 {
@@ -121,7 +122,8 @@ static bool StartsHighLift(const Vector& vFeet)
     return iLift != -1 && CMapVolumes::Get(iLift).fTravel > fSafeFall;
 }
 
-static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float fLift, bool bStairs = false)
+static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, float fLift, bool bStairs = false,
+                         float fMoveLength = 16.0f)
 {
     const int iNearFrom = NearVolume(vFrom, fHeight), iNearTo = NearVolume(vTo, fHeight);
     const int iLiftTo = CMapVolumes::LiftUnder(vTo, true);
@@ -133,7 +135,7 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
     Vector vDelta = vTo - vFrom;
     vDelta.z = 0.0f;
     const float fLength = vDelta.Length();
-    int n = (int)std::ceil(fLength / 16.0f);
+    int n = (int)std::ceil(fLength / fMoveLength);
     if (n < 1)
         n = 1;
     const float fMove = fLength / n, fNearEnd = 2.0f * fMove + 0.01f;
@@ -318,7 +320,24 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     }
     TReach iReach = Reach(c.iFrom, c.iTo, bCrouch);
     if (iReach == EReachNotReachable)
-        return false;
+    {
+        // Down over a gap narrower than a player: the test's line falls into it and finds the far side too
+        // high to climb, but the hull stands on both sides all the way, as a walk in moves of a quarter of its
+        // width shows (none falls below the end), and no obstacle higher than a step stands in its way.
+        const char* szReach = szRefusal;
+        if (bJump || fDrop <= fStep || fDrop > fDeepestDrop || std::strcmp(szReach, "too high to jump") != 0 ||
+            !WalkStraight(a.vFeet, b.vFeet, bCrouch ? fCrouchedHeight : (float)CMod::iPlayerHeight, fStep, false,
+                          fHalfWidth / 2.0f))
+        {
+            szRefusal = szReach;
+            return false;
+        }
+        if (fDrop > fSafeFall && !(Contents(b.vFeet + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
+            iFlags |= FPathDamage;
+        if (bCrouch)
+            iFlags |= FPathCrouch;
+        return true;
+    }
     // Into a crawl space the test sees the way from crouched eyes but may take the rise onto its floor for a
     // slope walked up; the flood's hull found it needs the jump.
     if (bJump && b.bCrouchOnly && iReach == EReachReachable)

@@ -1201,6 +1201,54 @@ TEST_F(WaypointGeneratorTest, LedgesAreJumpedOntoAndSteepStairsWalkedUp)
     }
 }
 
+// A floor 152 units above a ledge 58 deep, a pit 28 wide and 200 deep between them, a wall beyond the
+// ledge (a ramp farther along leads back up). The floor's edge lies off the flood's grid, so its waypoints
+// stand 18 units back from it, and the straight line from their ground down to the ledge's dips into the pit, whose far side is too high to climb, but a player's hull stands on both sides
+// all the way across and drops no deeper than a safe fall. The graph has plain paths down over the gap from
+// every waypoint along the edge, slanting ones too, which a path-test bot walks without falling in.
+TEST_F(WaypointGeneratorTest, AWalkDownOverAGapNarrowerThanAPlayerIsAPath)
+{
+    CTempFolder cFolder("gap");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -128, -216), Vector(512, 128, -200));
+    w.Box(Vector(-512, -128, -200), Vector(-14, 128, 152));
+    w.Box(Vector(14, -128, -200), Vector(72, 384, 0));
+    w.Box(Vector(72, -128, -200), Vector(88, 384, 300));
+    w.Ramp(-300.0f, 152.0f, 24.0f, 0.0f, 128.0f, 384.0f, -200.0f);
+    w.Box(Vector(-512, 128, -200), Vector(-300, 384, 152));
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 176));
+    w.Entity("item_health", Vector(48, 0, 16));
+    StartWritten(w, cFolder, "gap.bsp");
+    Generate();
+    EXPECT_EQ(2, CWaypointGenerator::GetReport().iSpawnsCovered + CWaypointGenerator::GetReport().iItemsCovered);
+    auto aDown = PathsWhere([](const Vector& vFrom, const Vector& vTo) {
+        return vFrom.z > 152.0f + CMod::iPlayerEye - 1.0f && vTo.z < CMod::iPlayerEye + 1.0f && vTo.y < 112.0f &&
+               vTo.x > 14.0f;
+    });
+    // Every waypoint along the floor's edge leads down, the slanting ways too.
+    int iEdge = 0;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+    {
+        const Vector& v = CWaypoints::Get(i).vOrigin;
+        if (std::fabs(v.x + 32.0f) > 1.0f || std::fabs(v.y) > 100.0f || v.z < 152.0f + CMod::iPlayerEye - 1.0f)
+            continue;
+        ++iEdge;
+        EXPECT_TRUE(std::any_of(aDown.begin(), aDown.end(), [i](const std::pair<int, int>& p) { return p.first == i; }))
+            << Where(i) << " has no path down";
+    }
+    EXPECT_GE(iEdge, 2);
+    for (const auto& p : aDown)
+    {
+        const CWaypointPath* pPath = CWaypoints::GetPath(p.first, p.second);
+        ASSERT_NE(nullptr, pPath);
+        EXPECT_EQ(FPathNone, pPath->iFlags) << PathName(p.first, p.second);
+        std::vector<Vector> aTrail;
+        EXPECT_EQ("", WalkFault(p.first, p.second, 2000, &aTrail)) << PathName(p.first, p.second);
+        EXPECT_TRUE(std::none_of(aTrail.begin(), aTrail.end(), [](const Vector& v) { return v.z < -1.0f; }))
+            << PathName(p.first, p.second) << " fell into the pit";
+    }
+}
+
 // Up a 60-degree ramp as high as a crouch-jump, the straight line between the ground points is clear as
 // over a ledge, but the ramp's face is no ledge's: the reachability test finds the way too steep.
 TEST_F(WaypointGeneratorTest, ASteepRampUnderAClearLineIsNoLedge)
