@@ -148,6 +148,9 @@ public:
     // when the volume carries the bot (then it heads for the path's end), and while it does keeps the path's
     // start as the current waypoint.
     void FollowLink(const Vector& vPrevHead);
+    // On such a path into a teleporter hung over the floor: the bot under it, on the ground, jumps (again
+    // and again, until it is carried); a jump at the path's start may come while the bot is not yet down.
+    void JumpUnderVolume(const Vector& vPrevHead);
     void EndLink()
     {
         m_iLinkVolume = m_iLinkFrom = -1;

@@ -36,6 +36,10 @@ const float fGrabTime = 0.5f;
 // where it was a frame before, or rises faster than a jump lifts anybody.
 const float fTeleportedDistanceSqr = 64.0f * 64.0f;
 const float fThrownRiseSpeed = 250.0f;
+// How high a plain jump lifts a player's head (jump speed 160 against gravity 600), and half the width of
+// the game's player hull.
+const float fJumpRise = 21.0f;
+const float fHullHalfWidth = 16.0f;
 // How long a volume may carry a bot before the path counts as walked or failed as usual.
 const float fLongestCarry = 6.0f;
 // A swimmer this near a waypoint's height stops rising or sinking.
@@ -556,7 +560,10 @@ void CBot::FollowLink(const Vector& vPrevHead)
             m_bCarried = CMapVolumes::TouchingBox(vMins, vMaxs) == m_iLinkVolume;
         }
         if (!m_bCarried)
+        {
+            JumpUnderVolume(vPrevHead);
             return;
+        }
         // Carried: no fighting the throw, the bot aims at where the path ends, or at the teleporter a throw
         // ends in, so that steering in the air does not take him past it.
         m_fCarriedUntil = Now() + fLongestCarry;
@@ -575,6 +582,22 @@ void CBot::FollowLink(const Vector& vPrevHead)
         m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint); // through the teleporter
     // Reaching the path's end (NavigatorMove) makes it the current waypoint; no waypoint met on the way does.
     m_iCurrentWaypoint = m_iLinkFrom;
+}
+
+void CBot::JumpUnderVolume(const Vector& vPrevHead)
+{
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(m_iLinkVolume);
+    const float fHeight = (float)CMod::iPlayerHeight, fInside = 2.0f;
+    Vector vFeet = m_vHead - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+    bool bUnder = vFeet.x + fHullHalfWidth > v.vMins.x + fInside && vFeet.x - fHullHalfWidth < v.vMaxs.x - fInside &&
+                  vFeet.y + fHullHalfWidth > v.vMins.y + fInside && vFeet.y - fHullHalfWidth < v.vMaxs.y - fInside;
+    float fOverHead = v.vMins.z - (vFeet.z + fHeight);
+    // Standing still in height: on the ground (the game takes a jump only from there).
+    if (bUnder && fOverHead > 0.0f && fOverHead < fJumpRise && std::fabs(Velocity(vPrevHead).z) < 1.0f)
+    {
+        m_bJump = true;
+        m_fStartActionTime = Now();
+    }
 }
 
 bool CBot::MoveStep(const Vector& vPrevHead)

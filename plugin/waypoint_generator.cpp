@@ -320,6 +320,7 @@ void CWaypointGenerator::Think()
             {
                 int id = aQueue[iQueueHead++];
                 RideLift(id);
+                JumpIntoVolume(id);
                 for (int d = 0; d < 4; ++d)
                     Expand(id, d);
             }

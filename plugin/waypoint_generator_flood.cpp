@@ -438,14 +438,16 @@ static int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts, bool& bC
 // A flood move from a sample to the ground at vGround, where a hull of that height touches a teleporter
 // or jump pad, leads where the volume sends the player; false (nothing made) when the hull touches none. Of
 // the samples whose ways lead into one volume, one per stretch of its side is kept as a waypoint, so that a
-// path starts there; a jump pad's throw is traced from each of them.
-static bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove)
+// path starts there; a jump pad's throw is traced from each of them. bJumpedUp: vGround is where a jump
+// from the sample's own place lifts the feet (a volume hung over the floor), not ground.
+static bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove, bool bJumpedUp = false)
 {
     int iVolume = CMapVolumes::Touching(vGround, fHeight);
     if (iVolume == -1)
         return false;
     // A way that falls onto the volume from high above is none a bot would take for a path through it.
-    if (CMapVolumes::DistanceTo(iVolume, aSamples[id].vFeet) > CMapVolumes::fBesideDistance - fHalfWidth)
+    if (CMapVolumes::DistanceTo(iVolume, bJumpedUp ? vGround : aSamples[id].vFeet) >
+        CMapVolumes::fBesideDistance - fHalfWidth)
         return true;
     kest::vector<int>& aEntries = VolumeExit(iVolume).aEntries;
     bool bNewEntry = true;
@@ -465,6 +467,27 @@ static bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove)
         aSamples[id].bForced = true;
     }
     return true;
+}
+
+void JumpIntoVolume(int id)
+{
+    const CSample& s = aSamples[id];
+    const float fHeight = (float)CMod::iPlayerHeight;
+    if (s.bCrouchOnly || s.bOnLift || CMapVolumes::Touching(s.vFeet, fHeight) != -1)
+        return;
+    // Where the top of the jump puts the feet, a little short of it: a bot's jump need not be perfect.
+    const float fReach = fPlainJump - 2.0f;
+    const Vector vTop = s.vFeet + Vector(0.0f, 0.0f, fReach);
+    int iVolume = CMapVolumes::Touching(vTop, fHeight);
+    if (iVolume == -1 || CMapVolumes::Get(iVolume).iType != CMapVolumes::EVolumeTeleport)
+        return;
+    // The feet as high as the head must rise to touch it, and room overhead to get there.
+    const float fRise = std::fmax(CMapVolumes::Get(iVolume).vMins.z - (s.vFeet.z + fHeight), 0.0f) + 1.0f;
+    const Vector vTouch = s.vFeet + Vector(0.0f, 0.0f, fRise);
+    const trace_t& tr = Hull(s.vFeet, vTouch, fHeight);
+    if (tr.startsolid || tr.fraction < 1.0f)
+        return;
+    EnterVolume(id, vTouch, fHeight, EMoveJump, true);
 }
 
 // The landing beside a lift's top on the side in direction (dx, dy): the grid point nearest the middle of

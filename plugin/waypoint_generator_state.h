@@ -6,8 +6,8 @@
 //   a sample to the grid points around it: a walk (up or down a step), a drop (safe or damaging), a jump or
 //   crouch-jump onto a ledge, or a ladder climb. A sample where only a crouched player fits is crouch-only;
 //   one whose hull stands on an edge (nothing under its centre) is never a waypoint. A move whose end
-//   touches a teleporter or a jump pad (walked into, against a wall it stands on, or fallen into from a
-//   ledge above) leads to where it sends the player (the floor under the teleporter's destination, the
+//   touches a teleporter or a jump pad (walked into, against a wall it stands on, fallen into from a
+//   ledge above, or, for a teleporter hung over the floor, jumped up into) leads to where it sends the player (the floor under the teleporter's destination, the
 //   landing of the pad's throw; a destination in a jump pad is thrown on from), and the flood goes on from
 //   there; no sample lies in such a volume, whose shape is the trigger's brushes where the engine traces
 //   them. A throw flies as the game moves the player: held to the top speed, thrown again while in its pad,
@@ -332,6 +332,9 @@ bool IsSwimmer(int id);
 // A sample on a lift at the bottom: the lift's ride from its middle to the landings beside its top (made once
 // per lift).
 void RideLift(int id);
+// A standing player at the sample whose head a plain jump lifts into a teleporter hung over the floor (its
+// bottom above his head): the jump into it, once per sample.
+void JumpIntoVolume(int id);
 bool MarkTraps();
 void SeedFromMap();
 

@@ -998,6 +998,67 @@ TEST_F(WaypointGeneratorTest, AThrowUpAShaftIsSteeredOntoItsRim)
         EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
 }
 
+// A teleporter hung over the floor in front of a wall, its bottom above a standing player's head, sends him
+// onto a platform too high to climb (a way down is a drop). With its bottom 80 units up a plain jump lifts
+// the head into it: the flood jumps in, the path up has the jump flag, and a path-test bot under it jumps and
+// is carried; 100 units up no jump reaches it and the platform's item stays out of the main part.
+TEST_F(WaypointGeneratorTest, ATeleporterHungOverTheFloorIsJumpedInto)
+{
+    struct
+    {
+        float fBottom;
+        bool bReached;
+    } aCases[] = {{80.0f, true}, {100.0f, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.fBottom);
+        CTempFolder cFolder("hung_teleporter");
+        CQuakeMapWriter w;
+        w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+        w.Box(Vector(-512, 512, 0), Vector(512, 528, 256));
+        w.Box(Vector(200, -200, 0), Vector(400, 0, 128));
+        w.BrushEntity("trigger_teleport", Vector(-36, 476, c.fBottom), Vector(36, 480, c.fBottom + 80), {},
+                       "\"target\" \"up\"");
+        w.Entity("misc_teleporter_dest", Vector(300, -100, 152), "\"targetname\" \"up\" \"angle\" \"90\"");
+        w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+        w.Entity("info_player_deathmatch", Vector(-300, -200, 24));
+        w.Entity("item_health", Vector(350, -150, 144));
+        StartWritten(w, cFolder, "hung_teleporter.bsp");
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(2, r.iSpawnsCovered);
+        EXPECT_EQ(c.bReached ? 1 : 0, r.iItemsCovered);
+        auto aUp = PathsWhere([](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.z < 100.0f && vFrom.y > 400.0f && vTo.z > 150.0f;
+        });
+        EXPECT_EQ(c.bReached, !aUp.empty());
+        for (const auto& p : aUp)
+        {
+            const CWaypointPath* pPath = CWaypoints::GetPath(p.first, p.second);
+            ASSERT_NE(pPath, nullptr);
+            EXPECT_TRUE(pPath->iFlags & FPathJump) << PathName(p.first, p.second);
+            EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+        }
+        if (c.bReached)
+        {
+            ExpectCoveredAndConnected();
+            // A bot that sets out on the path while still in the air (put down 6 units over its start, its
+            // head still below the teleporter) wastes the path's jump: it jumps again once it stands under it.
+            ASSERT_FALSE(aUp.empty());
+            CBot* pBot = TestBot(aUp[0].first, aUp[0].second);
+            ASSERT_NE(pBot, nullptr);
+            sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
+            ASSERT_NE(pPlayer, nullptr);
+            Server().Teleport(*pPlayer, pPlayer->m_vOrigin + Vector(0, 0, 6));
+            std::vector<Vector> aTrail;
+            RunWhileThere(pBot, 1000, &aTrail);
+            ASSERT_FALSE(aTrail.empty());
+            EXPECT_GT(aTrail.back().z, 120.0f) << "left at " << aTrail.back().x << " " << aTrail.back().y;
+        }
+        TearDown();
+    }
+}
+
 // Quake 3 maps with one way up onto a platform 96 units or so high, with a health kit on it: the generated
 // graph joins the spawn point on the floor to it where a player walks up (slopes up to the game's walkable
 // normal, 0.7: curved patches, ramps of many small planes) and a path-test bot walks there and back; where the
