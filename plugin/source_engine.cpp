@@ -41,6 +41,10 @@ namespace
 {
 // How far down the ground is searched for.
 const float fGroundSearch = 16384.0f;
+// A ground search that falls farther than this looks for a crack in the floor it slipped through, as wide
+// as twice fCrackHalfWidth.
+const float fCrackFall = 128.0f;
+const float fCrackHalfWidth = 2.0f;
 // Lines and texts of the reachability test stay this long (seconds).
 const float fReachDrawTime = 10.0f;
 // What the reachability test's ground and walk lines stop at: what a player stands on and walks into,
@@ -118,8 +122,19 @@ bool CUtil::TraceHitsEntity(edict_t* pEntity, const Vector& vSrc, const Vector& 
 Vector CUtil::TraceDown(const Vector& vFrom)
 {
     CTraceFilterWorldAndPropsOnly cFilter;
-    TraceLine(vFrom, Vector(vFrom.x, vFrom.y, vFrom.z - fGroundSearch), iReachMask, &cFilter);
-    return m_cTraceResult.endpos;
+    const Vector vBottom(vFrom.x, vFrom.y, vFrom.z - fGroundSearch);
+    TraceLine(vFrom, vBottom, iReachMask, &cFilter);
+    Vector vGround = m_cTraceResult.endpos;
+    // A line that falls far may have slipped through a crack between two brushes of a floor, narrower than
+    // anybody's feet: a thin box finds the floor on both sides of it.
+    if (vFrom.z - vGround.z > fCrackFall)
+    {
+        const Vector vCrack(fCrackHalfWidth, fCrackHalfWidth, 0.0f);
+        TraceHull(vFrom, vBottom, -vCrack, vCrack, iReachMask, &cFilter);
+        if (!m_cTraceResult.startsolid && m_cTraceResult.endpos.z > vGround.z)
+            vGround = m_cTraceResult.endpos;
+    }
+    return vGround;
 }
 
 //------------------------------------------------------------------------------------------------------

@@ -113,6 +113,11 @@ TEST_F(UtilTest, ReachabilityCases)
          "Reachable with one jump"},
         // A player clip floor over a wall: players walk on the clip, not below it.
         {"over a clip floor", Vector(560, 1520, 164), Vector(740, 1520, 164), EReachReachable, "Walkable"},
+        // Over a crack 2 units wide between two floors over the void (narrower than anybody's feet) a player
+        // stands on the floor; over a gap 40 units wide he does not.
+        {"over a crack", Vector(100, 1750, 64), Vector(250, 1750, 64), EReachReachable, "Walkable"},
+        {"onto a crack", Vector(250, 1750, 64), Vector(100, 1750, 64), EReachReachable, "Walkable"},
+        {"over a gap", Vector(100, 1900, 64), Vector(250, 1900, 64), EReachNotReachable, "Too high to jump"},
     };
     for (const CReachCase& c : aCases)
     {
