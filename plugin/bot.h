@@ -151,9 +151,12 @@ public:
     // On such a path into a teleporter hung over the floor: the bot under it, on the ground, jumps (again
     // and again, until it is carried); a jump at the path's start may come while the bot is not yet down.
     void JumpUnderVolume(const Vector& vPrevHead);
+    // Thrown towards the next pad of a chain (m_iChainPad): the bot heads for that pad until it is in it,
+    // then for the path's end.
+    void SteerForChainPad();
     void EndLink()
     {
-        m_iLinkVolume = m_iLinkFrom = -1;
+        m_iLinkVolume = m_iLinkFrom = m_iChainPad = -1;
         m_bCarried = m_bCrouchCarried = false;
     }
     // On a path that rides a lift (bot_lift.cpp): on it, the bot stands still while it rises and walks off
@@ -305,6 +308,8 @@ public:
     // The path's throw is flown crouched (a crouch path through a jump pad): the bot walks onto the pad
     // standing and crouches once it is carried, which pulls its legs up in the air.
     bool m_bCrouchCarried = false;
+    // The next jump pad of the chain the bot's throw flies onto, -1 none (or already met).
+    int m_iChainPad = -1;
     float m_fCarriedUntil = 0.0f;
     // This frame the bot holds at m_vLiftHold (an eye position) for a lift: riding it, or waiting for it
     // (m_bLiftWaiting) at m_vLiftWait, chosen when the wait for lift m_iWaitLift (-1 none) began.

@@ -575,13 +575,37 @@ void CBot::FollowLink(const Vector& vPrevHead)
             const CMapVolumes::CVolume& v = CMapVolumes::Get(iTeleport);
             m_vDestination = m_vLookAhead = (v.vMins + v.vMaxs) * 0.5f;
         }
+        // A throw onto the next pad of a chain: the bot steers for that pad first, so as not to pass it.
+        m_iChainPad = iTeleport == -1 && CMapVolumes::Get(m_iLinkVolume).iType == CMapVolumes::EVolumePush
+                          ? CMapVolumes::NextPadOfThrow(m_iLinkVolume, WaypointPosition(m_iLinkFrom))
+                          : -1;
         m_bStuckCheck = false;
         TVX_BOT_DEBUG("carried towards waypoint %d.", m_iNextWaypoint);
     }
     else if (m_vHead.DistToSqr(vPrevHead) > fTeleportedDistanceSqr)
         m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint); // through the teleporter
+    if (m_iChainPad != -1)
+        SteerForChainPad();
     // Reaching the path's end (NavigatorMove) makes it the current waypoint; no waypoint met on the way does.
     m_iCurrentWaypoint = m_iLinkFrom;
+}
+
+void CBot::SteerForChainPad()
+{
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(m_iChainPad);
+    ICollideable* pCollideable = m_pEdict ? m_pEdict->GetCollideable() : nullptr;
+    Vector vMins, vMaxs;
+    if (pCollideable)
+        pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+    if (pCollideable && CMapVolumes::TouchingBox(vMins, vMaxs) == m_iChainPad)
+    {
+        // Thrown on by it: for the path's end now.
+        m_iChainPad = -1;
+        m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint);
+        return;
+    }
+    m_vDestination = m_vLookAhead =
+        Vector((v.vMins.x + v.vMaxs.x) * 0.5f, (v.vMins.y + v.vMaxs.y) * 0.5f, m_vHead.z);
 }
 
 void CBot::JumpUnderVolume(const Vector& vPrevHead)

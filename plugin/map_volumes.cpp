@@ -17,6 +17,8 @@ const float fTouch = 1.0f;
 const float fShapeMargin = 4.0f;
 // A jump pad's throw heads for a waypoint when the waypoint lies this near the line of the throw.
 const float fThrowLineDistance = 96.0f;
+// A throw's flight meets the next jump pad of a chain down to this far below where it started.
+const float fChainStep = 18.0f;
 // A teleporter's destination lies this near the feet of a path's end.
 const float fDestinationDistance = 64.0f;
 // A player steps this far into a volume, when it is wide enough: his whole box past its side, so that one
@@ -392,16 +394,20 @@ bool CMapVolumes::Throw(int iVolume, const Vector& vFeet, Vector& vVelocity)
     return true;
 }
 
-int CMapVolumes::FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity)
+int CMapVolumes::FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity, int* pFirstPad)
 {
     const float fStep = 0.05f, fHeight = 72.0f;
     const int iMaxThrows = 8;
     Vector v = vFeet, vSpeed = vVelocity;
+    if (pFirstPad)
+        *pFirstPad = -1;
     for (int iThrows = 0; iThrows < iMaxThrows; ++iThrows)
     {
         int iMet = -1;
-        // Up to the top of the throw and as far down, looked at every half hull width of the way.
-        while (vSpeed.z > -vVelocity.z && iMet == -1)
+        // Up to the top of the throw and as far down, and a step more (the next pad may lie on a floor a
+        // little lower), looked at every half hull width of the way.
+        const float fLowest = v.z - fChainStep;
+        while ((vSpeed.z > 0.0f || v.z >= fLowest) && iMet == -1)
         {
             float fSpeed = vSpeed.Length(), dt = fSpeed * fStep > fHalfWidth ? fHalfWidth / fSpeed : fStep;
             v += vSpeed * dt;
@@ -416,6 +422,8 @@ int CMapVolumes::FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity)
         Vector vNext;
         if (iMet == -1 || !Throw(iMet, v, vNext))
             return -1;
+        if (pFirstPad && *pFirstPad == -1)
+            *pFirstPad = iMet;
         vFeet = v;
         vVelocity = vSpeed = vNext;
         iVolume = iMet;
@@ -443,6 +451,15 @@ bool CMapVolumes::SendsOnTowards(int iTeleport, const Vector& vToFeet, float& fO
     }
     fOff = DistanceToRay2D(vToFeet, vFeet, vVelocity);
     return fOff <= fThrowLineDistance;
+}
+
+int CMapVolumes::NextPadOfThrow(int iVolume, const Vector& vFrom)
+{
+    Vector vEntry = EntryPoint(iVolume, vFrom), vVelocity;
+    int iFirst = -1;
+    if (Throw(iVolume, vEntry, vVelocity))
+        FollowThrows(iVolume, vEntry, vVelocity, &iFirst);
+    return iFirst;
 }
 
 int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)

@@ -70,8 +70,13 @@ public:
     // A throw from jump pad iVolume at vFeet with vVelocity that meets another jump pad on its way (up to
     // its top and as far down) goes on as that pad's throw: vFeet and vVelocity become where and how the
     // last pad of the chain throws the player. Traced through nothing; unchanged when it meets no pad. The
-    // teleporter the chain ends in, when it meets one on the way: -1 none.
-    static int FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity);
+    // teleporter the chain ends in, when it meets one on the way: -1 none. pFirstPad: the first pad met, -1
+    // none.
+    static int FollowThrows(int iVolume, Vector& vFeet, Vector& vVelocity, int* pFirstPad = nullptr);
+
+    // The next jump pad that jump pad iVolume's throw of a player coming from vFrom (an eye position) meets,
+    // -1 none.
+    static int NextPadOfThrow(int iVolume, const Vector& vFrom);
 
     // The teleporter that jump pad iVolume's throw of a player coming from vFrom (an eye position) ends in,
     // through the pads it meets on the way; -1 none.

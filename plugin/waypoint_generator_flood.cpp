@@ -336,6 +336,37 @@ static int TeleportExit(int iVolume, bool& bHurts, bool& bCrouched)
     return e.iSample;
 }
 
+// A throw that comes down on the edge of a ledge (the hull on it, nothing under its centre) carries the
+// player on along its flat speed, onto the ledge: the landing is taken a little past the first point where
+// the ground under his centre holds him, on the landing's level, so that a bot heading there comes down on
+// the ledge rather than at its lip. vGround is moved there; unchanged when the ledge lies the other way or
+// farther than iLandingRunOn units.
+static bool OnTheLedgeAt(const Vector& vGround, const Vector& vWay, int k, Vector& vOnGround)
+{
+    const Vector vLift(0.0f, 0.0f, fStep), vOn = vGround + vWay * (float)k;
+    const trace_t& tr = Hull(vGround + vLift, vOn + vLift, fCrouchedHeight);
+    return !tr.startsolid && tr.fraction >= 1.0f &&
+           FindGround(vOn + vLift, 2.0f * fStep, fCrouchedHeight, vOnGround) &&
+           std::fabs(vOnGround.z - vGround.z) <= fStep && CentreSupported(vOnGround);
+}
+
+static void OntoTheLedge(Vector& vGround, const Vector& vLandingVelocity)
+{
+    const int iLandingRunOn = 32, iRunOnStep = 4, iPastTheLip = 16;
+    Vector vWay(vLandingVelocity.x, vLandingVelocity.y, 0.0f);
+    if (CentreSupported(vGround) || vWay.Length() < 1.0f)
+        return;
+    vWay.NormalizeInPlace();
+    for (int k = iRunOnStep; k <= iLandingRunOn; k += iRunOnStep)
+    {
+        Vector vOnGround, vPast;
+        if (!OnTheLedgeAt(vGround, vWay, k, vOnGround))
+            continue;
+        vGround = OnTheLedgeAt(vGround, vWay, k + iPastTheLip, vPast) ? vPast : vOnGround;
+        return;
+    }
+}
+
 // A throw that comes down beside its own pad, on its level, goes nowhere: where a player steps in a little
 // elsewhere he lands on the pad and is thrown again.
 static bool BackBeside(int iVolume, const Vector& vGround)
@@ -383,6 +414,7 @@ static int FlightLanding(int iVolume, const Vector& vFeet, const Vector& vVeloci
         --iLandingsSentOn;
         return iOn;
     }
+    OntoTheLedge(vGround, vLandingVelocity);
     if (CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
         return -1;
     // A fall that hurts, unless into water.

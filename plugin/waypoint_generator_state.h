@@ -7,17 +7,19 @@
 //   crouch-jump onto a ledge, or a ladder climb. A sample where only a crouched player fits is crouch-only;
 //   one whose hull stands on an edge (nothing under its centre) is never a waypoint. A move whose end
 //   touches a teleporter or a jump pad (walked into, against a wall it stands on, fallen into from a
-//   ledge above, or, for a teleporter hung over the floor, jumped up into) leads to where it sends the player (the floor under the teleporter's destination, the
-//   landing of the pad's throw; a destination in a jump pad is thrown on from), and the flood goes on from
-//   there; no sample lies in such a volume, whose shape is the trigger's brushes where the engine traces
-//   them. A throw flies as the game moves the player: held to the top speed, thrown again while in its pad,
-//   on through the pads and teleporters it meets or comes down in, steered towards the pad's aim in the air
-//   (towards each way along the grid when it comes back down by its own pad, as out of a shaft), and flown
-//   crouched when a standing player finds no landing. Doors that open for a player coming near don't stop the hull. When the flood
-//   has run out, a spawn point whose moves stay within a small pocket ringed by steep ground (a hill top)
-//   gets slides down the slopes, traced like a throw's flight, and the flood goes on from where they end; a
-//   pocket round a spawn point or an item, edged by a gap, gets a leap off each side (a running player's fall
-//   over the gap) down onto the ground beyond, where that lands within the deepest drop a path may take.
+//   ledge above, or, for a teleporter hung over the floor, jumped up into) leads to where it sends the
+//   player (the floor under the teleporter's destination, the landing of the pad's throw; a destination in
+//   a jump pad is thrown on from), and the flood goes on from there; no sample lies in such a volume, whose
+//   shape is the trigger's brushes where the engine traces them. A throw flies as the game moves the
+//   player: held to the top speed, thrown again while in its pad, on through the pads and teleporters it
+//   meets or comes down in, steered towards the pad's aim in the air (towards each way along the grid when
+//   it comes back down by its own pad, as out of a shaft), and flown crouched when a standing player finds
+//   no landing; one that comes down on a ledge's lip lands a little on, where his speed carries him. Doors
+//   that open for a player coming near don't stop the hull. When the flood has run out, a spawn point
+//   whose moves stay within a small pocket ringed by steep ground (a hill top) gets slides down the slopes,
+//   traced like a throw's flight, and the flood goes on from where they end; a pocket round a spawn point
+//   or an item, edged by a gap, gets a leap off each side (a running player's fall over the gap) down onto
+//   the ground beyond, where that lands within the deepest drop a path may take.
 //   A player whose waist is under water swims: up to the surface (or a ceiling), across, and down to the
 //   floor beyond; and at the surface out of the water onto a ledge the game's water jump reaches. Paths
 //   between two places under water take the straight way a swimmer heads along.

@@ -1059,6 +1059,50 @@ TEST_F(WaypointGeneratorTest, ATeleporterHungOverTheFloorIsJumpedInto)
     }
 }
 
+// A jump pad throws players towards a ledge 320 units high with a health kit on it (the way back a drop off
+// its far side). With the ledge's face at y 900 the throw comes down with the hull on the ledge's lip and its
+// centre over the void; the player's speed carries him on onto the ledge, and so the landing lies there: the
+// health kit is covered and path-test bots thrown there land on the ledge. A second case, a chain: the pad
+// stands out of reach on a pillar over the void, and a pad on the floor throws players onto it; a bot that
+// steered for the path's end at once would pass the pillar and fall, one that heads for the next pad first
+// is thrown on to the ledge.
+TEST_F(WaypointGeneratorTest, ThrowsOntoALedgesLipAndThroughAChainOfPadsLandOnTheLedge)
+{
+    for (bool bChain : {false, true})
+    {
+        SCOPED_TRACE(bChain ? "chain" : "lip");
+        CTempFolder cFolder("throw_onto_ledge");
+        CQuakeMapWriter w;
+        w.Box(Vector(-512, -512, -16), Vector(bChain ? 100 : 1000, 300, 0));
+        w.Box(Vector(-512, 300, -16), Vector(100, 1280, 0));
+        w.Box(Vector(100, 1100, -16), Vector(1000, 1280, 0));
+        w.Box(Vector(200, bChain ? 760 : 900, -16), Vector(900, 1100, 320));
+        if (bChain)
+        {
+            w.Box(Vector(470, -74, -200), Vector(610, 74, 0));
+            w.BrushEntity("trigger_push", Vector(-64, -48, 0), Vector(0, 48, 8), {}, "\"target\" \"a\"");
+            w.Entity("target_position", Vector(250, 0, 250), "\"targetname\" \"a\"");
+        }
+        w.BrushEntity("trigger_push", Vector(480, -64, 0), Vector(600, 64, 8), {}, "\"target\" \"b\"");
+        w.Entity("target_position", Vector(540, 600, 420), "\"targetname\" \"b\"");
+        w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+        w.Entity("info_player_deathmatch", Vector(-300, -200, 24));
+        w.Entity("item_health", Vector(300, 1000, 336));
+        StartWritten(w, cFolder, "throw_onto_ledge.bsp");
+        Generate();
+        EXPECT_EQ(1, CWaypointGenerator::GetReport().iItemsCovered);
+        EXPECT_EQ(1, CWaypointGenerator::GetReport().iComponents);
+        // From the floor (beside the first pad of the chain) up onto the ledge.
+        auto aUp = PathsWhere([bChain](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.z < 100.0f && vTo.z > 300.0f && (!bChain || vFrom.x < 100.0f);
+        });
+        EXPECT_GE(aUp.size(), 1u);
+        for (const auto& p : aUp)
+            EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+        TearDown();
+    }
+}
+
 // Quake 3 maps with one way up onto a platform 96 units or so high, with a health kit on it: the generated
 // graph joins the spawn point on the floor to it where a player walks up (slopes up to the game's walkable
 // normal, 0.7: curved patches, ramps of many small planes) and a path-test bot walks there and back; where the
