@@ -262,6 +262,17 @@ QAngle Angles(const TKeyValues& kv)
 	return a;
 }
 
+// The way a Quake 3 "angle" of -1 or -2 (up, down) or a yaw points, as pitch, yaw and roll.
+std::string QuakeMoveDir(const QAngle& a)
+{
+	char sz[64];
+	if (a.x == 0.0f && a.z == 0.0f && (a.y == -1.0f || a.y == -2.0f))
+		std::snprintf(sz, sizeof(sz), "%d 0 0", a.y == -1.0f ? -90 : 90);
+	else
+		std::snprintf(sz, sizeof(sz), "%g %g %g", a.x, a.y, a.z);
+	return sz;
+}
+
 std::string Get(const TKeyValues& kv, const char* szKey)
 {
 	auto it = kv.find(szKey);
@@ -427,6 +438,15 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 			e.m_sModel = sModel;
 			e.m_vMins = aModels[iModel].m_vMins;
 			e.m_vMaxs = aModels[iModel].m_vMaxs;
+			// A Quake 3 brush entity's brushes lie where the map shows them, and its "angle" is the way a
+			// door or button moves (-1 up, -2 down), not a turn of the brushes: the game's own key for
+			// that way is "movedir".
+			if (eKind == EBspKindQuake)
+			{
+				if (kv.count("angle") || kv.count("angles"))
+					e.m_aKeyValues["movedir"] = QuakeMoveDir(e.m_aAngles);
+				e.m_aAngles.Init();
+			}
 			// Triggers are volumes the game tests, not solid: the volume their brushes bound (a slanted or
 			// diamond-shaped one fills only part of its box).
 			if (sClass.compare(0, 8, "trigger_") == 0)
