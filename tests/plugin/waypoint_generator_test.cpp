@@ -82,6 +82,24 @@ protected:
         EXPECT_EQ("", WalkFault(b, a)) << PathName(b, a);
     }
 
+    // A path-test bot walks from the waypoint of a player standing at vFrom to that of one at vTo within
+    // iTicks: its feet each tick, and the highest they were.
+    std::vector<Vector> WalkedTrail(const Vector& vFrom, const Vector& vTo, int iTicks, float& fHighest)
+    {
+        std::vector<Vector> aTrail;
+        fHighest = -1e9f;
+        int iFrom = WaypointAt(vFrom.x, vFrom.y, vFrom.z), iTo = WaypointAt(vTo.x, vTo.y, vTo.z);
+        EXPECT_NE(-1, iFrom);
+        EXPECT_NE(-1, iTo);
+        if (iFrom == -1 || iTo == -1)
+            return aTrail;
+        EXPECT_EQ("", WalkFault(iFrom, iTo, iTicks, &aTrail)) << PathName(iFrom, iTo);
+        EXPECT_FALSE(aTrail.empty());
+        for (const Vector& v : aTrail)
+            fHighest = std::fmax(fHighest, v.z);
+        return aTrail;
+    }
+
     // The shipped configuration on a Quake 3 map the test wrote into its folder as szName.
     void StartWritten(const CQuakeMapWriter& w, const CTempFolder& cFolder, const char* szName)
     {
@@ -700,20 +718,13 @@ TEST_F(WaypointGeneratorLiftTest, PathTestBotsRideTheLiftUpToTheBattery)
 {
     Generate();
     int iFrom = WaypointAt(-300, 0, 0), iTo = WaypointAt(600, 0, 192);
-    ASSERT_NE(-1, iFrom);
-    ASSERT_NE(-1, iTo);
-    std::vector<Vector> aTrail;
-    EXPECT_EQ("", WalkFault(iFrom, iTo, 2000, &aTrail)) << PathName(iFrom, iTo);
-    ASSERT_FALSE(aTrail.empty());
+    float fHighest = 0.0f;
+    std::vector<Vector> aTrail = WalkedTrail(Vector(-300, 0, 0), Vector(600, 0, 192), 2000, fHighest);
     // It went up on the lift, no jump and no throw: never higher than the block. The lift starts under it
     // before it reaches the lift's middle; it walks off at once at the top (not after a stuck bot's pause).
-    float fHighest = -1e9f;
     int iTicksOnTop = 0;
     for (const Vector& v : aTrail)
-    {
-        fHighest = std::fmax(fHighest, v.z);
         iTicksOnTop += v.z == 192.0f && v.x + 16.0f <= 128.0f ? 1 : 0;
-    }
     EXPECT_EQ(192.0f, fHighest);
     EXPECT_LT(iTicksOnTop, 40);
 
@@ -779,6 +790,35 @@ TEST_F(WaypointGeneratorLiftTest, ABotGivesUpWaitingForALiftKeptUp)
     EXPECT_TRUE(ConsoleHas("stays away, route given up.")) << Server().ConsoleText();
     EXPECT_TRUE(ConsoleHas("path test failed, leaving."));
     EXPECT_EQ(192.0f, pRider->m_vOrigin.z);
+}
+
+// A Quake 3 button moving up, whose top rests a step above the floor beside a block 168 high, is the only
+// way onto the block (a quick lift: a touch sends it up at 1000 a second, it comes back after a second). The
+// generator rides it as a lift, and a path-test bot rides it up to the health kit on the block.
+TEST_F(WaypointGeneratorTest, AButtonMovingUpIsRiddenAsALift)
+{
+    CTempFolder cFolder("button_lift");
+    CQuakeMapWriter w;
+    w.Box(Vector(-1024, -1024, -16), Vector(1024, 1024, 0));
+    w.Box(Vector(128, -384, 0), Vector(768, 384, 168));
+    w.BrushEntity("func_button", Vector(0, -64, -160), Vector(128, 64, 8), {},
+                "\"angle\" \"-1\" \"lip\" \"8\" \"speed\" \"1000\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("info_player_deathmatch", Vector(-300, 300, 24));
+    w.Entity("item_health", Vector(600, 0, 184));
+    StartWritten(w, cFolder, "button_lift.bsp");
+    ASSERT_EQ(1, CMapVolumes::Size());
+    EXPECT_EQ(160.0f, CMapVolumes::Get(0).fTravel);
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(2, r.iSpawnsCovered);
+    EXPECT_EQ(1, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
+    ExpectCoveredAndConnected();
+    // Up on the button, no jump: never higher than the block.
+    float fHighest = 0.0f;
+    WalkedTrail(Vector(-300, 0, 0), Vector(600, 0, 168), 2000, fHighest);
+    EXPECT_EQ(168.0f, fHighest);
 }
 
 // A jump pad that throws a player straight up into a second pad in mid-air, which throws him onto a ledge
