@@ -821,6 +821,58 @@ TEST_F(WaypointGeneratorTest, AButtonMovingUpIsRiddenAsALift)
     EXPECT_EQ(168.0f, fHighest);
 }
 
+// Two blocks 168 high with a gap between them; a ramp leads from the floor onto the first, a health kit lies
+// on the second: only a running jump crosses. A player who sprints
+// and crouch-jumps at the edge clears 192 units (the game's sprint of 320, jump of 160 against gravity 600,
+// and the feet lifted 36 by the legs pulled up in the air); nobody clears 288. The generator finds the jump
+// where a player makes it, and a path-test bot makes it from a standing start.
+TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsAPlayerClears)
+{
+    for (float fGap : {192.0f, 288.0f})
+    {
+        SCOPED_TRACE(fGap);
+        CTempFolder cFolder("gap");
+        CQuakeMapWriter w;
+        w.Box(Vector(-1024, -1024, -16), Vector(1024 + fGap, 1024, 0));
+        w.Ramp(-912, 0, -512, 168, -128, 128, 0);
+        w.Box(Vector(-512, -128, 0), Vector(0, 128, 168));
+        w.Box(Vector(fGap, -128, 0), Vector(fGap + 256, 128, 168));
+        w.Entity("info_player_deathmatch", Vector(-300, 500, 24));
+        w.Entity("info_player_deathmatch", Vector(-300, -500, 24));
+        w.Entity("item_health", Vector(fGap + 128, 0, 184));
+        StartWritten(w, cFolder, "gap.bsp");
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(2, r.iSpawnsCovered);
+        auto aJumps = PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.x < 0.0f && vTo.x > fGap && std::fabs(vFrom.z - vTo.z) < 1.0f && vFrom.z > 200.0f;
+        });
+        if (fGap > 200.0f)
+        {
+            EXPECT_EQ(0, r.iItemsCovered);
+            EXPECT_EQ(0u, aJumps.size());
+            TearDown();
+            continue;
+        }
+        EXPECT_EQ(1, r.iItemsCovered);
+        EXPECT_EQ(1, r.iComponents);
+        ExpectCoveredAndConnected();
+        // One jump across, sprinted and crouched, from a run-up behind the edge.
+        ASSERT_EQ(1u, aJumps.size());
+        const CWaypointPath* pPath = CWaypoints::GetPath(aJumps[0].first, aJumps[0].second);
+        ASSERT_NE(nullptr, pPath);
+        EXPECT_EQ(FPathJump | FPathCrouch | FPathSprint, pPath->iFlags);
+        EXPECT_LT(CWaypoints::Get(aJumps[0].first).vOrigin.x, -16.0f);
+        float fHighest = 0.0f;
+        std::vector<Vector> aTrail = WalkedTrail(CWaypoints::Get(aJumps[0].first).vOrigin - Vector(0, 0, 64),
+                                                 Vector(fGap + 128, 0, 168), 2000, fHighest);
+        // Never down in the gap.
+        for (const Vector& v : aTrail)
+            EXPECT_GT(v.z, 100.0f);
+        TearDown();
+    }
+}
+
 // A jump pad that throws a player straight up into a second pad in mid-air, which throws him onto a ledge
 // too high to climb (left by a 320-unit drop): the flood follows the chain, and a path-test bot rides it.
 TEST_F(WaypointGeneratorTest, ChainedJumpPadsLeadOntoTheLedge)
