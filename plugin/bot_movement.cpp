@@ -374,7 +374,7 @@ void CBot::ApplyPathFlags()
 {
     TVX_ASSERT_EXIT(m_bNeedMove && m_bUseNavigatorToMove, return);
     m_bUseMachine = m_bMachineUsed = m_bFlashlightWanted = m_bCrouch = m_bSprint = false;
-    m_bBreakOnPath = m_bJump = m_bJumpDuck = m_bLockLook = m_bWaitAtWaypoint = false;
+    m_bBreakOnPath = m_bJump = m_bJumpDuck = m_bJumpAtEdge = m_bLockLook = m_bWaitAtWaypoint = false;
     if (!CWaypoints::IsValid(m_iNextWaypoint))
         return;
     m_vDestination = WaypointPosition(m_iNextWaypoint);
@@ -888,7 +888,8 @@ bool CBot::ResolveStuck()
         return true;
     }
 
-    m_bWaitAtWaypoint = m_bLockLook = m_bCrouch = m_bSprint = m_bBreakOnPath = m_bJump = m_bJumpDuck = false;
+    m_bWaitAtWaypoint = m_bLockLook = m_bCrouch = m_bSprint = m_bBreakOnPath = m_bJump = m_bJumpDuck = m_bJumpAtEdge =
+        false;
     if (m_bDebugging)
         TVX_LOG(ELogLevelInfo, nullptr, "Stucked and lost, because of failure following path. Trying again...");
     if (m_bTest)

@@ -636,8 +636,8 @@ bool CMapVolumes::LiftTopNow(int iVolume, float& fTop)
         return false;
     edict_t* pEdict = pEngineServer->PEntityOfEntIndex(m_aVolumes[iVolume].iEntity);
     ICollideable* pCollideable = pEdict && !pEdict->IsFree() ? pEdict->GetCollideable() : nullptr;
-    if (pCollideable == nullptr ||
-        (std::strcmp(pEdict->GetClassName(), "func_plat") != 0 && std::strcmp(pEdict->GetClassName(), "func_button") != 0))
+    if (pCollideable == nullptr || (std::strcmp(pEdict->GetClassName(), "func_plat") != 0 &&
+                                    std::strcmp(pEdict->GetClassName(), "func_button") != 0))
         return false;
     Vector vMins, vMaxs;
     pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);

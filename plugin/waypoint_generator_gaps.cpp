@@ -126,7 +126,8 @@ bool WorthAJump(int id, int dx, int dy, int iPart)
     const float fDuckedAt = fJumpSpeed * fGapDuckAfter - 0.5f * CMapVolumes::fGravity * fGapDuckAfter * fGapDuckAfter;
     const float fSpeedAt = fJumpSpeed - CMapVolumes::fGravity * fGapDuckAfter;
     const float fLift = fDuckedAt + (float)CMod::iPlayerHeight - fCrouchedHeight;
-    const float fFall = (fSpeedAt + std::sqrt(fSpeedAt * fSpeedAt + 2.0f * CMapVolumes::fGravity * fLift)) / CMapVolumes::fGravity;
+    const float fFall =
+        (fSpeedAt + std::sqrt(fSpeedAt * fSpeedAt + 2.0f * CMapVolumes::fGravity * fLift)) / CMapVolumes::fGravity;
     const float fReach = fGapJumpSpeed * (fGapDuckAfter + fFall);
     Spend(1);
     CTraceFilterWorldAndPropsOnly cFilter;

@@ -123,7 +123,7 @@ const float fWaterJumpRise = 48.0f;
 const float fGapRunUp = 64.0f;
 const float fGapJumpSpeed = 300.0f;
 const float fGapDuckAfter = 0.1f;
-const float fGapDrift = 8.0f; // farthest a jump's landing lies aside of its straight way
+const float fGapDrift = 8.0f;    // farthest a jump's landing lies aside of its straight way
 const float fJumpSpeed = 160.0f; // the game's jump: 21 units against gravity 600
 
 // Why a flood move found no way; kept per sample and direction to explain uncovered points.
@@ -139,7 +139,8 @@ enum
 };
 const char* const aMoveNames[] = {"walk",      "drop",     "damage", "jump",  "crouch-jump", "ladder",
                                   "off-ledge", "teleport", "throw",  "slide", "swim",        "water jump",
-                                  "lift",      "leap"};
+                                  "lift",      "leap",     "gap jump"};
+static_assert(sizeof(aMoveNames) / sizeof(aMoveNames[0]) == EMoveGapJump + 1, "a name for every flood move");
 const char* const aMoveFailNames[EMoveFailCount] = {"none", "wall", "hole", "steep ground", "in solid",
                                                     "ladder without landing"};
 
