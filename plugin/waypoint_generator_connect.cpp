@@ -283,9 +283,15 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
         return true;
     }
     // Across a gap: sprinting from the run-up, jumping at the edge, crouched in the air; the flood traced the
-    // flight.
+    // flight. A bot takes a path that a teleporter or jump pad beside its start leads along through the
+    // volume instead (one in the gap that throws players across): no jump there.
     if (c.iMove == EMoveGapJump)
     {
+        if (CMapVolumes::Link(Eye(c.iFrom, false), Eye(c.iTo, false)) != -1)
+        {
+            szRefusal = "jump meets a teleporter or jump pad";
+            return false;
+        }
         iFlags = FPathJump | FPathCrouch | FPathSprint;
         return true;
     }

@@ -118,7 +118,7 @@ bool WorthAJump(int id, int dx, int dy, int iPart)
         {
             const CSample& o = aSamples[aBucket[i]];
             if (o.iColumnX == x && o.iColumnY == y && o.vFeet.z >= s.vFeet.z - fCrouchJump &&
-                o.vFeet.z <= s.vFeet.z + fStep)
+                o.vFeet.z <= s.vFeet.z + fGapRise)
                 return PartOf(aBucket[i]) != iPart;
         }
     }
@@ -141,7 +141,7 @@ bool WorthAJump(int id, int dx, int dy, int iPart)
 // A running jump across the gap from sample id at an edge, in direction iDir: a sprint from the run-up behind
 // the edge, the jump at the edge, and the legs pulled up in the air (the game lifts the feet by the hull's
 // difference), traced as the game flies it, straight across onto ground no lower than a jump climbs back
-// and no higher than a step. The samples of the run-up (known to the flood) and of the landing (made when
+// and no higher than the edge. The samples of the run-up (known to the flood) and of the landing (made when
 // new: the flood goes on from there), or false; fRunUp: from the run-up to the edge.
 bool GapJump(int id, int iDir, int& iFrom, int& iTo, float& fRunUp)
 {
@@ -184,7 +184,7 @@ bool GapJump(int id, int iDir, int& iFrom, int& iTo, float& fRunUp)
     // Straight across: a flight that a wall turned aside is no jump a bot makes.
     if (!Fly(-1, vTucked, vVelocity, fCrouchedHeight, vLanding, vLandingVelocity, iTeleport) ||
         !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
-        vGround.z < vEdge.z - fCrouchJump || vGround.z > vEdge.z + fStep ||
+        vGround.z < vEdge.z - fCrouchJump || vGround.z > vEdge.z + fGapRise ||
         std::fabs((vGround - vEdge).Dot(vAcross)) > fGapDrift ||
         (vGround - vEdge).Dot(vAhead) < 2.0f * CWaypointGenerator::iSampleStep ||
         CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)

@@ -124,6 +124,7 @@ const float fGapRunUp = 64.0f;
 const float fGapJumpSpeed = 300.0f;
 const float fGapDuckAfter = 0.1f;
 const float fGapDrift = 8.0f;    // farthest a jump's landing lies aside of its straight way
+const float fGapRise = 2.0f;     // and above the edge (a bot that jumps a little early meets the far side's face)
 const float fJumpSpeed = 160.0f; // the game's jump: 21 units against gravity 600
 
 // Why a flood move found no way; kept per sample and direction to explain uncovered points.
