@@ -52,11 +52,12 @@ bool FindParts()
             continue;
         }
         int id = aPath[aPath.size() - 1];
-        int& iLink = aPathLink[aPathLink.size() - 1];
+        int iLink = aPathLink[aPathLink.size() - 1];
         const kest::vector<CLink>& aLinks = aSamples[id].aLinks;
         if (iLink < aLinks.size())
         {
-            int iTo = aLinks[iLink++].iTo;
+            aPathLink[aPathLink.size() - 1] = iLink + 1;
+            int iTo = aLinks[iLink].iTo;
             if (aOrder[iTo] == -1)
                 Discover(iTo);
             else if (aPart[iTo] == -1 && aOrder[iTo] < aLow[id])
