@@ -822,39 +822,48 @@ TEST_F(WaypointGeneratorTest, AButtonMovingUpIsRiddenAsALift)
 }
 
 // Two blocks 168 high with a gap between them; a ramp leads from the floor onto the first, a health kit lies
-// on the second: only a running jump crosses. A player who sprints
-// and crouch-jumps at the edge clears 192 units (the game's sprint of 320, jump of 160 against gravity 600,
-// and the feet lifted 36 by the legs pulled up in the air); nobody clears 288. The generator finds the jump
-// where a player makes it, and a path-test bot makes it from a standing start.
+// on the second: only a running jump crosses. A player who sprints and crouch-jumps at the edge clears 192
+// units (the game's sprint of 320, jump of 160 against gravity 600, and the feet lifted 36 by the legs
+// pulled up in the air); nobody clears 288. The generator finds the jump where a player makes it, and a
+// path-test bot makes it from a standing start; where a walk leads round the gap (a block joining the two
+// along one side), nothing is jumped.
 TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsAPlayerClears)
 {
-    for (float fGap : {192.0f, 288.0f})
+    const struct
     {
-        SCOPED_TRACE(fGap);
+        float fGap;
+        bool bWalkRound, bCovered, bJump;
+    } aCases[] = {{192.0f, false, true, true}, {288.0f, false, false, false}, {192.0f, true, true, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.fGap);
+        SCOPED_TRACE(c.bWalkRound);
+        const float fGap = c.fGap;
         CTempFolder cFolder("gap");
         CQuakeMapWriter w;
         w.Box(Vector(-1024, -1024, -16), Vector(1024 + fGap, 1024, 0));
         w.Ramp(-912, 0, -512, 168, -128, 128, 0);
         w.Box(Vector(-512, -128, 0), Vector(0, 128, 168));
         w.Box(Vector(fGap, -128, 0), Vector(fGap + 256, 128, 168));
+        if (c.bWalkRound)
+            w.Box(Vector(-512, 128, 0), Vector(fGap + 256, 384, 168));
         w.Entity("info_player_deathmatch", Vector(-300, 500, 24));
         w.Entity("info_player_deathmatch", Vector(-300, -500, 24));
         w.Entity("item_health", Vector(fGap + 128, 0, 184));
         StartWritten(w, cFolder, "gap.bsp");
         Generate();
         const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
-        EXPECT_EQ(2, r.iSpawnsCovered);
+        EXPECT_EQ(c.bCovered ? 1 : 0, r.iItemsCovered);
         auto aJumps = PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
-            return vFrom.x < 0.0f && vTo.x > fGap && std::fabs(vFrom.z - vTo.z) < 1.0f && vFrom.z > 200.0f;
+            return vFrom.x < 0.0f && vTo.x > fGap && std::fabs(vFrom.z - vTo.z) < 1.0f && vFrom.z > 200.0f &&
+                   std::fabs(vFrom.y - vTo.y) < 64.0f && vFrom.y <= 128.0f;
         });
-        if (fGap > 200.0f)
+        if (!c.bJump)
         {
-            EXPECT_EQ(0, r.iItemsCovered);
             EXPECT_EQ(0u, aJumps.size());
             TearDown();
             continue;
         }
-        EXPECT_EQ(1, r.iItemsCovered);
         EXPECT_EQ(1, r.iComponents);
         ExpectCoveredAndConnected();
         // One jump across, sprinted and crouched, from a run-up behind the edge.
