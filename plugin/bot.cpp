@@ -128,7 +128,7 @@ void CBot::Respawned()
     m_bNeedSetupSearch = m_bNeedMove = m_bUseNavigatorToMove = m_bWaitAtWaypoint = m_bPathFailure = false;
     m_bStuckCheck = m_bSideStep = m_bSideStepLeft = m_bSideStepTried = m_bBreakObject = m_bPushObject = false;
     m_bLadder = m_bLadderMount = m_bStop = m_bCrouch = m_bSprint = m_bFlashlightWanted = m_bFlashlightOn = false;
-    m_bUseMachine = m_bMachineUsed = m_bMachineHealth = m_bBreakOnPath = m_bJump = m_bJumpDuck = false;
+    m_bUseMachine = m_bMachineUsed = m_bMachineHealth = m_bBreakOnPath = m_bJump = m_bJumpDuck = m_bJumpAtEdge = false;
     m_bNeedCheckReload = m_bNeedCheckWeapon = m_bDontAttack = m_bUnderAttack = m_bCrouchToShoot = false;
     m_bLowHealth = false;
     m_bUseNavigatorToMove = m_bNeedMove = m_bNeedSetupSearch = m_bDontAttack = m_bTest;

@@ -177,6 +177,8 @@ public:
     void HoldOutFromUnderLift(int iVolume);
     // Velocity of the eye since the last frame.
     Vector Velocity(const Vector& vPrevHead) const;
+    // The floor under the bot's box ends just ahead along its way: a running jump goes now.
+    bool FloorEndsAhead(const Vector& vPrevHead) const;
     // Forward and side move of the command along the direction, at the speed.
     void MoveAlong(const Vector& vDirection, float fSpeed);
     // Steers back to the point (an eye position) against the velocity the bot still has.
@@ -399,6 +401,7 @@ public:
     bool m_bBreakOnPath = false;
     bool m_bJump = false;
     bool m_bJumpDuck = false;
+    bool m_bJumpAtEdge = false; // a running jump: at the edge where the floor ahead ends, when before its time
 
 protected:
     // Item lists right after respawn, from the origin: types health .. door, twice the pick-up radius.

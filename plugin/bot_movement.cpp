@@ -149,10 +149,13 @@ void CBot::PerformMove(int iPrevCurrentWaypoint, const Vector& vPrevHead)
     }
 
     float fNow = Now();
-    if (m_bJump && fNow >= m_fStartActionTime)
+    if (m_bJump && (fNow >= m_fStartActionTime || (m_bJumpAtEdge && FloorEndsAhead(vPrevHead))))
     {
         m_cCmd.buttons |= FButtonJump;
         m_bJump = false;
+        // The crouch in the air follows the jump itself.
+        m_fEndActionTime += fNow - m_fStartActionTime;
+        m_fStartActionTime = fNow;
     }
     if (m_bJumpDuck && fNow >= m_fStartActionTime + 0.1f)
     {
@@ -371,7 +374,7 @@ void CBot::ApplyPathFlags()
 {
     TVX_ASSERT_EXIT(m_bNeedMove && m_bUseNavigatorToMove, return);
     m_bUseMachine = m_bMachineUsed = m_bFlashlightWanted = m_bCrouch = m_bSprint = false;
-    m_bBreakOnPath = m_bJump = m_bJumpDuck = m_bLockLook = m_bWaitAtWaypoint = false;
+    m_bBreakOnPath = m_bJump = m_bJumpDuck = m_bJumpAtEdge = m_bLockLook = m_bWaitAtWaypoint = false;
     if (!CWaypoints::IsValid(m_iNextWaypoint))
         return;
     m_vDestination = WaypointPosition(m_iNextWaypoint);
@@ -436,6 +439,8 @@ void CBot::DoPathAction()
         m_bBreakOnPath = true;
     if (iFlags & (FPathJump | FPathTotem))
         m_bJump = true;
+    // Sprinting to a jump is a jump across a gap: it comes at the edge.
+    m_bJumpAtEdge = (iFlags & FPathJump) && (iFlags & FPathSprint);
     if (((iFlags & FPathCrouch) && (iFlags & FPathJump)) || (iFlags & FPathTotem))
         m_bJumpDuck = true;
     if (m_bBreakOnPath || m_bJump || m_bJumpDuck)
@@ -527,6 +532,21 @@ void CBot::UseMachine()
 //------------------------------------------------------------------------------------------------------
 // Movement and stuck recovery
 //------------------------------------------------------------------------------------------------------
+bool CBot::FloorEndsAhead(const Vector& vPrevHead) const
+{
+    // Where the bot's box stands two ticks on at its speed: nothing under it within a step there.
+    const float fHalfWidth = 16.0f, fStep = (float)CMod::iPlayerStepHeight, fLookAhead = 0.03f;
+    Vector vVelocity = Velocity(vPrevHead);
+    vVelocity.z = 0.0f;
+    Vector vAhead = m_vHead - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye) + vVelocity * fLookAhead;
+    CTraceFilterWorldAndPropsOnly cFilter;
+    CUtil::TraceHull(vAhead + Vector(0.0f, 0.0f, fStep), vAhead - Vector(0.0f, 0.0f, 2.0f),
+                     Vector(-fHalfWidth, -fHalfWidth, 0.0f), Vector(fHalfWidth, fHalfWidth, fStep), MASK_PLAYERSOLID,
+                     &cFilter);
+    const trace_t& tr = CUtil::GetTraceResult();
+    return !tr.startsolid && tr.fraction >= 1.0f;
+}
+
 Vector CBot::Velocity(const Vector& vPrevHead) const
 {
     float fElapsed = Now() - m_fPrevThinkTime;
@@ -868,7 +888,8 @@ bool CBot::ResolveStuck()
         return true;
     }
 
-    m_bWaitAtWaypoint = m_bLockLook = m_bCrouch = m_bSprint = m_bBreakOnPath = m_bJump = m_bJumpDuck = false;
+    m_bWaitAtWaypoint = m_bLockLook = m_bCrouch = m_bSprint = m_bBreakOnPath = m_bJump = m_bJumpDuck = m_bJumpAtEdge =
+        false;
     if (m_bDebugging)
         TVX_LOG(ELogLevelInfo, nullptr, "Stucked and lost, because of failure following path. Trying again...");
     if (m_bTest)

@@ -37,7 +37,9 @@ const float fHighestStep = 56.0f;
 // Lifts: how much of a platform rests above its travel when "height" is not set, how near its top the feet
 // of a player standing on it are, and how near its top at the top a path's end stands. A lift that rises
 // no more than a step is walked.
-const float fDefaultLip = 8.0f;
+const float fDefaultLip = 8.0f, fDefaultButtonLip = 0.0f;
+// The "spawnflags" bit of a button that a touch presses (use presses the others).
+const int iButtonTouchActivates = 256;
 const float fOnLift = 2.0f;
 // A player boarding a lift stands this far in from its sides besides his half width; a way walks on a lift
 // when the hull reaches this far over its side.
@@ -114,6 +116,17 @@ bool Number(edict_t* pEdict, const char* szKey, float& f)
         return false;
     f = (float)d;
     return true;
+}
+
+// A button that a player's touch presses and whose "movedir" (pitch yaw roll) points straight up: it lifts
+// whoever steps onto it, as a platform does.
+bool IsTouchButtonMovingUp(edict_t* pEdict)
+{
+    char szValue[64];
+    float fPitch = 0.0f, fYaw = 0.0f, fRoll = 0.0f;
+    return KeyValue(pEdict, "spawnflags", szValue, sizeof(szValue)) && (std::atoi(szValue) & iButtonTouchActivates) &&
+           KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) &&
+           std::sscanf(szValue, "%f %f %f", &fPitch, &fYaw, &fRoll) >= 1 && std::fabs(fPitch + 90.0f) < 0.5f;
 }
 
 // Horizontal distance from a point to a box, 0 above or below it.
@@ -216,7 +229,8 @@ void CMapVolumes::MapLoaded()
                                     !(KeyValue(pEdict, "health", szValue, sizeof(szValue)) && std::atoi(szValue) > 0);
             continue;
         }
-        if (std::strcmp(szClass, "func_plat") == 0)
+        if (std::strcmp(szClass, "func_plat") == 0 ||
+            (std::strcmp(szClass, "func_button") == 0 && IsTouchButtonMovingUp(pEdict)))
         {
             AddLift(pEdict, i);
             continue;
@@ -267,16 +281,17 @@ void CMapVolumes::AddLift(edict_t* pEdict, int iEntity)
     v.iType = EVolumeLift;
     v.iEntity = iEntity;
     pCollideable->WorldSpaceSurroundingBounds(&v.vMins, &v.vMaxs);
-    // It rises "height", or its own height less "lip" when that is not set.
-    float fHeight = 0.0f, fLip = fDefaultLip;
-    if (!Number(pEdict, "height", fHeight) || fHeight <= 0.0f)
+    // It rises "height" (a platform's), or its own height less "lip" when that is not set.
+    bool bButton = std::strcmp(pEdict->GetClassName(), "func_button") == 0;
+    float fHeight = 0.0f, fLip = bButton ? fDefaultButtonLip : fDefaultLip;
+    if (bButton || !Number(pEdict, "height", fHeight) || fHeight <= 0.0f)
     {
         Number(pEdict, "lip", fLip);
         fHeight = v.vMaxs.z - v.vMins.z - fLip;
     }
     if (!(fHeight > fLiftStep) || fHeight > fLongestTravel)
     {
-        TVX_LOG(ELogLevelDebug, nullptr, "func_plat %d rises no more than a step, left out.", iEntity);
+        TVX_LOG(ELogLevelDebug, nullptr, "%s %d rises no more than a step, left out.", pEdict->GetClassName(), iEntity);
         return;
     }
     v.fTravel = fHeight;
@@ -621,7 +636,8 @@ bool CMapVolumes::LiftTopNow(int iVolume, float& fTop)
         return false;
     edict_t* pEdict = pEngineServer->PEntityOfEntIndex(m_aVolumes[iVolume].iEntity);
     ICollideable* pCollideable = pEdict && !pEdict->IsFree() ? pEdict->GetCollideable() : nullptr;
-    if (pCollideable == nullptr || std::strcmp(pEdict->GetClassName(), "func_plat") != 0)
+    if (pCollideable == nullptr || (std::strcmp(pEdict->GetClassName(), "func_plat") != 0 &&
+                                    std::strcmp(pEdict->GetClassName(), "func_button") != 0))
         return false;
     Vector vMins, vMaxs;
     pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);

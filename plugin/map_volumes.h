@@ -14,7 +14,8 @@ public:
     {
         EVolumeTeleport, // trigger_teleport: the player appears at its target
         EVolumePush,     // trigger_push: the player is thrown
-        EVolumeLift,     // func_plat: a platform that rises while a player stands on it, then comes back
+        EVolumeLift,     // func_plat: a platform that rises while a player stands on it, then comes back;
+                         // or a func_button that a touch presses and that moves up, as quick lifts are made
     };
 
     struct CVolume

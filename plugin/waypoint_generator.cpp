@@ -41,6 +41,7 @@ kest::vector<int> aSpawnSamples;
 kest::vector<Vector> aHurtMins, aHurtMaxs;
 kest::vector<CVolumeExit> aVolumeExits;
 kest::vector<CVolumeMove> aVolumeMoves;
+kest::vector<CGapJump> aGapJumps;
 kest::vector<int> aLiftBoardings;
 kest::vector<CSeedPoint> aSeedInfo;
 const char* szRefusal = "";
@@ -58,6 +59,8 @@ kest::vector<int> aRoomVotes;
 kest::vector<int> aSlides;
 kest::vector<int> aSlideGroups;
 bool bPocketsSearched = false;
+kest::vector<int> aGapEdges;
+bool bGapsSearched = false;
 
 static void NextStep(int iNext)
 {
@@ -118,9 +121,13 @@ static void ResetState()
     iSeeds = 0;
     aVolumeExits.clear();
     aVolumeMoves.clear();
+    aGapJumps.clear();
     aSlides.clear();
     aSlideGroups.clear();
     bPocketsSearched = false;
+    aGapEdges.clear();
+    bGapsSearched = false;
+    ResetGaps();
     aLiftBoardings.clear();
 }
 } // namespace waypoint_generation
@@ -275,6 +282,11 @@ void CWaypointGenerator::Think()
                 NextStep(EStepNone);
             }
         }
+        else if (iStep == EStepGaps)
+        {
+            if (JumpAcrossGaps())
+                NextStep(EStepNone);
+        }
         else if (iStep == EStepTraps)
         {
             if (MarkTraps())
@@ -326,6 +338,8 @@ void CWaypointGenerator::Think()
             }
             else if (!bPocketsSearched)
                 NextStep(EStepPockets);
+            else if (!bGapsSearched)
+                NextStep(EStepGaps);
             else
             {
                 m_cReport.iFloodUnits = m_cReport.iWorkUnits + iBefore - iUnitsLeft;

@@ -282,6 +282,19 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
         }
         return true;
     }
+    // Across a gap: sprinting from the run-up, jumping at the edge, crouched in the air; the flood traced the
+    // flight. A bot takes a path that a teleporter or jump pad beside its start leads along through the
+    // volume instead (one in the gap that throws players across): no jump there.
+    if (c.iMove == EMoveGapJump)
+    {
+        if (CMapVolumes::Link(Eye(c.iFrom, false), Eye(c.iTo, false)) != -1)
+        {
+            szRefusal = "jump meets a teleporter or jump pad";
+            return false;
+        }
+        iFlags = FPathJump | FPathCrouch | FPathSprint;
+        return true;
+    }
     // Out of the water: a swimmer heading for the ledge rises along the wall to the surface, and the game's
     // water jump takes him onto it; the flood traced the way.
     if (c.iMove == EMoveWaterJump)
@@ -385,6 +398,10 @@ unsigned short JumpArgument(const CCandidate& c, TPathFlags iFlags)
 {
     if (!(iFlags & FPathJump) || c.iMove == EMoveTeleport || c.iMove == EMoveThrow)
         return 0;
+    // Across a gap the bot jumps where the floor ends; the time is the latest a bot running the run-up
+    // reaches the edge.
+    if (c.iMove == EMoveGapJump)
+        return (unsigned short)std::ceil((GapRunUp(c.iFrom, c.iTo) + fHalfWidth) / CMod::fPlayerSpeedRun * 10.0f);
     const Vector &vFrom = aSamples[c.iFrom].vFeet, &vTo = aSamples[c.iTo].vFeet;
     Vector vDelta = vTo - vFrom;
     vDelta.z = 0.0f;

@@ -7,7 +7,7 @@
 
 namespace waypoint_generation
 {
-static int ColumnOf(float f)
+int ColumnOf(float f)
 {
     return (int)std::floor(f / CWaypointGenerator::iSampleStep + 0.5f);
 }
@@ -21,7 +21,7 @@ const trace_t& Hull(const Vector& vFrom, const Vector& vTo, float fHeight)
     return CUtil::GetTraceResult();
 }
 
-static bool Fits(const Vector& vFeet, float fHeight)
+bool Fits(const Vector& vFeet, float fHeight)
 {
     const trace_t& tr = Hull(vFeet, vFeet, fHeight);
     return !tr.startsolid && !tr.allsolid;
@@ -75,7 +75,7 @@ int GroundUnder(const Vector& vAbove, float fDepth, float fHeight, Vector& vGrou
     return EGroundFound;
 }
 
-static bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround, float fSteepUpTo = 1e30f)
+bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround, float fSteepUpTo)
 {
     return GroundUnder(vAbove, fDepth, fHeight, vGround, fSteepUpTo) == EGroundFound;
 }
@@ -237,8 +237,8 @@ static void SteerInAir(int iVolume, const Vector& vFeet, Vector& vVelocity, cons
 // and slopes it meets take the speed into them, and it slides on along them. False when it lands nowhere
 // within fLongestFlight, or when a teleporter takes him (iTeleport: that one, else -1). vLandingVelocity: the
 // speed at the landing. iVolume: the jump pad that threw him.
-static bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLanding, Vector& vLandingVelocity,
-                int& iTeleport, const Vector* pSteer = nullptr)
+bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLanding, Vector& vLandingVelocity,
+         int& iTeleport, const Vector* pSteer)
 {
     iTeleport = -1;
     // The speed into a surface is taken off, as the game clips it; the rest of the step's move a little
@@ -676,7 +676,7 @@ static int KnownGround(const Vector& vStart, float fDepth)
 }
 
 // The sample at vGround, made when new; standing there is only tested for a new one.
-static int SampleFound(const Vector& vGround, bool bStanding)
+int SampleFound(const Vector& vGround, bool bStanding)
 {
     int id = FindSample(ColumnOf(vGround.x), ColumnOf(vGround.y), vGround.z);
     if (id != -1)
@@ -833,11 +833,16 @@ static void ExpandOnFoot(int id, int iDir)
             iGround = GroundUnder(vStart, fStep + fLongestFall, fHeight, vGround, vFeet.z + fSlideUp);
         if (iGround != EGroundFound)
         {
-            // A hole without a bottom, or ground too steep: no way there.
+            // A hole without a bottom (perhaps a jump crosses it), or ground too steep: no way there.
             aSamples[id].aMoveFail[iDir] = (unsigned char)MoveFailOfGround(iGround);
+            if (iHull == 0 && iGround == EGroundMissing)
+                aGapEdges.push_back(id * 4 + iDir);
             return;
         }
         float fDrop = vFeet.z - vGround.z;
+        // Deeper than a jump climbs back: perhaps a jump across it.
+        if (iHull == 0 && fDrop > fCrouchJump)
+            aGapEdges.push_back(id * 4 + iDir);
         int iMove = fDrop <= fStep ? EMoveWalk : (fDrop <= fSafeFall ? EMoveDrop : EMoveDamage);
         // Landing in water takes the fall.
         if (iMove == EMoveDamage && (Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))

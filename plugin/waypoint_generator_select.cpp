@@ -131,7 +131,7 @@ bool IsLedgeMove(int iMove)
 {
     return iMove == EMoveJump || iMove == EMoveCrouchJump || iMove == EMoveLadder || iMove == EMoveOffLedge ||
            iMove == EMoveTeleport || iMove == EMoveThrow || iMove == EMoveSlide || iMove == EMoveLeap ||
-           iMove == EMoveWaterJump || iMove == EMoveLift;
+           iMove == EMoveWaterJump || iMove == EMoveLift || iMove == EMoveGapJump;
 }
 
 // The sample itself when it can be a waypoint, else a neighbour on its level that can (a ledge's edge, a

@@ -20,6 +20,10 @@
 //   traced like a throw's flight, and the flood goes on from where they end; a pocket round a spawn point
 //   or an item, edged by a gap, gets a leap off each side (a running player's fall over the gap) down onto
 //   the ground beyond, where that lands within the deepest drop a path may take.
+//   Then jumps across gaps: from an edge over a hole or a drop deeper than a jump climbs back, a sprint from
+//   a run-up behind it and a crouch-jump at the edge, traced like a throw, straight across onto ground
+//   level with it (no higher, a jump's climb lower at most); one per ordered pair of the flood's
+//   strongly connected parts, or onto ground not flooded yet (the flood goes on from there).
 //   A player whose waist is under water swims: up to the surface (or a ceiling), across, and down to the
 //   floor beyond; and at the surface out of the water onto a ledge the game's water jump reaches. Paths
 //   between two places under water take the straight way a swimmer heads along.
@@ -73,6 +77,7 @@ enum
     EMoveWaterJump, // up to the surface and out of the water onto a ledge
     EMoveLift,     // standing on a lift at the bottom, carried up and off onto a landing beside its top
     EMoveLeap,     // off a pocket's edge over a gap, at a running player's speed, down onto the ground beyond
+    EMoveGapJump,  // a sprint from a run-up and a crouch-jump at the edge across a gap onto the far side
 };
 
 const float fHalfWidth = 16.0f;                     // a player's hull is 32 units wide
@@ -111,6 +116,16 @@ const float fSwimProbe = 48.0f;     // the water up a column is looked at this o
 // How high above the feet of a swimmer at the surface a ledge may lie that he pops out onto: the game's
 // water jump throws him up at 256 units a second (54 units against gravity), less a margin to get over it.
 const float fWaterJumpRise = 48.0f;
+// A jump across a gap: the run-up is this long (or one grid step where the floor behind the edge is
+// shorter), and the flight is traced at this speed, a little under a sprint's 320 (a bot may not have all of
+// it yet at the edge); the legs are pulled up this long after the jump, lifting the feet by the hull's
+// difference.
+const float fGapRunUp = 64.0f;
+const float fGapJumpSpeed = 300.0f;
+const float fGapDuckAfter = 0.1f;
+const float fGapDrift = 8.0f;    // farthest a jump's landing lies aside of its straight way
+const float fGapRise = 2.0f;     // and above the edge (a bot that jumps a little early meets the far side's face)
+const float fJumpSpeed = 160.0f; // the game's jump: 21 units against gravity 600
 
 // Why a flood move found no way; kept per sample and direction to explain uncovered points.
 enum
@@ -125,7 +140,8 @@ enum
 };
 const char* const aMoveNames[] = {"walk",      "drop",     "damage", "jump",  "crouch-jump", "ladder",
                                   "off-ledge", "teleport", "throw",  "slide", "swim",        "water jump",
-                                  "lift",      "leap"};
+                                  "lift",      "leap",     "gap jump"};
+static_assert(sizeof(aMoveNames) / sizeof(aMoveNames[0]) == EMoveGapJump + 1, "a name for every flood move");
 const char* const aMoveFailNames[EMoveFailCount] = {"none", "wall", "hole", "steep ground", "in solid",
                                                     "ladder without landing"};
 
@@ -282,6 +298,15 @@ struct CVolumeMove
     bool bCrouched;
 };
 extern kest::vector<CVolumeMove> aVolumeMoves;
+// A jump across a gap, from its run-up's sample to its landing's: how far the run-up goes to the edge.
+struct CGapJump
+{
+    int iFrom, iTo;
+    float fRunUp;
+};
+extern kest::vector<CGapJump> aGapJumps;
+// The run-up of the gap jump between those samples (0 when there is none).
+float GapRunUp(int iFrom, int iTo);
 // Per lift (by volume index): the sample from which it is ridden, -1 none, -2 not yet looked for.
 extern kest::vector<int> aLiftBoardings;
 extern kest::vector<CSeedPoint> aSeedInfo; // what became of each seed point
@@ -294,6 +319,7 @@ enum
 {
     EStepNone,
     EStepPockets,
+    EStepGaps,
     EStepTraps,
     EStepSelect,
     EStepRegions,
@@ -316,6 +342,8 @@ extern kest::vector<int> aRoomVotes;   // per chosen sample: the room its waypoi
 extern kest::vector<int> aSlides;      // of the pocket search: (sample * 4 + direction) * 2 + leap of each way
 extern kest::vector<int> aSlideGroups; // per way of aSlides: its group (a pocket's side); one way out of each
 extern bool bPocketsSearched;          // the flood went on from the pockets' slides
+extern kest::vector<int> aGapEdges;    // of the flood: sample * 4 + direction of each edge over a deep drop
+extern bool bGapsSearched;             // the jumps across gaps were looked for
 
 // Budget of the frame (waypoint_generator.cpp).
 void Spend(int iUnits);
@@ -325,7 +353,18 @@ bool Visited(int iWeight = 1);
 const trace_t& Hull(const Vector& vFrom, const Vector& vTo, float fHeight);
 int Contents(const Vector& v);
 int GroundUnder(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround, float fSteepUpTo = 1e30f);
+bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGround, float fSteepUpTo = 1e30f);
+bool Fits(const Vector& vFeet, float fHeight);
+// The grid column of a coordinate.
+int ColumnOf(float f);
+// The ground a flight from vFeet with vVelocity comes down on (vLanding), traced with a hull of fHeight as the
+// game moves the player; false when it lands nowhere or a teleporter takes him (iTeleport). iVolume: the
+// jump pad that threw him, -1 none; pSteer: the way he steers in the air instead of the pad's aim.
+bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLanding, Vector& vLandingVelocity,
+         int& iTeleport, const Vector* pSteer = nullptr);
 int FindSample(int x, int y, float z);
+// The sample at vGround, made (and queued for the flood) when new; -1 when none may be.
+int SampleFound(const Vector& vGround, bool bStanding);
 void AddLink(int iFrom, int iTo, int iMove);
 void Expand(int id, int iDir);
 bool SlideOutOfPockets();
@@ -339,6 +378,13 @@ void RideLift(int id);
 void JumpIntoVolume(int id);
 bool MarkTraps();
 void SeedFromMap();
+
+// Jumps across gaps (waypoint_generator_gaps.cpp): once the flood has run out, from the edges it found
+// (aGapEdges) into parts of the flood no move leads into from there, or onto new ground (then the flood goes
+// on, and bGapsSearched stays false for another pass). One slice: true when the pass is done.
+bool JumpAcrossGaps();
+// Lets go of the pass's memory.
+void ResetGaps();
 
 // Selection (waypoint_generator_select.cpp): grid cells, passages, ledges.
 float CellSize();

@@ -82,6 +82,24 @@ protected:
         EXPECT_EQ("", WalkFault(b, a)) << PathName(b, a);
     }
 
+    // A path-test bot walks from the waypoint of a player standing at vFrom to that of one at vTo within
+    // iTicks: its feet each tick, and the highest they were.
+    std::vector<Vector> WalkedTrail(const Vector& vFrom, const Vector& vTo, int iTicks, float& fHighest)
+    {
+        std::vector<Vector> aTrail;
+        fHighest = -1e9f;
+        int iFrom = WaypointAt(vFrom.x, vFrom.y, vFrom.z), iTo = WaypointAt(vTo.x, vTo.y, vTo.z);
+        EXPECT_NE(-1, iFrom);
+        EXPECT_NE(-1, iTo);
+        if (iFrom == -1 || iTo == -1)
+            return aTrail;
+        EXPECT_EQ("", WalkFault(iFrom, iTo, iTicks, &aTrail)) << PathName(iFrom, iTo);
+        EXPECT_FALSE(aTrail.empty());
+        for (const Vector& v : aTrail)
+            fHighest = std::fmax(fHighest, v.z);
+        return aTrail;
+    }
+
     // The shipped configuration on a Quake 3 map the test wrote into its folder as szName.
     void StartWritten(const CQuakeMapWriter& w, const CTempFolder& cFolder, const char* szName)
     {
@@ -700,20 +718,13 @@ TEST_F(WaypointGeneratorLiftTest, PathTestBotsRideTheLiftUpToTheBattery)
 {
     Generate();
     int iFrom = WaypointAt(-300, 0, 0), iTo = WaypointAt(600, 0, 192);
-    ASSERT_NE(-1, iFrom);
-    ASSERT_NE(-1, iTo);
-    std::vector<Vector> aTrail;
-    EXPECT_EQ("", WalkFault(iFrom, iTo, 2000, &aTrail)) << PathName(iFrom, iTo);
-    ASSERT_FALSE(aTrail.empty());
+    float fHighest = 0.0f;
+    std::vector<Vector> aTrail = WalkedTrail(Vector(-300, 0, 0), Vector(600, 0, 192), 2000, fHighest);
     // It went up on the lift, no jump and no throw: never higher than the block. The lift starts under it
     // before it reaches the lift's middle; it walks off at once at the top (not after a stuck bot's pause).
-    float fHighest = -1e9f;
     int iTicksOnTop = 0;
     for (const Vector& v : aTrail)
-    {
-        fHighest = std::fmax(fHighest, v.z);
         iTicksOnTop += v.z == 192.0f && v.x + 16.0f <= 128.0f ? 1 : 0;
-    }
     EXPECT_EQ(192.0f, fHighest);
     EXPECT_LT(iTicksOnTop, 40);
 
@@ -779,6 +790,96 @@ TEST_F(WaypointGeneratorLiftTest, ABotGivesUpWaitingForALiftKeptUp)
     EXPECT_TRUE(ConsoleHas("stays away, route given up.")) << Server().ConsoleText();
     EXPECT_TRUE(ConsoleHas("path test failed, leaving."));
     EXPECT_EQ(192.0f, pRider->m_vOrigin.z);
+}
+
+// A Quake 3 button moving up, whose top rests a step above the floor beside a block 168 high, is the only
+// way onto the block (a quick lift: a touch sends it up at 1000 a second, it comes back after a second). The
+// generator rides it as a lift, and a path-test bot rides it up to the health kit on the block.
+TEST_F(WaypointGeneratorTest, AButtonMovingUpIsRiddenAsALift)
+{
+    CTempFolder cFolder("button_lift");
+    CQuakeMapWriter w;
+    w.Box(Vector(-1024, -1024, -16), Vector(1024, 1024, 0));
+    w.Box(Vector(128, -384, 0), Vector(768, 384, 168));
+    w.BrushEntity("func_button", Vector(0, -64, -160), Vector(128, 64, 8), {},
+                "\"angle\" \"-1\" \"lip\" \"8\" \"speed\" \"1000\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("info_player_deathmatch", Vector(-300, 300, 24));
+    w.Entity("item_health", Vector(600, 0, 184));
+    StartWritten(w, cFolder, "button_lift.bsp");
+    ASSERT_EQ(1, CMapVolumes::Size());
+    EXPECT_EQ(160.0f, CMapVolumes::Get(0).fTravel);
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(2, r.iSpawnsCovered);
+    EXPECT_EQ(1, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
+    ExpectCoveredAndConnected();
+    // Up on the button, no jump: never higher than the block.
+    float fHighest = 0.0f;
+    WalkedTrail(Vector(-300, 0, 0), Vector(600, 0, 168), 2000, fHighest);
+    EXPECT_EQ(168.0f, fHighest);
+}
+
+// Two blocks 168 high with a gap between them; a ramp leads from the floor onto the first, a health kit lies
+// on the second: only a running jump crosses. A player who sprints and crouch-jumps at the edge clears 192
+// units (the game's sprint of 320, jump of 160 against gravity 600, and the feet lifted 36 by the legs
+// pulled up in the air); nobody clears 288. The generator finds the jump where a player makes it, and a
+// path-test bot makes it from a standing start; where a walk leads round the gap (a block joining the two
+// along one side), nothing is jumped.
+TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsAPlayerClears)
+{
+    const struct
+    {
+        float fGap;
+        bool bWalkRound, bCovered, bJump;
+    } aCases[] = {{192.0f, false, true, true}, {288.0f, false, false, false}, {192.0f, true, true, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.fGap);
+        SCOPED_TRACE(c.bWalkRound);
+        const float fGap = c.fGap;
+        CTempFolder cFolder("gap");
+        CQuakeMapWriter w;
+        w.Box(Vector(-1024, -1024, -16), Vector(1024 + fGap, 1024, 0));
+        w.Ramp(-912, 0, -512, 168, -128, 128, 0);
+        w.Box(Vector(-512, -128, 0), Vector(0, 128, 168));
+        w.Box(Vector(fGap, -128, 0), Vector(fGap + 256, 128, 168));
+        if (c.bWalkRound)
+            w.Box(Vector(-512, 128, 0), Vector(fGap + 256, 384, 168));
+        w.Entity("info_player_deathmatch", Vector(-300, 500, 24));
+        w.Entity("info_player_deathmatch", Vector(-300, -500, 24));
+        w.Entity("item_health", Vector(fGap + 128, 0, 184));
+        StartWritten(w, cFolder, "gap.bsp");
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(c.bCovered ? 1 : 0, r.iItemsCovered);
+        auto aJumps = PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.x < 0.0f && vTo.x > fGap && std::fabs(vFrom.z - vTo.z) < 1.0f && vFrom.z > 200.0f &&
+                   std::fabs(vFrom.y - vTo.y) < 64.0f && vFrom.y <= 128.0f;
+        });
+        if (!c.bJump)
+        {
+            EXPECT_EQ(0u, aJumps.size());
+            TearDown();
+            continue;
+        }
+        EXPECT_EQ(1, r.iComponents);
+        ExpectCoveredAndConnected();
+        // One jump across, sprinted and crouched, from a run-up behind the edge.
+        ASSERT_EQ(1u, aJumps.size());
+        const CWaypointPath* pPath = CWaypoints::GetPath(aJumps[0].first, aJumps[0].second);
+        ASSERT_NE(nullptr, pPath);
+        EXPECT_EQ(FPathJump | FPathCrouch | FPathSprint, pPath->iFlags);
+        EXPECT_LT(CWaypoints::Get(aJumps[0].first).vOrigin.x, -16.0f);
+        float fHighest = 0.0f;
+        std::vector<Vector> aTrail = WalkedTrail(CWaypoints::Get(aJumps[0].first).vOrigin - Vector(0, 0, 64),
+                                                 Vector(fGap + 128, 0, 168), 2000, fHighest);
+        // Never down in the gap.
+        for (const Vector& v : aTrail)
+            EXPECT_GT(v.z, 100.0f);
+        TearDown();
+    }
 }
 
 // A jump pad that throws a player straight up into a second pad in mid-air, which throws him onto a ledge

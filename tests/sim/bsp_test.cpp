@@ -374,6 +374,40 @@ TEST(QuakeMap, JumpPadTargetsOfEveryClassMapsUseAreKept)
 	}
 }
 
+// Quake 3 buttons take the keys a button of the game has: pressed by a touch unless they have health (then
+// by a shot), moving the way "angle" says (-1 up, -2 down) as "movedir", with Quake 3's lip of 4 unless one
+// is given.
+TEST(QuakeMap, ButtonsTakeTheKeysOfTheGamesButtons)
+{
+	const struct
+	{
+		const char* szKeys;
+		const char* szFlags; // "" none
+		const char* szMoveDir;
+		const char* szLip;
+	} aCases[] = {
+	    {"\"angle\" \"-1\"", "256", "-90 0 0", "4"},
+	    {"\"angle\" \"-2\" \"lip\" \"8\" \"spawnflags\" \"1\"", "257", "90 0 0", "8"},
+	    {"\"angle\" \"90\" \"health\" \"10\"", "", "0 90 0", "4"},
+	};
+	for (const auto& c : aCases)
+	{
+		SCOPED_TRACE(c.szKeys);
+		CQuakeMap q;
+		q.m_sEntities += std::string("{ \"classname\" \"func_button\" \"model\" \"*2\" ") + c.szKeys + " }\n";
+		CLoaded l;
+		std::string sError;
+		ASSERT_TRUE(sim::LoadBsp(q.Bytes(), "fixture", l.m_cMap, sError)) << sError;
+		const sim::CEntityDef* pButton = l.Entity("func_button");
+		ASSERT_NE(pButton, nullptr);
+		const auto& k = pButton->m_aKeyValues;
+		EXPECT_EQ(k.count("spawnflags") ? k.at("spawnflags") : "", c.szFlags);
+		EXPECT_EQ(k.at("movedir"), c.szMoveDir);
+		EXPECT_EQ(k.at("lip"), c.szLip);
+		EXPECT_EQ(pButton->m_aAngles, QAngle(0, 0, 0));
+	}
+}
+
 TEST(QuakeMap, ClustersAndWhatTheySeeComeFromTheFile)
 {
 	CQuakeMap q;

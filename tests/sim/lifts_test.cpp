@@ -197,4 +197,67 @@ TEST_F(CLiftFixture, LiftRisingAgainstACeilingWithARiderGoesBack)
 	EXPECT_LT(a->m_iHealth, 100);
 }
 
+// Buttons: "touch" moves up when touched (built at its bottom, its top 8 above the floor, 288 tall less a
+// lip of 8: it rises 280 at 1000 a second, waits 1 s); "used" waits for a player's use; "sideways" moves
+// along x. Only the first is a lift.
+const char* kButtonMap = R"({
+  "name": "buttons",
+  "solids": [{"mins": [-2048, -2048, -16], "maxs": [2048, 2048, 0]}],
+  "entities": [
+    {"class": "func_button", "origin": [0, 0, 0], "mins": [-64, -64, -280], "maxs": [64, 64, 8],
+     "keys": {"spawnflags": "256", "movedir": "-90 0 0", "lip": "8", "speed": "1000", "wait": "1"}},
+    {"class": "func_button", "origin": [400, 0, 0], "mins": [-64, -64, -280], "maxs": [64, 64, 8],
+     "keys": {"movedir": "-90 0 0", "lip": "8", "speed": "1000"}},
+    {"class": "func_button", "origin": [800, 0, 0], "mins": [-64, -64, -280], "maxs": [64, 64, 8],
+     "keys": {"spawnflags": "256", "movedir": "0 0 0", "lip": "8", "speed": "1000"}}
+  ]
+})";
+
+TEST(TouchButton, LiftsWhoeverTouchesItAndReturnsAfterItsWaitWhoeverStandsOnIt)
+{
+	auto server = simtest::StartServer(simtest::WriteMap(kButtonMap), 2);
+	ASSERT_NE(server, nullptr);
+	sim::CPlayer* a = server->Player(server->ConnectHuman("A", "STEAM_0:0:1"));
+	ASSERT_NE(a, nullptr);
+	server->Teleport(*a, Vector(-1000, -1000, 0));
+	server->RunTicks(1);
+	std::vector<CBaseEntity*> aButtons;
+	for (int i = 3; i < server->Edicts().Count(); ++i)
+		if (CBaseEntity* e = server->Edicts().Entity(i))
+			if (e->m_sClassName == "func_button")
+				aButtons.push_back(e);
+	ASSERT_EQ(aButtons.size(), 3u);
+	ASSERT_EQ(server->Rules().Lifts().size(), 1u);
+	CBaseEntity* pTouch = aButtons[0];
+	// Stepping onto its edge presses it: it carries him up 280 in about 0.28 s.
+	server->Teleport(*a, Vector(-70, 0, 8));
+	ASSERT_TRUE(a->m_bOnGround);
+	float fStart = server->Time();
+	while (pTouch->m_vOrigin.z < 280.0f && server->Time() - fStart < 2.0f)
+		server->RunTicks(1);
+	EXPECT_NEAR(server->Time() - fStart, 0.28f, 0.05f);
+	EXPECT_EQ(pTouch->m_vOrigin.z, 280.0f);
+	EXPECT_EQ(a->m_vOrigin.z, 288.0f);
+	EXPECT_TRUE(a->m_bOnGround);
+	// He stays on it: after its wait it takes him down again, and there it is pressed anew.
+	server->RunSeconds(0.9f);
+	EXPECT_EQ(pTouch->m_vOrigin.z, 280.0f);
+	fStart = server->Time();
+	while (pTouch->m_vOrigin.z > 0.0f && server->Time() - fStart < 2.0f)
+		server->RunTicks(1);
+	EXPECT_LT(server->Time() - fStart, 0.5f);
+	EXPECT_EQ(a->m_vOrigin.z, 8.0f);
+	EXPECT_EQ(a->m_iHealth, 100);
+	server->RunTicks(3);
+	EXPECT_GT(pTouch->m_vOrigin.z, 0.0f);
+	// The others stay where they are for whoever stands on them.
+	for (int k = 1; k < 3; ++k)
+	{
+		server->Teleport(*a, Vector(aButtons[k]->m_vOrigin.x, 0, 8));
+		server->RunSeconds(1.0f);
+		EXPECT_EQ(aButtons[k]->m_vOrigin, Vector(400.0f * k, 0, 0));
+		EXPECT_EQ(a->m_vOrigin.z, 8.0f);
+	}
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // Lifts: platforms that rise while a live player stands on them, wait at the top and come down again,
-// carrying their riders; a player in the way takes the lift's damage and sends it back.
+// carrying their riders; a player in the way takes the lift's damage and sends it back. Buttons that a
+// touch presses and that move up ride the same way (Quake 3 maps make quick lifts of them).
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "game/rules.h"
@@ -13,6 +15,8 @@ namespace
 
 // Defaults of a platform's keys: travel is the brush's height less "lip" when "height" is not set.
 const float kDefaultSpeed = 200.0f, kDefaultLip = 8.0f, kDefaultWait = 1.0f;
+// A button's: slow, and all of it moves.
+const float kDefaultButtonSpeed = 40.0f, kDefaultButtonLip = 0.0f;
 const int kDefaultDamage = 2;
 // A player stands on a lift when on the ground with the feet this near its top.
 const float kStandTolerance = 1.0f;
@@ -68,24 +72,43 @@ bool BoxesIntersect(const Vector& aMins, const Vector& aMaxs, const Vector& bMin
 
 float OnGrid(float z) { return std::round(z * kGrid) / kGrid; }
 
+// A button that a touch presses and whose "movedir" (pitch yaw roll) points straight up.
+bool IsTouchButtonMovingUp(const CBaseEntity& e)
+{
+	float fPitch = 0.0f, fYaw = 0.0f, fRoll = 0.0f;
+	return (std::atoi(e.KeyValue("spawnflags").c_str()) & kButtonTouchActivates) &&
+	       std::sscanf(e.KeyValue("movedir").c_str(), "%f %f %f", &fPitch, &fYaw, &fRoll) >= 1 &&
+	       std::fabs(fPitch + 90.0f) < 0.5f;
+}
+
 } // namespace
 
 void CGameRules::AddLift(CBaseEntity& lift)
 {
 	CLift l;
 	l.m_iEntity = lift.Index();
-	l.m_fHigh = lift.m_vOrigin.z;
+	l.m_bButton = lift.m_sClassName == "func_button";
+	if (l.m_bButton && !IsTouchButtonMovingUp(lift))
+		return;
 	Vector lo, hi;
 	lift.AbsBounds(lo, hi);
-	float fLip = Number(lift, "lip", kDefaultLip, -kMaxTravel, kMaxTravel);
-	float fTravel = Number(lift, "height", 0.0f, 0.0f, kMaxTravel);
+	float fLip = Number(lift, "lip", l.m_bButton ? kDefaultButtonLip : kDefaultLip, -kMaxTravel, kMaxTravel);
+	float fTravel = l.m_bButton ? 0.0f : Number(lift, "height", 0.0f, 0.0f, kMaxTravel);
 	if (fTravel <= 0.0f)
 		fTravel = hi.z - lo.z - fLip;
 	if (!(fTravel > 0.0f) || fTravel > kMaxTravel)
 		fTravel = 0.0f;
-	l.m_fHigh = OnGrid(l.m_fHigh);
-	l.m_fLow = OnGrid(l.m_fHigh - fTravel);
-	l.m_fSpeed = Number(lift, "speed", kDefaultSpeed, 1.0f, kMaxSpeed);
+	if (l.m_bButton)
+	{
+		l.m_fLow = OnGrid(lift.m_vOrigin.z);
+		l.m_fHigh = OnGrid(l.m_fLow + fTravel);
+	}
+	else
+	{
+		l.m_fHigh = OnGrid(lift.m_vOrigin.z);
+		l.m_fLow = OnGrid(l.m_fHigh - fTravel);
+	}
+	l.m_fSpeed = Number(lift, "speed", l.m_bButton ? kDefaultButtonSpeed : kDefaultSpeed, 1.0f, kMaxSpeed);
 	l.m_fWait = Number(lift, "wait", kDefaultWait, 0.0f, kMaxWait);
 	l.m_iDamage = (int)Number(lift, "dmg", (float)kDefaultDamage, 0.0f, 1e6f);
 	lift.m_vOrigin.z = l.m_fLow;
@@ -98,7 +121,7 @@ void CGameRules::MoveLifts(float dt)
 	for (CLift& l : m_aLifts)
 	{
 		CBaseEntity* e = m_cEdicts.Entity(l.m_iEntity);
-		if (!e || e->m_sClassName != "func_plat")
+		if (!e || e->m_sClassName != (l.m_bButton ? "func_button" : "func_plat"))
 			continue;
 		Vector lo, hi;
 		e->AbsBounds(lo, hi);
@@ -107,18 +130,22 @@ void CGameRules::MoveLifts(float dt)
 		// Who stands on it now (and far enough in to start it), and who is in its way.
 		std::vector<CPlayer*> aRiders, aAbove;
 		bool bStarted = false;
+		const Vector vTouch(1, 1, 1);
 		for (int i = 1; i <= m_cEdicts.MaxClients(); ++i)
 		{
 			CPlayer* p = PlayerAt(i);
 			if (!p || !p->m_bActive || p->m_bDead)
 				continue;
 			Vector plo = p->m_vOrigin + p->Mins(), phi = p->m_vOrigin + p->Maxs();
+			// A button goes for any touch, from above or from a side.
+			if (l.m_bButton && BoxesIntersect(plo, phi, lo - vTouch, hi + vTouch))
+				bStarted = true;
 			if (!OverlapFromAbove(plo, phi, lo, hi))
 				continue;
 			if (p->m_bOnGround && std::fabs(plo.z - hi.z) <= kStandTolerance)
 			{
 				aRiders.push_back(p);
-				bStarted = bStarted || OverlapFromAbove(plo, phi, vStartMins, vStartMaxs);
+				bStarted = bStarted || (!l.m_bButton && OverlapFromAbove(plo, phi, vStartMins, vStartMaxs));
 			}
 			else if (plo.z > hi.z)
 				aAbove.push_back(p);
@@ -130,7 +157,7 @@ void CGameRules::MoveLifts(float dt)
 				l.m_eState = CLift::EStateUp;
 			break;
 		case CLift::EStateTop:
-			if (!aRiders.empty())
+			if (!aRiders.empty() && !l.m_bButton)
 				l.m_fReturnAt = now + l.m_fWait;
 			else if (now >= l.m_fReturnAt)
 				l.m_eState = CLift::EStateDown;

@@ -32,7 +32,9 @@ struct CWeaponFigures
 };
 
 // A platform that rises when a live player stands on it, waits at the top and returns (func_plat). The
-// map builds it at its top; it rests at its bottom.
+// map builds it at its top; it rests at its bottom. A button that moves up and is pressed by a touch
+// (func_button) is a lift too: built at its bottom, it rises when a live player touches it, and returns
+// after its wait at the top whoever stands on it.
 struct CLift
 {
 	enum EState
@@ -50,6 +52,7 @@ struct CLift
 	int m_iDamage = 2;     // dealt to a player in the way, each tick it is stopped
 	EState m_eState = EStateBottom;
 	float m_fReturnAt = 0.0f;
+	bool m_bButton = false;
 };
 
 // One death of the level, for the match picture.
@@ -86,7 +89,8 @@ public:
 	// One simulation step for every player and map entity.
 	void Tick(float dt);
 
-	// Takes a func_plat entity as a lift: reads its travel, speed and wait and puts it at its bottom.
+	// Takes a func_plat entity, or a func_button that a touch presses and that moves up, as a lift: reads
+	// its travel, speed and wait and puts it at its bottom. Any other button is left as it is.
 	void AddLift(CBaseEntity& lift);
 	const std::vector<CLift>& Lifts() const { return m_aLifts; }
 

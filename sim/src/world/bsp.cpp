@@ -245,6 +245,27 @@ bool ParseVector(const std::string& s, Vector& v)
 	return true;
 }
 
+// A Quake 3 button said in the keys a Source one has: pressed by a touch unless it has health (then shot),
+// moving the way its "angle" says (-1 up, -2 down), with the Quake 3 lip of 4 when none is given.
+void QuakeButtonKeys(CEntityDef& e)
+{
+	auto it = e.m_aKeyValues.find("health");
+	if (it == e.m_aKeyValues.end() || std::atoi(it->second.c_str()) <= 0)
+	{
+		it = e.m_aKeyValues.find("spawnflags");
+		int iFlags = it == e.m_aKeyValues.end() ? 0 : std::atoi(it->second.c_str());
+		e.m_aKeyValues["spawnflags"] = std::to_string(iFlags | kButtonTouchActivates);
+	}
+	char buf[64];
+	float fYaw = e.m_aAngles.y;
+	std::snprintf(buf, sizeof(buf), "%g %g 0", fYaw == -1.0f ? -90.0f : (fYaw == -2.0f ? 90.0f : 0.0f),
+	              fYaw == -1.0f || fYaw == -2.0f ? 0.0f : fYaw);
+	e.m_aKeyValues["movedir"] = buf;
+	e.m_aAngles.Init();
+	if (e.m_aKeyValues.find("lip") == e.m_aKeyValues.end())
+		e.m_aKeyValues["lip"] = "4";
+}
+
 QAngle Angles(const TKeyValues& kv)
 {
 	QAngle a;
@@ -426,6 +447,8 @@ void ConvertEntities(const std::vector<TKeyValues>& aEntities, const std::vector
 		for (const auto& k : kv)
 			if (k.first != "classname" && k.first != "origin" && k.first != "angle" && k.first != "angles")
 				e.m_aKeyValues[k.first] = k.second;
+		if (eKind == EBspKindQuake && sClass == "func_button")
+			QuakeButtonKeys(e);
 		std::string sModel = Get(kv, "model");
 		if (sModel.size() > 1 && sModel[0] == '*')
 		{

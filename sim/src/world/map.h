@@ -28,6 +28,10 @@ struct CSpawnPoint
 	std::string m_sClassName = "info_player_deathmatch";
 };
 
+// The "spawnflags" bit of a button that a player's touch presses (as the game names it); without it a
+// player presses it with use.
+const int kButtonTouchActivates = 256;
+
 // An entity placed by the map; its key values are kept as text.
 struct CEntityDef
 {

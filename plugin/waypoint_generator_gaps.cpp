@@ -1,0 +1,283 @@
+// Jumps across gaps: once the flood has run out, a sprint and a crouch-jump from an edge over a deep drop to
+// the far side, where the far side is another part of the flood (pillar tops, ledges across a chasm) or
+// ground the flood has not reached. Parts are the strongly connected parts of the flood's moves; one jump
+// is kept per ordered pair of parts, so a floor walked round is never jumped across. New ground is flooded,
+// and its edges looked at in the next pass.
+#include <cmath>
+
+#include "waypoint_generator_state.h"
+
+namespace waypoint_generation
+{
+namespace
+{
+// The strongly connected parts (Tarjan's search, without recursion, resumable between slices): per sample
+// its order of discovery, the lowest order it reaches, and its part (-1 none yet); the search's stack of
+// samples not yet given a part, and the path of samples being searched with the next link of each.
+kest::vector<int> aOrder, aLow, aPart, aOpen, aPath, aPathLink;
+int iNextOrder = 0, iParts = 0;
+// The next edge of aGapEdges to look at.
+int iNextEdge = 0;
+int iPasses = 0;
+bool bNewGround = false;
+
+// Farthest a jump's landing is looked for ahead of the edge, in grid steps; passes over the edges at most.
+const int iGapReach = 8;
+const int iMostPasses = 4;
+
+// The part of a sample; -1 for one made since the parts were found (new ground).
+int PartOf(int id)
+{
+    return id < aPart.size() ? aPart[id] : -1;
+}
+
+void Discover(int id)
+{
+    aOrder[id] = aLow[id] = iNextOrder++;
+    aOpen.push_back(id);
+    aPath.push_back(id);
+    aPathLink.push_back(0);
+}
+
+// One slice of the search for the parts: true when every sample has one.
+bool FindParts()
+{
+    while (iIndex < aSamples.size() || !aPath.empty())
+    {
+        if (aPath.empty())
+        {
+            if (aOrder[iIndex] == -1)
+                Discover(iIndex);
+            ++iIndex;
+            continue;
+        }
+        int id = aPath[aPath.size() - 1];
+        int iLink = aPathLink[aPathLink.size() - 1];
+        const kest::vector<CLink>& aLinks = aSamples[id].aLinks;
+        if (iLink < aLinks.size())
+        {
+            aPathLink[aPathLink.size() - 1] = iLink + 1;
+            int iTo = aLinks[iLink].iTo;
+            if (aOrder[iTo] == -1)
+                Discover(iTo);
+            else if (aPart[iTo] == -1 && aOrder[iTo] < aLow[id])
+                aLow[id] = aOrder[iTo];
+            continue;
+        }
+        aPath.pop_back();
+        aPathLink.pop_back();
+        if (!aPath.empty())
+        {
+            int iParent = aPath[aPath.size() - 1];
+            if (aLow[id] < aLow[iParent])
+                aLow[iParent] = aLow[id];
+        }
+        if (aLow[id] == aOrder[id])
+        {
+            int iMember;
+            do
+            {
+                iMember = aOpen[aOpen.size() - 1];
+                aOpen.pop_back();
+                aPart[iMember] = iParts;
+            } while (iMember != id);
+            ++iParts;
+        }
+        if (!Visited())
+            return false;
+    }
+    return true;
+}
+
+// A jump between the parts of these samples is kept already: one per ordered pair of parts; onto new ground
+// (no part yet) one per part and stretch of that ground.
+bool Joined(int iFrom, int iTo)
+{
+    const float fSeparation = (float)iSpacing;
+    for (int i = 0; i < aGapJumps.size(); ++i)
+    {
+        const CGapJump& g = aGapJumps[i];
+        if (PartOf(g.iFrom) == PartOf(iFrom) && PartOf(g.iTo) == PartOf(iTo) &&
+            (PartOf(iTo) != -1 || aSamples[g.iTo].vFeet.DistTo(aSamples[iTo].vFeet) < fSeparation))
+            return true;
+    }
+    return false;
+}
+
+// What lies first straight ahead of sample id in direction (dx, dy), across the gap, at a height a jump from
+// id lands on: a sample of its own part (no jump is worth its flight), one of another part, or ground the
+// flood has not reached; or nothing within reach. Only then is the jump traced.
+bool WorthAJump(int id, int dx, int dy, int iPart)
+{
+    const CSample& s = aSamples[id];
+    // The samples first (no trace), then the ground where there are none.
+    for (int k = 2; k <= iGapReach; ++k)
+    {
+        int x = s.iColumnX + k * dx, y = s.iColumnY + k * dy;
+        kest::vector<int>& aBucket = cColumns.Get(x, y, 0);
+        for (int i = 0; i < aBucket.size(); ++i)
+        {
+            const CSample& o = aSamples[aBucket[i]];
+            if (o.iColumnX == x && o.iColumnY == y && o.vFeet.z >= s.vFeet.z - fCrouchJump &&
+                o.vFeet.z <= s.vFeet.z + fGapRise)
+                return PartOf(aBucket[i]) != iPart;
+        }
+    }
+    // Ground where a jump over level ground comes down: the flight goes as far whatever lies between.
+    const float fDuckedAt = fJumpSpeed * fGapDuckAfter - 0.5f * CMapVolumes::fGravity * fGapDuckAfter * fGapDuckAfter;
+    const float fSpeedAt = fJumpSpeed - CMapVolumes::fGravity * fGapDuckAfter;
+    const float fLift = fDuckedAt + (float)CMod::iPlayerHeight - fCrouchedHeight;
+    const float fFall =
+        (fSpeedAt + std::sqrt(fSpeedAt * fSpeedAt + 2.0f * CMapVolumes::fGravity * fLift)) / CMapVolumes::fGravity;
+    const float fReach = fGapJumpSpeed * (fGapDuckAfter + fFall);
+    Spend(1);
+    CTraceFilterWorldAndPropsOnly cFilter;
+    const Vector vPoint = s.vFeet + Vector((float)dx, (float)dy, 0.0f) * fReach;
+    CUtil::TraceLine(vPoint + Vector(0.0f, 0.0f, fStep), vPoint - Vector(0.0f, 0.0f, fCrouchJump), MASK_PLAYERSOLID,
+                     &cFilter);
+    const trace_t& tr = CUtil::GetTraceResult();
+    return !tr.startsolid && tr.fraction < 1.0f;
+}
+
+// A running jump across the gap from sample id at an edge, in direction iDir: a sprint from the run-up behind
+// the edge, the jump at the edge, and the legs pulled up in the air (the game lifts the feet by the hull's
+// difference), traced as the game flies it, straight across onto ground no lower than a jump climbs back
+// and no higher than the edge. The samples of the run-up (known to the flood) and of the landing (made when
+// new: the flood goes on from there), or false; fRunUp: from the run-up to the edge.
+bool GapJump(int id, int iDir, int& iFrom, int& iTo, float& fRunUp)
+{
+    const CSample& s = aSamples[id];
+    const float dx = (float)aDirections[iDir][0], dy = (float)aDirections[iDir][1];
+    const Vector vAhead(dx, dy, 0.0f), vAcross(-dy, dx, 0.0f), vLift(0.0f, 0.0f, fStep);
+    const float fStandingHeight = (float)CMod::iPlayerHeight;
+    const Vector vEdge = s.vFeet;
+    // The run-up: level ground behind the edge, walked in one go.
+    Vector vRunUp;
+    bool bRunUp = false;
+    for (float fBack = fGapRunUp; fBack >= (float)CWaypointGenerator::iSampleStep && !bRunUp; fBack *= 0.5f)
+    {
+        Vector vGround;
+        if (!FindGround(vEdge - vAhead * fBack + vLift, 2.0f * fStep, fStandingHeight, vGround) ||
+            std::fabs(vGround.z - vEdge.z) > fStep)
+            continue;
+        const trace_t& tr = Hull(vGround + vLift, vEdge + vLift, fStandingHeight);
+        bRunUp = !tr.startsolid && tr.fraction >= 1.0f;
+        vRunUp = vGround;
+    }
+    if (!bRunUp)
+        return false;
+    iFrom = FindSample(ColumnOf(vRunUp.x), ColumnOf(vRunUp.y), vRunUp.z);
+    if (iFrom == -1 || aSamples[iFrom].bCrouchOnly)
+        return false;
+    // Standing for the first moment of the jump, then crouched with the feet lifted.
+    Vector vVelocity = vAhead * fGapJumpSpeed + Vector(0.0f, 0.0f, fJumpSpeed);
+    Vector vTucked = vEdge + vVelocity * fGapDuckAfter;
+    vTucked.z -= 0.5f * CMapVolumes::fGravity * fGapDuckAfter * fGapDuckAfter;
+    vVelocity.z -= CMapVolumes::fGravity * fGapDuckAfter;
+    const trace_t& trJump = Hull(vEdge, vTucked, fStandingHeight);
+    if (trJump.startsolid || trJump.fraction < 1.0f)
+        return false;
+    vTucked.z += fStandingHeight - fCrouchedHeight;
+    if (!Fits(vTucked, fCrouchedHeight))
+        return false;
+    Vector vLanding, vLandingVelocity, vGround;
+    int iTeleport;
+    // Straight across: a flight that a wall turned aside is no jump a bot makes.
+    if (!Fly(-1, vTucked, vVelocity, fCrouchedHeight, vLanding, vLandingVelocity, iTeleport) ||
+        !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
+        vGround.z < vEdge.z - fCrouchJump || vGround.z > vEdge.z + fGapRise ||
+        std::fabs((vGround - vEdge).Dot(vAcross)) > fGapDrift ||
+        (vGround - vEdge).Dot(vAhead) < 2.0f * CWaypointGenerator::iSampleStep ||
+        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
+        return false;
+    int iSamples = aSamples.size();
+    iTo = SampleFound(vGround, false);
+    bNewGround = bNewGround || aSamples.size() > iSamples;
+    fRunUp = (vEdge - vRunUp).Length2D();
+    return iTo != -1 && iTo != iFrom;
+}
+} // namespace
+
+// The parts' memory; bAll: the edges' marks too (a new generation).
+static void ReleaseParts(bool bAll)
+{
+    aOrder = kest::vector<int>();
+    aLow = kest::vector<int>();
+    aPart = kest::vector<int>();
+    aOpen = kest::vector<int>();
+    aPath = kest::vector<int>();
+    aPathLink = kest::vector<int>();
+    iNextOrder = iParts = 0;
+    if (!bAll)
+        return;
+    iNextEdge = iPasses = 0;
+}
+
+void ResetGaps()
+{
+    ReleaseParts(true);
+}
+
+float GapRunUp(int iFrom, int iTo)
+{
+    for (int i = 0; i < aGapJumps.size(); ++i)
+        if (aGapJumps[i].iFrom == iFrom && aGapJumps[i].iTo == iTo)
+            return aGapJumps[i].fRunUp;
+    return 0.0f;
+}
+
+bool JumpAcrossGaps()
+{
+    if (aGapEdges.size() == 0)
+    {
+        bGapsSearched = true;
+        return true;
+    }
+    // Stage 0 of the first pass: every sample without a part yet (a store per sample: the loop costs less
+    // than a trace). Later passes keep the parts: samples made since (new ground) have none.
+    if (iStage == 0)
+    {
+        if (iPasses == 0)
+        {
+            ReleaseParts(true);
+            aOrder.resize(aSamples.size(), -1);
+            aLow.resize(aSamples.size(), -1);
+            aPart.resize(aSamples.size(), -1);
+        }
+        bNewGround = false;
+        iStage = iPasses == 0 ? 1 : 2;
+    }
+    if (iStage == 1)
+    {
+        if (!FindParts())
+            return false;
+        iStage = 2;
+    }
+    // Stage 2: the edges not looked at yet, in flood order.
+    while (iNextEdge < aGapEdges.size())
+    {
+        int iEdge = iNextEdge++;
+        int id = aGapEdges[iEdge] / 4, iDir = aGapEdges[iEdge] % 4;
+        int iPart = PartOf(id);
+        if (!aSamples[id].bCrouchOnly && WorthAJump(id, aDirections[iDir][0], aDirections[iDir][1], iPart))
+        {
+            int iFrom = -1, iTo = -1;
+            float fRunUp = 0.0f;
+            if (GapJump(id, iDir, iFrom, iTo, fRunUp) && PartOf(iTo) != PartOf(iFrom) && !Joined(iFrom, iTo))
+            {
+                aSamples[iFrom].bForced = aSamples[iTo].bForced = true;
+                aGapJumps.push_back(CGapJump{iFrom, iTo, fRunUp});
+                AddLink(iFrom, iTo, EMoveGapJump);
+            }
+        }
+        if (!Visited() || iUnitsLeft <= 0)
+            return false;
+    }
+    // New ground: the flood goes on there, and its edges get a pass of their own.
+    ++iPasses;
+    bGapsSearched = !bNewGround || iPasses >= iMostPasses;
+    if (bGapsSearched)
+        ReleaseParts(true);
+    return true;
+}
+} // namespace waypoint_generation
