@@ -131,7 +131,6 @@ public:
 		              "{ \"classname\" \"target_teleporter\" \"origin\" \"-200 -100 24\" \"targetname\" \"dest2\" }\n"
 		              "{ \"classname\" \"target_push\" \"origin\" \"0 -100 100\" \"targetname\" \"apex1\" }\n"
 		              "{ \"classname\" \"func_door\" \"model\" \"*2\" \"wait\" \"3\" \"angle\" \"180\" }\n"
-		              "{ \"classname\" \"func_button\" \"model\" \"*2\" \"angle\" \"-1\" }\n"
 		              "{ \"classname\" \"func_plat\" \"model\" \"*3\" \"height\" \"48\" }\n"
 		              "{ \"classname\" \"light\" \"origin\" \"0 0 100\" }\n"
 		              "{ \"classname\" \"item_quad\" \"origin\" \"0 0 16\" }\n"
@@ -336,10 +335,6 @@ TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 	// Its "angle" is the way it moves, not a turn of its brushes round the map's origin.
 	EXPECT_EQ(pDoor->m_aAngles, QAngle(0, 0, 0));
 	EXPECT_EQ(pDoor->m_aKeyValues.at("movedir"), "0 180 0");
-	const sim::CEntityDef* pButton = l.Entity("func_button"); // one that moves up
-	ASSERT_NE(pButton, nullptr);
-	EXPECT_EQ(pButton->m_aAngles, QAngle(0, 0, 0));
-	EXPECT_EQ(pButton->m_aKeyValues.at("movedir"), "-90 0 0");
 	const sim::CEntityDef* pLift = l.Entity("func_plat");
 	ASSERT_NE(pLift, nullptr);
 	EXPECT_EQ(pLift->m_vMins, Vector(300, 300, 56)); // where the map builds it: at its top

@@ -246,7 +246,7 @@ bool ParseVector(const std::string& s, Vector& v)
 }
 
 // A Quake 3 button said in the keys a Source one has: pressed by a touch unless it has health (then shot),
-// moving the way its "angle" says (-1 up, -2 down), with the Quake 3 lip of 4 when none is given.
+// with the Quake 3 lip of 4 when none is given (the way it moves becomes "movedir" as for every brush entity).
 void QuakeButtonKeys(CEntityDef& e)
 {
 	auto it = e.m_aKeyValues.find("health");
@@ -256,12 +256,6 @@ void QuakeButtonKeys(CEntityDef& e)
 		int iFlags = it == e.m_aKeyValues.end() ? 0 : std::atoi(it->second.c_str());
 		e.m_aKeyValues["spawnflags"] = std::to_string(iFlags | kButtonTouchActivates);
 	}
-	char buf[64];
-	float fYaw = e.m_aAngles.y;
-	std::snprintf(buf, sizeof(buf), "%g %g 0", fYaw == -1.0f ? -90.0f : (fYaw == -2.0f ? 90.0f : 0.0f),
-	              fYaw == -1.0f || fYaw == -2.0f ? 0.0f : fYaw);
-	e.m_aKeyValues["movedir"] = buf;
-	e.m_aAngles.Init();
 	if (e.m_aKeyValues.find("lip") == e.m_aKeyValues.end())
 		e.m_aKeyValues["lip"] = "4";
 }
