@@ -175,6 +175,9 @@ public:
     // Holds this frame where the wait for lift iVolume began (chosen by OutFromUnderLift then); a wait too
     // long fails the route.
     void HoldOutFromUnderLift(int iVolume);
+    // Begins or goes on with a wait for lift iVolume, beside it or (bOnIt) on it for it to start; false once
+    // the wait lasted too long and the route was given up.
+    bool KeepWaitingForLift(int iVolume, bool bOnIt);
     // Velocity of the eye since the last frame.
     Vector Velocity(const Vector& vPrevHead) const;
     // The floor under the bot's box ends just ahead along its way: a running jump goes now.

@@ -1,5 +1,6 @@
-// Lifts on a bot's route: riding one up from its middle and walking off at the top, and waiting beside one
-// that is away (up, or on its way) rather than under it, where it would come down on the bot.
+// Lifts on a bot's route: riding one up from its middle and walking off at the top, waiting on one that has
+// not started yet, and waiting beside one that is away (up, or on its way) rather than under it, where it
+// would come down on the bot.
 #include <cmath>
 
 #include "bot.h"
@@ -94,23 +95,37 @@ Vector CBot::OutFromUnderLift(int iVolume) const
     return vPoint;
 }
 
-void CBot::HoldOutFromUnderLift(int iVolume)
+bool CBot::KeepWaitingForLift(int iVolume, bool bOnIt)
 {
     if (m_iWaitLift != iVolume)
     {
         m_iWaitLift = iVolume;
         m_vLiftWait = OutFromUnderLift(iVolume);
         m_fLiftWaitUntil = CTarvexPlugin::fTime + fLongestLiftWait;
-        TVX_BOT_DEBUG("waits beside lift %d for it to come down.", CMapVolumes::Get(iVolume).iEntity);
+        if (bOnIt)
+            TVX_BOT_DEBUG("waits on lift %d for it to start.", CMapVolumes::Get(iVolume).iEntity);
+        else
+            TVX_BOT_DEBUG("waits beside lift %d for it to come down.", CMapVolumes::Get(iVolume).iEntity);
     }
     else if (CTarvexPlugin::fTime >= m_fLiftWaitUntil)
     {
-        TVX_BOT_DEBUG("lift %d stays away, route given up.", CMapVolumes::Get(iVolume).iEntity);
+        if (bOnIt)
+            TVX_BOT_DEBUG("lift %d does not start, route given up.", CMapVolumes::Get(iVolume).iEntity);
+        else
+            TVX_BOT_DEBUG("lift %d stays away, route given up.", CMapVolumes::Get(iVolume).iEntity);
         EndLink();
         m_bPathFailure = true;
-        return;
+        return false;
     }
-    m_bLiftWaiting = m_bLiftHold = true;
+    m_bLiftWaiting = true;
+    return true;
+}
+
+void CBot::HoldOutFromUnderLift(int iVolume)
+{
+    if (!KeepWaitingForLift(iVolume, false))
+        return;
+    m_bLiftHold = true;
     m_vLiftHold = m_vLiftWait;
 }
 
@@ -147,6 +162,18 @@ void CBot::RideLift()
         if (bThere)
             m_vDestination = m_vLookAhead = WaypointPosition(m_iNextWaypoint);
         else
+        {
+            m_bLiftHold = true;
+            m_vLiftHold = m_vDestination;
+        }
+        return;
+    }
+    // On it at the bottom before it starts (a door lift's trigger fires again only after its own wait): the
+    // bot stays where it boards, for as long as it would wait beside a lift.
+    if (bOnIt && bDown)
+    {
+        Vector vOff = m_vHead - m_vDestination;
+        if (KeepWaitingForLift(m_iLinkVolume, true) && vOff.Length2D() < fLiftClearance)
         {
             m_bLiftHold = true;
             m_vLiftHold = m_vDestination;

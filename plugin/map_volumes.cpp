@@ -46,6 +46,10 @@ const float fOnLift = 2.0f;
 const float fLiftInset = 8.0f;
 const float fLiftStep = 18.0f;
 const float fLongestTravel = 65536.0f;
+// The "spawnflags" bit of a door that starts open (a door that moves up then rests up and opens downwards).
+const int iStartOpen = 1;
+// A player this near a door lift's trigger counts as starting it: a bot standing there drifts into it.
+const float fTriggerDrift = 16.0f;
 
 float Clamp(float f, float fLow, float fHigh)
 {
@@ -225,8 +229,12 @@ void CMapVolumes::MapLoaded()
                 pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
             Vector vSize = vMaxs - vMins;
             bool bStanding = pCollideable && vSize.z >= (vSize.x < vSize.y ? vSize.x : vSize.y);
-            m_aOpenedByPlayers[i] = bStanding && !KeyValue(pEdict, "targetname", szValue, sizeof(szValue)) &&
-                                    !(KeyValue(pEdict, "health", szValue, sizeof(szValue)) && std::atoi(szValue) > 0);
+            char szHealth[32];
+            bool bNamed = KeyValue(pEdict, "targetname", szValue, sizeof(szValue));
+            m_aOpenedByPlayers[i] = bStanding && !bNamed &&
+                                    !(KeyValue(pEdict, "health", szHealth, sizeof(szHealth)) && std::atoi(szHealth) > 0);
+            if (bNamed)
+                AddDoorLift(pEdict, i, szValue);
             continue;
         }
         if (std::strcmp(szClass, "func_plat") == 0 ||
@@ -297,6 +305,70 @@ void CMapVolumes::AddLift(edict_t* pEdict, int iEntity)
     v.fTravel = fHeight;
     v.vTarget = Vector((v.vMins.x + v.vMaxs.x) * 0.5f, (v.vMins.y + v.vMaxs.y) * 0.5f, v.vMaxs.z + fHeight);
     v.bHasTarget = true;
+    // A button goes for any touch, not only for a player standing wholly on it.
+    v.bStartsOnTouch = bButton;
+    m_aVolumes.push_back(v);
+}
+
+void CMapVolumes::AddDoorLift(edict_t* pEdict, int iEntity, const char* szName)
+{
+    char szValue[128];
+    ICollideable* pCollideable = pEdict->GetCollideable();
+    float fFlags = 0.0f, fPitch = 0.0f;
+    Number(pEdict, "spawnflags", fFlags);
+    // It moves straight up ("movedir" pitch -90) from where it rests (it does not start open).
+    if (pCollideable == nullptr || !KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) ||
+        std::sscanf(szValue, "%f", &fPitch) != 1 || std::fabs(fPitch + 90.0f) >= 0.5f || ((int)fFlags & iStartOpen))
+        return;
+    CVolume v;
+    v.iType = EVolumeLift;
+    v.iEntity = iEntity;
+    v.bTriggered = true;
+    pCollideable->WorldSpaceSurroundingBounds(&v.vMins, &v.vMaxs);
+    // A platform lying flat, a player's box wide: a door standing upright is a way through when it opens.
+    Vector vSize = v.vMaxs - v.vMins;
+    if (vSize.x < 2.0f * fHalfWidth || vSize.y < 2.0f * fHalfWidth || vSize.z >= (vSize.x < vSize.y ? vSize.x : vSize.y))
+        return;
+    // Its trigger: one naming it on its top (not round it, as a gate's is), whose box a player standing
+    // there reaches.
+    const float fTop = v.vMaxs.z;
+    bool bFound = false;
+    int iCount = pEngineServer->GetEntityCount();
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount && !bFound; ++i)
+    {
+        edict_t* pTrigger = pEngineServer->PEntityOfEntIndex(i);
+        ICollideable* pTriggerBox = pTrigger && !pTrigger->IsFree() ? pTrigger->GetCollideable() : nullptr;
+        if (pTriggerBox == nullptr || std::strcmp(pTrigger->GetClassName(), "trigger_multiple") != 0 ||
+            !KeyValue(pTrigger, "target", szValue, sizeof(szValue)) || std::strcmp(szValue, szName) != 0)
+            continue;
+        // One that fires only once is no way for bots.
+        float fWait = 0.0f;
+        if (Number(pTrigger, "wait", fWait) && fWait < 0.0f)
+            continue;
+        pTriggerBox->WorldSpaceSurroundingBounds(&v.vStartMins, &v.vStartMaxs);
+        bFound = v.vStartMins.x < v.vMaxs.x && v.vStartMaxs.x > v.vMins.x && v.vStartMins.y < v.vMaxs.y &&
+                 v.vStartMaxs.y > v.vMins.y && v.vStartMins.z >= fTop - fTouch &&
+                 v.vStartMins.z <= fTop + fStandingHeight;
+    }
+    if (!bFound)
+        return;
+    float fLip = fDefaultLip;
+    Number(pEdict, "lip", fLip);
+    float fTravel = v.vMaxs.z - v.vMins.z - fLip;
+    if (!(fTravel > fLiftStep) || fTravel > fLongestTravel)
+    {
+        TVX_LOG(ELogLevelDebug, nullptr, "func_door %d rises no more than a step, no lift.", iEntity);
+        return;
+    }
+    v.fTravel = fTravel;
+    // Boarded over its trigger, the whole hull on the door where it is wide enough.
+    const float fInset = fHalfWidth + fLiftInset;
+    v.vTarget = Vector(Clamp((v.vStartMins.x + v.vStartMaxs.x) * 0.5f, v.vMins.x + fInset, v.vMaxs.x - fInset),
+                       Clamp((v.vStartMins.y + v.vStartMaxs.y) * 0.5f, v.vMins.y + fInset, v.vMaxs.y - fInset),
+                       fTop + fTravel);
+    v.bHasTarget = true;
+    TVX_LOG(ELogLevelDebug, nullptr, "func_door %d is a lift its trigger %s starts, rising %.0f.", iEntity, szName,
+            fTravel);
     m_aVolumes.push_back(v);
 }
 
@@ -496,6 +568,9 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
             fOff = DistanceToBox2D(vToFeet, v.vMins, v.vMaxs);
             if (LiftUnder(vFromFeet) != i || std::fabs(vToFeet.z - v.vTarget.z) > fLiftStep || fOff > fBesideDistance)
                 continue;
+            // Standing on it, the player rides it whatever else lies near: a jump pad in the shaft under it is
+            // out of his reach while the lift is down.
+            return i;
         }
         else if (v.iType == EVolumeTeleport)
         {
@@ -555,8 +630,18 @@ Vector CMapVolumes::EntryPoint(int iVolume, const Vector& vFrom)
     if (v.iType == EVolumeLift)
     {
         const float fInset = fHalfWidth + fLiftInset;
-        return Vector(Clamp(vFeet.x, v.vMins.x + fInset, v.vMaxs.x - fInset),
-                      Clamp(vFeet.y, v.vMins.y + fInset, v.vMaxs.y - fInset), v.vMaxs.z);
+        Vector vMins = v.vMins + Vector(fInset, fInset, 0.0f), vMaxs = v.vMaxs - Vector(fInset, fInset, 0.0f);
+        if (v.bTriggered)
+        {
+            // Over its trigger too, the box reaching this far into it.
+            const float fReach = fHalfWidth - fLiftInset;
+            for (int k = 0; k < 2; ++k)
+            {
+                vMins[k] = std::fmax(vMins[k], v.vStartMins[k] - fReach);
+                vMaxs[k] = std::fmin(vMaxs[k], v.vStartMaxs[k] + fReach);
+            }
+        }
+        return Vector(Clamp(vFeet.x, vMins.x, vMaxs.x), Clamp(vFeet.y, vMins.y, vMaxs.y), v.vMaxs.z);
     }
     Vector vEntry(Clamp(vFeet.x, v.vMins.x + fEntryInset, v.vMaxs.x - fEntryInset),
                   Clamp(vFeet.y, v.vMins.y + fEntryInset, v.vMaxs.y - fEntryInset), Clamp(vFeet.z, v.vMins.z, v.vMaxs.z));
@@ -610,6 +695,12 @@ int CMapVolumes::LiftUnder(const Vector& vFeet, bool bWholly)
                 bOn = vFeet[k] - fHalfWidth >= fLow && vFeet[k] + fHalfWidth <= fHigh;
             else
                 bOn = std::fabs(vFeet[k] - (fLow + fHigh) * 0.5f) < fHalfWidth;
+            // A door lift starts only for a box that meets its trigger, a button for any box on it.
+            if (bWholly && v.bStartsOnTouch)
+                bOn = vFeet[k] + fHalfWidth > fLow && vFeet[k] - fHalfWidth < fHigh;
+            if (bWholly && v.bTriggered)
+                bOn = bOn && vFeet[k] + fHalfWidth + fTriggerDrift > v.vStartMins[k] &&
+                      vFeet[k] - fHalfWidth - fTriggerDrift < v.vStartMaxs[k];
         }
         if (bOn)
             return i;
@@ -637,6 +728,7 @@ bool CMapVolumes::LiftTopNow(int iVolume, float& fTop)
     edict_t* pEdict = pEngineServer->PEntityOfEntIndex(m_aVolumes[iVolume].iEntity);
     ICollideable* pCollideable = pEdict && !pEdict->IsFree() ? pEdict->GetCollideable() : nullptr;
     if (pCollideable == nullptr || (std::strcmp(pEdict->GetClassName(), "func_plat") != 0 &&
+                                    std::strncmp(pEdict->GetClassName(), "func_door", 9) != 0 &&
                                     std::strcmp(pEdict->GetClassName(), "func_button") != 0))
         return false;
     Vector vMins, vMaxs;

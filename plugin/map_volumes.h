@@ -15,7 +15,8 @@ public:
         EVolumeTeleport, // trigger_teleport: the player appears at its target
         EVolumePush,     // trigger_push: the player is thrown
         EVolumeLift,     // func_plat: a platform that rises while a player stands on it, then comes back;
-                         // or a func_button that a touch presses and that moves up, as quick lifts are made
+                         // or a func_button that a touch presses and that moves up, as quick lifts are made;
+                         // or a func_door that moves up when a trigger on its top fires it
     };
 
     struct CVolume
@@ -29,12 +30,18 @@ public:
         // Jump pads without a target: the velocity they give.
         Vector vPush;
         // Lifts: vMins, vMaxs are the platform at the bottom (where it rests when the map starts), vTarget
-        // the middle of its top at the top, fTravel how far it rises.
+        // where it is boarded (its middle, or its trigger's) at the height of its top at the top, fTravel how
+        // far it rises. A door lift starts for a player touching its trigger, vStartMins to vStartMaxs
+        // (bTriggered); a button for one stepping on it (bStartsOnTouch); a platform for one standing wholly
+        // on it.
         float fTravel = 0.0f;
         // Teleporters and jump pads: the engine answers a trace against the trigger's own brushes, so that a
         // slanted or diamond-shaped one, which fills only part of its box, is touched where the game touches
         // it. False: its box is its shape.
         bool bShape = false;
+        bool bTriggered = false;
+        bool bStartsOnTouch = false;
+        Vector vStartMins, vStartMaxs;
     };
 
     // The game's gravity (sv_gravity).
@@ -88,8 +95,8 @@ public:
     // vTo's feet, or in a jump pad whose throw heads for vTo or ends in a teleporter sending him there; a jump
     // pad that throws him into such a teleporter; a jump pad whose throw from its entry
     // point heads for vTo, when vTo lies higher than a jump or farther than a walked path would reach), or a
-    // lift vFrom stands on at the bottom whose top comes within a step of vTo's feet, vTo beside it; the best
-    // such, -1 none.
+    // lift vFrom stands on at the bottom whose top comes within a step of vTo's feet, vTo beside it; that lift
+    // first, else the best such, -1 none.
     static int Link(const Vector& vFrom, const Vector& vTo);
     // Distance from a player's feet to the volume's box, 0 inside; a height over the box up to fDropOnto does
     // not count, as a player walking off a ledge above the volume falls into it. A path through the volume
@@ -105,8 +112,9 @@ public:
     static Vector EntryPoint(int iVolume, const Vector& vFrom);
 
     // The lift whose top at the bottom a player with these feet stands on (his box over it, the feet within
-    // 2 units of its top); -1 none. bWholly: only with the whole box over it (over its middle line where it is
-    // narrower than the box), where standing starts it.
+    // 2 units of its top); -1 none. bWholly: only where standing starts it: with the whole box over it (over
+    // its middle line where it is narrower than the box), and on a door lift touching its trigger too (or
+    // within a bot's drift of it); on a button lift, anywhere on it.
     static int LiftUnder(const Vector& vFeet, bool bWholly = false);
     // The lift whose top at the bottom the straight way between two feet positions walks on: the way passes
     // over the lift's box, and its top lies within a step of the heights between the two; -1 none.
@@ -133,6 +141,10 @@ private:
     // the volume's brushes, 0 to 1; false when it never does. Only for a volume with bShape.
     static bool ShapeMet(const CVolume& v, const Vector& vFrom, const Vector& vTo, const Vector& vExtents,
                          float& fFraction);
+    // A door that moves up ("movedir" straight up, as Quake 3 maps give it) from where it rests, lying flat and
+    // a player's box wide, named szName by a trigger_multiple on its top that fires more than once, is a
+    // lift that trigger starts.
+    static void AddDoorLift(edict_t* pEdict, int iEntity, const char* szName);
 
     static kest::vector<CVolume> m_aVolumes;
     static kest::vector<bool> m_aOpenedByPlayers; // by entity index

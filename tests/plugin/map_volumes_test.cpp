@@ -280,4 +280,66 @@ TEST_F(MapVolumesTest, APathFromALiftToBesideItsTopIsRidden)
         EXPECT_EQ(w.iLift, CMapVolumes::LiftCrossed(w.vTo, w.vFrom));
     }
 }
+// A door that moves up, named by a trigger on its top, is a lift that trigger starts: boarded over the
+// trigger, ridden from there before the jump pad in the shaft under it. A door whose trigger lies elsewhere
+// is none, nor one whose trigger fires only once, nor a gate whose trigger stands round it, nor a door that
+// rests up (it starts open) and opens downwards. A button that moves up when a player steps on it is a lift
+// too, started anywhere on it.
+TEST_F(MapVolumesTest, DoorLiftsAreReadWithTheTriggerOnTheirTop)
+{
+    Start(ConfigWithNames(""), true, 8, TestMap("generator_door_lift"));
+    int iLift = -1, iPad = -1, iButton = -1;
+    for (int i = 0; i < CMapVolumes::Size(); ++i)
+        (CMapVolumes::Get(i).iType != CMapVolumes::EVolumeLift ? iPad : iLift == -1 ? iLift : iButton) = i;
+    ASSERT_EQ(3, CMapVolumes::Size());
+    ASSERT_NE(-1, iLift);
+    ASSERT_NE(-1, iPad);
+    ASSERT_NE(-1, iButton);
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(iLift);
+    EXPECT_EQ(EntityAt("func_door", Vector(64, 0, 0)), v.iEntity);
+    EXPECT_TRUE(v.bTriggered);
+    EXPECT_EQ(192.0f, v.fTravel); // its height less a lip of -176
+    EXPECT_LT(v.vTarget.DistTo(Vector(64, 0, 192)), 0.01f);
+    EXPECT_TRUE(CMapVolumes::IsLiftDown(iLift));
+    float fTop = 1.0f;
+    ASSERT_TRUE(CMapVolumes::LiftTopNow(iLift, fTop));
+    EXPECT_EQ(0.0f, fTop);
+
+    struct CFeet
+    {
+        const char* szWhat;
+        Vector vFeet;
+        bool bUnder, bWhollyUnder;
+    };
+    const CFeet aFeet[] = {
+        {"on its trigger", Vector(64, 0, 0), true, true},
+        {"the box just over the trigger's side", Vector(64, 23, 0), true, true},
+        {"within a bot's drift of the trigger", Vector(64, 39, 0), true, true},
+        {"beside the trigger, wholly on the door", Vector(64, 41, 0), true, false},
+        {"at its side", Vector(16, 0, 0), true, false},
+        {"on the other door, flush with the floor", Vector(-600, -600, 0), false, false},
+    };
+    for (const CFeet& f : aFeet)
+    {
+        SCOPED_TRACE(f.szWhat);
+        EXPECT_EQ(f.bUnder ? iLift : -1, CMapVolumes::LiftUnder(f.vFeet));
+        EXPECT_EQ(f.bWhollyUnder ? iLift : -1, CMapVolumes::LiftUnder(f.vFeet, true));
+    }
+    // Boarded with the box over the trigger by 8, on the side nearest the way in.
+    EXPECT_LT(CMapVolumes::EntryPoint(iLift, Eye(-200, 0, 0)).DistTo(Vector(48, 0, 0)), 0.01f);
+    EXPECT_LT(CMapVolumes::EntryPoint(iLift, Eye(64, 100, 0)).DistTo(Vector(64, 16, 0)), 0.01f);
+    // Ridden onto the block from over the trigger, never from beside it.
+    EXPECT_EQ(iLift, CMapVolumes::Link(Eye(64, 0, 0), Eye(160, 0, 192)));
+    EXPECT_NE(iLift, CMapVolumes::Link(Eye(-40, 0, 0), Eye(160, 0, 192)));
+
+    // The button pressed by stepping on it, a piston 200 tall standing out 8 when up.
+    const CMapVolumes::CVolume& b = CMapVolumes::Get(iButton);
+    EXPECT_EQ(EntityAt("func_button", Vector(200, -448, 0)), b.iEntity);
+    EXPECT_TRUE(b.bStartsOnTouch);
+    EXPECT_EQ(192.0f, b.fTravel);
+    EXPECT_LT(b.vTarget.DistTo(Vector(200, -448, 192)), 0.01f);
+    EXPECT_EQ(iButton, CMapVolumes::LiftUnder(Vector(150, -400, 0), true)); // half on it starts it
+    EXPECT_EQ(-1, CMapVolumes::LiftUnder(Vector(100, -400, 0), true));
+    EXPECT_EQ(iButton, CMapVolumes::Link(Eye(200, -448, 0), Eye(200, -352, 192)));
+}
 } // namespace

@@ -882,6 +882,146 @@ TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsAPlayerClears)
     }
 }
 
+// The lift made of a door, as Quake 3 maps build it: a door flush with the floor beside the block, rising 192
+// when the trigger on its middle fires (at most every 6 s; the door is back down after 2.6 s); a jump pad
+// lies in the shaft under it, out of reach while the door is down. The battery on the block is reached only
+// by riding the door up, or the button beside the block's other side, a piston that rises when stepped on.
+class WaypointGeneratorDoorLiftTest : public WaypointGeneratorTest
+{
+protected:
+    void SetUp() override
+    {
+        WaypointGeneratorTest::SetUp();
+        StartTestMap("generator_door_lift");
+    }
+    static Vector Feet(int id) { return CWaypoints::Get(id).vOrigin - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye); }
+    static int DoorLift()
+    {
+        for (int i = 0; i < CMapVolumes::Size(); ++i)
+            if (CMapVolumes::Get(i).iType == CMapVolumes::EVolumeLift)
+                return i;
+        return -1;
+    }
+    // Somebody else rides the door up from its trigger and steps off onto the block; returns once the door
+    // is down again.
+    void SomebodyRidesItUp()
+    {
+        const int iLift = DoorLift();
+        ASSERT_NE(-1, iLift);
+        sim::CPlayer* pRider = Server().Player(Server().ConnectHuman("Rider", "STEAM_0:0:7"));
+        ASSERT_NE(nullptr, pRider);
+        Server().RunTicks(2);
+        Server().Teleport(*pRider, Vector(64, 0, 0));
+        Server().RunSeconds(0.5f);
+        ASSERT_EQ(192.0f, pRider->m_vOrigin.z);
+        Server().Teleport(*pRider, Vector(400, 200, 192));
+        for (int i = 0; i < 1000 && !CMapVolumes::IsLiftDown(iLift); ++i)
+            Server().RunTicks(1);
+        ASSERT_TRUE(CMapVolumes::IsLiftDown(iLift));
+    }
+    static float Highest(const std::vector<Vector>& aTrail)
+    {
+        float fHighest = -1e9f;
+        for (const Vector& v : aTrail)
+            fHighest = std::fmax(fHighest, v.z);
+        return fHighest;
+    }
+};
+
+TEST_F(WaypointGeneratorDoorLiftTest, TheFloodRidesTheDoorFromItsTriggerToBesideItsTop)
+{
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(2, r.iSpawnsCovered);
+    EXPECT_EQ(1, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
+    ExpectCoveredAndConnected();
+    const int iLift = DoorLift();
+    ASSERT_NE(-1, iLift);
+    // Boarded on its trigger; every way up from there is its ride, onto the block.
+    int iBoarding = WaypointAt(64, 0, 0);
+    ASSERT_NE(-1, iBoarding);
+    EXPECT_LT(Feet(iBoarding).DistTo(Vector(64, 0, 0)), 1.0f);
+    EXPECT_EQ(iLift, CMapVolumes::LiftUnder(Feet(iBoarding), true));
+    int iRides = 0;
+    for (const TWaypointArc& a : CWaypoints::GetPaths(iBoarding))
+    {
+        if (Feet(a.target).z < 1.0f)
+            continue;
+        EXPECT_EQ(192.0f, Feet(a.target).z) << PathName(iBoarding, a.target);
+        EXPECT_EQ(iLift, CMapVolumes::Link(CWaypoints::Get(iBoarding).vOrigin, CWaypoints::Get(a.target).vOrigin));
+        ++iRides;
+    }
+    EXPECT_GE(iRides, 1);
+    // The button is ridden too, from its middle, and a path-test bot rides it (each put on it once it is
+    // down again).
+    int iPiston = WaypointAt(200, -448, 0);
+    ASSERT_NE(-1, iPiston);
+    const int iButton = CMapVolumes::LiftUnder(Feet(iPiston), true);
+    ASSERT_NE(-1, iButton);
+    EXPECT_TRUE(CMapVolumes::Get(iButton).bStartsOnTouch);
+    int iPistonRides = 0;
+    for (const TWaypointArc& a : CWaypoints::GetPaths(iPiston))
+        if (Feet(a.target).z == 192.0f)
+        {
+            ++iPistonRides;
+            for (int i = 0; i < 1000 && !CMapVolumes::IsLiftDown(iButton); ++i)
+                Server().RunTicks(1);
+            EXPECT_EQ("", WalkFault(iPiston, a.target, 1000)) << PathName(iPiston, a.target);
+        }
+    EXPECT_GE(iPistonRides, 1);
+}
+
+// A path-test bot walks onto the trigger, rides the door up and walks off to the battery. Coming when the
+// door is back down but its trigger not yet ready, it waits on the trigger and rides when it fires.
+TEST_F(WaypointGeneratorDoorLiftTest, PathTestBotsRideTheDoorUpWhenItsTriggerFires)
+{
+    Generate();
+    int iFrom = WaypointAt(-300, 0, 0), iTo = WaypointAt(600, 0, 192);
+    ASSERT_NE(-1, iFrom);
+    ASSERT_NE(-1, iTo);
+    std::vector<Vector> aTrail;
+    EXPECT_EQ("", WalkFault(iFrom, iTo, 2000, &aTrail)) << PathName(iFrom, iTo);
+    EXPECT_EQ(192.0f, Highest(aTrail));
+
+    // Someone else rides it up, once its trigger is ready again; the bot sets out once the door is down
+    // again, 3.4 s before its trigger fires again.
+    Server().RunSeconds(6.0f);
+    ASSERT_NO_FATAL_FAILURE(SomebodyRidesItUp());
+    aTrail.clear();
+    EXPECT_EQ("", WalkFault(iFrom, iTo, 2000, &aTrail)) << PathName(iFrom, iTo);
+    EXPECT_EQ(192.0f, Highest(aTrail));
+    int iTicksWaiting = 0;
+    for (const Vector& v : aTrail)
+        iTicksWaiting += v.z == 0.0f && (v - Vector(64, 0, 0)).Length2D() < 24.0f ? 1 : 0;
+    EXPECT_GT(iTicksWaiting, 66) << "the bot rode without waiting for the trigger";
+}
+
+// The trigger fires again only after 40 s: a bot on the door waits for it 20 s, then gives the route up.
+TEST_F(WaypointGeneratorDoorLiftTest, ABotGivesUpWaitingOnADoorThatDoesNotStart)
+{
+    Generate();
+    int iFrom = WaypointAt(-300, 0, 0), iTo = WaypointAt(600, 0, 192);
+    ASSERT_NE(-1, iFrom);
+    ASSERT_NE(-1, iTo);
+    for (int i = CUtil::iPlayerSlots + 1; i < Server().Edicts().Count(); ++i)
+        if (CBaseEntity* e = Server().Edicts().Entity(i))
+            if (e->m_sClassName == "trigger_multiple" && e->KeyValue("target") == "up")
+                e->SetKeyValue("wait", "40");
+    ASSERT_NO_FATAL_FAILURE(SomebodyRidesItUp());
+    Server().ClearConsoleText();
+    CBot* pBot = TestBot(iFrom, iTo);
+    ASSERT_NE(nullptr, pBot);
+    std::vector<Vector> aTrail;
+    int iTicks = RunWhileThere(pBot, 3000, &aTrail);
+    EXPECT_LT(iTicks, 3000);
+    EXPECT_GT(iTicks, 20 * 66);
+    EXPECT_TRUE(ConsoleHas("does not start, route given up.")) << Server().ConsoleText();
+    EXPECT_TRUE(ConsoleHas("path test failed, leaving."));
+    ASSERT_FALSE(aTrail.empty());
+    EXPECT_LT((aTrail.back() - Vector(64, 0, 0)).Length2D(), 24.0f); // on the trigger all along
+}
+
 // A jump pad that throws a player straight up into a second pad in mid-air, which throws him onto a ledge
 // too high to climb (left by a 320-unit drop): the flood follows the chain, and a path-test bot rides it.
 TEST_F(WaypointGeneratorTest, ChainedJumpPadsLeadOntoTheLedge)

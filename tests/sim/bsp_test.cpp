@@ -112,6 +112,9 @@ public:
 		iFirst = m_iBrushes;
 		Box(Vector(300, 300, 56), Vector(364, 364, 64), EShaderSolid);
 		Model(Vector(300, 300, 56), Vector(364, 364, 64), iFirst, 1, 0);
+		iFirst = m_iBrushes;
+		Box(Vector(324, 324, 64), Vector(340, 340, 72), EShaderTrigger);
+		Model(Vector(324, 324, 64), Vector(340, 340, 72), iFirst, 1, 0);
 		// Two clusters split at x 0: the one at x >= 0 (0) sees only itself, the other (1) sees both.
 		int iSplit = m_cWriter.Add(EQPlanes, simtest::CQ3Plane{{1, 0, 0}, 0});
 		m_cWriter.Add(EQNodes, simtest::CQ3Node{iSplit, {-1, -2}, {}, {}});
@@ -132,6 +135,7 @@ public:
 		              "{ \"classname\" \"target_push\" \"origin\" \"0 -100 100\" \"targetname\" \"apex1\" }\n"
 		              "{ \"classname\" \"func_door\" \"model\" \"*2\" \"wait\" \"3\" \"angle\" \"180\" }\n"
 		              "{ \"classname\" \"func_plat\" \"model\" \"*3\" \"height\" \"48\" }\n"
+		              "{ \"classname\" \"trigger_multiple\" \"model\" \"*4\" \"target\" \"lift1\" \"wait\" \"6\" }\n"
 		              "{ \"classname\" \"light\" \"origin\" \"0 0 100\" }\n"
 		              "{ \"classname\" \"item_quad\" \"origin\" \"0 0 16\" }\n"
 		              "{ \"classname\" \"item_quad\" \"origin\" \"0 16 16\" }\n"
@@ -340,6 +344,13 @@ TEST(QuakeMap, EntitiesBecomeTheGamesAndUnknownOnesAreNamedOnce)
 	EXPECT_EQ(pLift->m_vMins, Vector(300, 300, 56)); // where the map builds it: at its top
 	EXPECT_EQ(pLift->m_aKeyValues.at("height"), "48");
 	EXPECT_EQ(l.m_cTrace.WorldContents(Vector(332, 332, 60)), 0);
+	// A trigger that fires what it names is kept, as a volume.
+	const sim::CEntityDef* pTrigger = l.Entity("trigger_multiple");
+	ASSERT_NE(pTrigger, nullptr);
+	EXPECT_EQ(pTrigger->m_vMins, Vector(324, 324, 64));
+	EXPECT_EQ(pTrigger->m_iContents, 0);
+	EXPECT_EQ(pTrigger->m_aKeyValues.at("target"), "lift1");
+	EXPECT_EQ(pTrigger->m_aKeyValues.at("wait"), "6");
 	// The door and trigger brushes are not part of the world.
 	EXPECT_EQ(l.m_cTrace.WorldContents(Vector(0, 132, 48)), 0);
 	EXPECT_NE(m.m_sNotes.find("Entity classes not simulated: item_quad misc_strange\n"), std::string::npos)

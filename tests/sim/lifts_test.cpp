@@ -1,5 +1,10 @@
 // Lifts: rest at the bottom, rise under a rider, wait at the top, come back, and stop for a player below.
+// Doors that move up or down: open when a trigger naming them fires, carry their riders, close after their
+// wait.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "fake_plugin.h"
 
@@ -21,22 +26,49 @@ const char* kMap = R"({
   ]
 })";
 
-struct CLiftFixture : ::testing::Test
+// A server on a map of its own, player A parked far from everything on it.
+struct CMoverFixture : ::testing::Test
 {
-	void SetUp() override
+	void Start(const char* szMap)
 	{
-		server = simtest::StartServer(simtest::WriteMap(kMap), 2);
+		server = simtest::StartServer(simtest::WriteMap(szMap), 2);
 		ASSERT_NE(server, nullptr);
 		a = server->Player(server->ConnectHuman("A", "STEAM_0:0:1"));
 		ASSERT_NE(a, nullptr);
 		server->Teleport(*a, Vector(-1000, -1000, 0));
 		server->RunTicks(1);
+	}
+	// The map entities of the class, in the map's order.
+	std::vector<CBaseEntity*> Entities(const char* szClass)
+	{
+		std::vector<CBaseEntity*> aFound;
 		for (int i = 3; i < server->Edicts().Count(); ++i)
 			if (CBaseEntity* e = server->Edicts().Entity(i))
-				if (e->m_sClassName == "func_plat")
-					(lift ? shortLift : lift) = e;
-		ASSERT_NE(lift, nullptr);
-		ASSERT_NE(shortLift, nullptr);
+				if (e->m_sClassName == szClass)
+					aFound.push_back(e);
+		return aFound;
+	}
+	// Runs until the condition holds or the time is up; the seconds it took.
+	template <class F> float RunUntil(F fnDone, float fMaxSeconds)
+	{
+		float fStart = server->Time();
+		while (!fnDone() && server->Time() - fStart < fMaxSeconds)
+			server->RunTicks(1);
+		return server->Time() - fStart;
+	}
+	std::unique_ptr<sim::CServer> server;
+	sim::CPlayer* a = nullptr;
+};
+
+struct CLiftFixture : CMoverFixture
+{
+	void SetUp() override
+	{
+		ASSERT_NO_FATAL_FAILURE(Start(kMap));
+		std::vector<CBaseEntity*> aLifts = Entities("func_plat");
+		ASSERT_EQ(aLifts.size(), 2u);
+		lift = aLifts[0];
+		shortLift = aLifts[1];
 	}
 	// Height of what a line straight down at (x, y) meets first.
 	float FloorAt(float x, float y)
@@ -47,20 +79,10 @@ struct CLiftFixture : ::testing::Test
 		server->Trace().TraceRay(r, MASK_PLAYERSOLID, nullptr, &tr);
 		return tr.endpos.z;
 	}
-	// Runs until the condition holds or the time is up; the seconds it took.
-	template <class F> float RunUntil(F fnDone, float fMaxSeconds)
-	{
-		float fStart = server->Time();
-		while (!fnDone() && server->Time() - fStart < fMaxSeconds)
-			server->RunTicks(1);
-		return server->Time() - fStart;
-	}
 	float RunUntilLiftAt(float z, float fMaxSeconds)
 	{
 		return RunUntil([&] { return lift->m_vOrigin.z == z; }, fMaxSeconds);
 	}
-	std::unique_ptr<sim::CServer> server;
-	sim::CPlayer* a = nullptr;
 	CBaseEntity* lift = nullptr;
 	CBaseEntity* shortLift = nullptr;
 };
@@ -258,6 +280,241 @@ TEST(TouchButton, LiftsWhoeverTouchesItAndReturnsAfterItsWaitWhoeverStandsOnIt)
 		EXPECT_EQ(aButtons[k]->m_vOrigin, Vector(400.0f * k, 0, 0));
 		EXPECT_EQ(a->m_vOrigin.z, 8.0f);
 	}
+}
+
+// Door "lift" (flush with the floor, 16 thick) rises 16 + 384 to a landing 400 high when the trigger on its
+// middle fires (at most every 5 s); a second trigger on the landing calls it too. Door "drop" rests at the
+// top of a block 200 high and opens 200 down when its trigger fires, once only. The door without a name
+// at (0, 600) opens upwards for a player coming near. Door "sunk" moves up but starts open, 200 over the
+// floor, and opens back down to it. Door "press" comes down 200 onto whoever stands on its trigger under
+// it and crushes him. The button at (-600, 600) is a platform pressed by standing on it: it rises 200 and
+// then fires "liftage"; the one at (-600, 900) is not pressed by touching.
+const char* kDoorMap = R"({
+  "name": "door_lifts",
+  "solids": [{"mins": [-2048, -2048, -16], "maxs": [2048, 2048, 0]},
+             {"mins": [648, -64, 0], "maxs": [800, 64, 400]},
+             {"mins": [-800, -64, 0], "maxs": [-648, 64, 200]}],
+  "entities": [
+    {"class": "func_door", "origin": [600, 0, 0], "mins": [-48, -48, -16], "maxs": [48, 48, 0],
+     "keys": {"movedir": "-90 0 0", "targetname": "liftage", "lip": "-384", "speed": "600", "wait": "2"}},
+    {"class": "trigger_multiple", "origin": [600, 0, 0], "mins": [-8, -8, 0], "maxs": [8, 8, 8],
+     "keys": {"target": "liftage", "wait": "5"}},
+    {"class": "trigger_multiple", "origin": [760, 0, 400], "mins": [-8, -8, 0], "maxs": [8, 8, 8],
+     "keys": {"target": "liftage"}},
+    {"class": "func_door", "origin": [-600, 0, 0], "mins": [-48, -48, 184], "maxs": [48, 48, 200],
+     "keys": {"movedir": "90 0 0", "targetname": "drop", "lip": "-184"}},
+    {"class": "trigger_multiple", "origin": [-600, 0, 200], "mins": [-8, -8, 0], "maxs": [8, 8, 8],
+     "keys": {"target": "drop", "wait": "-1"}},
+    {"class": "func_door", "origin": [0, 600, 0], "mins": [-8, -48, 0], "maxs": [8, 48, 128],
+     "keys": {"movedir": "-90 0 0", "speed": "100"}},
+    {"class": "func_door", "origin": [0, -600, 0], "mins": [-48, -48, -16], "maxs": [48, 48, 0],
+     "keys": {"movedir": "-90 0 0", "targetname": "sunk", "lip": "-184", "spawnflags": "1"}},
+    {"class": "trigger_multiple", "origin": [0, -600, 200], "mins": [-8, -8, 0], "maxs": [8, 8, 8],
+     "keys": {"target": "sunk"}},
+    {"class": "func_door", "origin": [600, 600, 0], "mins": [-48, -48, 184], "maxs": [48, 48, 200],
+     "keys": {"movedir": "90 0 0", "targetname": "press", "lip": "-184", "spawnflags": "4", "dmg": "5"}},
+    {"class": "trigger_multiple", "origin": [600, 600, 0], "mins": [-8, -8, 0], "maxs": [8, 8, 8],
+     "keys": {"target": "press"}},
+    {"class": "func_button", "origin": [-600, 600, 0], "mins": [-48, -48, -16], "maxs": [48, 48, 0],
+     "keys": {"movedir": "-90 0 0", "lip": "-184", "speed": "1000", "spawnflags": "256", "target": "liftage"}},
+    {"class": "func_button", "origin": [-600, 900, 0], "mins": [-48, -48, -16], "maxs": [48, 48, 0],
+     "keys": {"movedir": "-90 0 0", "lip": "-184", "speed": "1000"}}
+  ]
+})";
+
+struct CDoorLiftFixture : CMoverFixture
+{
+	void SetUp() override
+	{
+		ASSERT_NO_FATAL_FAILURE(Start(kDoorMap));
+		for (CBaseEntity* e : Entities("func_door"))
+		{
+			std::string sName = e->KeyValue("targetname");
+			(sName == "liftage" ? lift : sName == "drop" ? drop : sName == "sunk" ? sunk : sName == "press" ? press : gate) = e;
+		}
+		for (CBaseEntity* e : {lift, drop, sunk, press, gate})
+			ASSERT_NE(e, nullptr);
+	}
+	// Runs until the door's origin is at z; the seconds it took. The rider, while the door moves, stays
+	// on its top and on the ground (bRiding false otherwise).
+	float RideUntil(CBaseEntity* door, float z, float fMaxSeconds)
+	{
+		return RunUntil(
+		    [&] {
+			    Vector lo, hi;
+			    door->AbsBounds(lo, hi);
+			    bRiding = bRiding && a->m_bOnGround && a->m_vOrigin.z == hi.z;
+			    return door->m_vOrigin.z == z;
+		    },
+		    fMaxSeconds);
+	}
+	CBaseEntity* lift = nullptr;
+	CBaseEntity* drop = nullptr;
+	CBaseEntity* gate = nullptr;
+	CBaseEntity* sunk = nullptr;
+	CBaseEntity* press = nullptr;
+	bool bRiding = true;
+};
+
+TEST_F(CDoorLiftFixture, TriggerOnTheDoorSendsItUpWithItsRiderUntilItsWaitIsOver)
+{
+	EXPECT_EQ(lift->m_vOrigin.z, 0.0f); // built closed
+	// Beside the trigger, even on the door and near it, nothing opens a named door.
+	server->Teleport(*a, Vector(560, 0, 0));
+	ASSERT_TRUE(a->m_bOnGround);
+	server->RunSeconds(3.0f);
+	EXPECT_EQ(lift->m_vOrigin.z, 0.0f);
+	// On the trigger: 400 up at 600 a second, the rider on its top all the way.
+	server->Teleport(*a, Vector(600, 0, 0));
+	float fStart = server->Time();
+	EXPECT_NEAR(RideUntil(lift, 400.0f, 2.0f), 0.67f, 0.05f);
+	EXPECT_EQ(a->m_vOrigin.z, 400.0f);
+	EXPECT_TRUE(bRiding);
+	EXPECT_EQ(a->m_iHealth, 100);
+	// Open for its wait, rider or not, then down again with him.
+	server->RunSeconds(1.9f);
+	EXPECT_EQ(lift->m_vOrigin.z, 400.0f);
+	EXPECT_NEAR(RideUntil(lift, 0.0f, 2.0f), 0.77f, 0.05f);
+	EXPECT_TRUE(bRiding);
+	EXPECT_EQ(a->m_vOrigin.z, 0.0f);
+	// Back on its trigger, which fires again only 5 s after it fired.
+	RunUntil([&] { return server->Time() - fStart >= 4.9f; }, 5.0f);
+	EXPECT_EQ(lift->m_vOrigin.z, 0.0f);
+	server->RunSeconds(0.2f);
+	EXPECT_GT(lift->m_vOrigin.z, 0.0f);
+}
+
+// A rider half over the landing when the door goes down stays on the landing, not carried into it.
+TEST_F(CDoorLiftFixture, RiderHalfOnTheLandingStaysThereWhenTheDoorGoesDown)
+{
+	server->Teleport(*a, Vector(600, 0, 0));
+	RideUntil(lift, 400.0f, 2.0f);
+	server->Teleport(*a, Vector(640, 0, 400));
+	ASSERT_TRUE(a->m_bOnGround);
+	RunUntil([&] { return lift->m_vOrigin.z == 0.0f; }, 4.0f);
+	ASSERT_EQ(lift->m_vOrigin.z, 0.0f);
+	EXPECT_EQ(a->m_vOrigin.z, 400.0f);
+	EXPECT_TRUE(a->m_bOnGround);
+	Ray_t ray;
+	ray.Init(a->m_vOrigin, a->m_vOrigin, a->Mins(), a->Maxs());
+	trace_t tr;
+	server->Trace().TraceRay(ray, MASK_PLAYERSOLID_BRUSHONLY, nullptr, &tr);
+	EXPECT_FALSE(tr.startsolid);
+}
+
+TEST_F(CDoorLiftFixture, DoorFiredWhileClosingTurnsBackAndWaitsAgain)
+{
+	server->Teleport(*a, Vector(600, 0, 0));
+	RideUntil(lift, 400.0f, 2.0f);
+	server->Teleport(*a, Vector(-1000, -1000, 0));
+	RunUntil([&] { return lift->m_vOrigin.z < 200.0f; }, 4.0f);
+	ASSERT_LT(lift->m_vOrigin.z, 200.0f);
+	ASSERT_GT(lift->m_vOrigin.z, 0.0f);
+	// The trigger on the landing calls it back up.
+	server->Teleport(*a, Vector(760, 0, 400));
+	ASSERT_TRUE(a->m_bOnGround);
+	server->RunTicks(1);
+	server->Teleport(*a, Vector(-1000, -1000, 0));
+	EXPECT_LT(RunUntil([&] { return lift->m_vOrigin.z == 400.0f; }, 2.0f), 0.4f);
+	server->RunSeconds(1.9f);
+	EXPECT_EQ(lift->m_vOrigin.z, 400.0f);
+	EXPECT_LT(RunUntil([&] { return lift->m_vOrigin.z == 0.0f; }, 2.0f), 1.0f);
+}
+
+TEST_F(CDoorLiftFixture, DoorOpeningDownwardsTakesItsRiderDownAndItsOneShotTriggerFiresOnce)
+{
+	EXPECT_EQ(drop->m_vOrigin.z, 0.0f); // closed where it is built, its top flush with the block's
+	server->Teleport(*a, Vector(-600, 0, 200));
+	ASSERT_TRUE(a->m_bOnGround);
+	// 200 down at the default 400 a second.
+	EXPECT_NEAR(RideUntil(drop, -200.0f, 2.0f), 0.5f, 0.05f);
+	EXPECT_TRUE(bRiding);
+	EXPECT_EQ(a->m_vOrigin.z, 0.0f);
+	// Open for the default 2 s, then it carries him back up.
+	server->RunSeconds(1.9f);
+	EXPECT_EQ(drop->m_vOrigin.z, -200.0f);
+	RideUntil(drop, 0.0f, 2.0f);
+	EXPECT_TRUE(bRiding);
+	EXPECT_EQ(a->m_vOrigin.z, 200.0f);
+	// Its trigger is spent.
+	server->RunSeconds(3.0f);
+	EXPECT_EQ(drop->m_vOrigin.z, 0.0f);
+}
+
+TEST_F(CDoorLiftFixture, DoorThatStartsOpenRestsAtTheOtherEndAndOpensBackToWhereItWasBuilt)
+{
+	EXPECT_EQ(sunk->m_vOrigin.z, 200.0f);
+	server->Teleport(*a, Vector(0, -600, 200));
+	ASSERT_TRUE(a->m_bOnGround);
+	EXPECT_NEAR(RideUntil(sunk, 0.0f, 2.0f), 0.5f, 0.05f);
+	EXPECT_TRUE(bRiding);
+	EXPECT_EQ(a->m_vOrigin.z, 0.0f);
+	server->Teleport(*a, Vector(-1000, -1000, 0));
+	server->RunSeconds(1.9f);
+	EXPECT_EQ(sunk->m_vOrigin.z, 0.0f);
+	EXPECT_LT(RunUntil([&] { return sunk->m_vOrigin.z == 200.0f; }, 2.0f), 0.7f);
+}
+
+TEST_F(CDoorLiftFixture, CrushingDoorKeepsPushingIntoThePlayerInItsWayUntilHeDies)
+{
+	server->Teleport(*a, Vector(600, 600, 0));
+	float fLowest = press->m_vOrigin.z;
+	bool bTurnedBack = false;
+	for (int i = 0; i < 600 && !a->m_bDead; ++i)
+	{
+		float z = press->m_vOrigin.z;
+		server->RunTicks(1);
+		bTurnedBack = bTurnedBack || press->m_vOrigin.z > z;
+		fLowest = std::min(fLowest, press->m_vOrigin.z);
+	}
+	EXPECT_TRUE(a->m_bDead);
+	EXPECT_FALSE(bTurnedBack);
+	EXPECT_GE(fLowest + 184.0f, 72.0f); // its underside stopped on his head
+	// With him gone it goes on down, then back up after its wait.
+	EXPECT_LT(RunUntil([&] { return press->m_vOrigin.z == -200.0f; }, 1.0f), 1.0f);
+	EXPECT_LT(RunUntil([&] { return press->m_vOrigin.z == 0.0f; }, 4.0f), 4.0f);
+}
+
+TEST_F(CDoorLiftFixture, ButtonPressedByStandingOnItCarriesHimUpAndFiresItsTargetThere)
+{
+	std::vector<CBaseEntity*> aButtons = Entities("func_button");
+	ASSERT_EQ(aButtons.size(), 2u);
+	CBaseEntity* button = aButtons[0];
+	// Not pressed by touching: it stays.
+	server->Teleport(*a, Vector(-600, 900, 0));
+	server->RunSeconds(1.0f);
+	EXPECT_EQ(aButtons[1]->m_vOrigin.z, 0.0f);
+	// 200 up at 1000 a second with him; the door it names starts once it is there.
+	server->Teleport(*a, Vector(-600, 600, 0));
+	EXPECT_NEAR(RideUntil(button, 200.0f, 1.0f), 0.2f, 0.05f);
+	EXPECT_TRUE(bRiding);
+	EXPECT_EQ(lift->m_vOrigin.z, 0.0f);
+	server->RunTicks(2);
+	EXPECT_GT(lift->m_vOrigin.z, 0.0f);
+	// Up for the default second, then back down with him; at rest with him on it, it is pressed again.
+	server->RunSeconds(0.9f);
+	EXPECT_EQ(button->m_vOrigin.z, 200.0f);
+	RideUntil(button, 0.0f, 1.0f);
+	EXPECT_TRUE(bRiding);
+	EXPECT_EQ(a->m_vOrigin.z, 0.0f);
+	server->RunTicks(3);
+	EXPECT_GT(button->m_vOrigin.z, 0.0f);
+}
+
+TEST_F(CDoorLiftFixture, DoorWithoutANameSlidesOpenForAPlayerComingNear)
+{
+	server->Teleport(*a, Vector(-40, 600, 0));
+	server->RunTicks(1);
+	// It moves at its speed, 120 up (its height less the default lip of 8), rather than appearing open.
+	server->RunSeconds(0.5f);
+	EXPECT_GT(gate->m_vOrigin.z, 30.0f);
+	EXPECT_LT(gate->m_vOrigin.z, 70.0f);
+	EXPECT_NEAR(RunUntil([&] { return gate->m_vOrigin.z == 120.0f; }, 2.0f), 0.7f, 0.05f);
+	// It stays open while he is near, and closes after he has gone.
+	server->RunSeconds(3.0f);
+	EXPECT_EQ(gate->m_vOrigin.z, 120.0f);
+	server->Teleport(*a, Vector(-1000, -1000, 0));
+	EXPECT_LT(RunUntil([&] { return gate->m_vOrigin.z == 0.0f; }, 5.0f), 4.0f);
 }
 
 } // namespace

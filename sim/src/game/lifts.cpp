@@ -1,6 +1,8 @@
 // Lifts: platforms that rise while a live player stands on them, wait at the top and come down again,
 // carrying their riders; a player in the way takes the lift's damage and sends it back. Buttons that a
-// touch presses and that move up ride the same way (Quake 3 maps make quick lifts of them).
+// touch presses and that move up ride the same way (Quake 3 maps make quick lifts of them), and so do doors
+// that move up or down when fired (Quake 3 maps build lifts so: a trigger on the door's top fires it). A
+// door that crushes keeps pushing into a player in its way.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@ const float kDefaultSpeed = 200.0f, kDefaultLip = 8.0f, kDefaultWait = 1.0f;
 // A button's: slow, and all of it moves.
 const float kDefaultButtonSpeed = 40.0f, kDefaultButtonLip = 0.0f;
 const int kDefaultDamage = 2;
+// Doors: faster, and open for two seconds by default; a "wait" of -1 keeps them open.
+const float kDefaultDoorSpeed = 400.0f, kDefaultDoorWait = 2.0f;
 // A player stands on a lift when on the ground with the feet this near its top.
 const float kStandTolerance = 1.0f;
 // A lift at the bottom starts for a rider whose box reaches this far in from its sides, as the Quake 3
@@ -81,38 +85,68 @@ bool IsTouchButtonMovingUp(const CBaseEntity& e)
 	       std::fabs(fPitch + 90.0f) < 0.5f;
 }
 
+// Which way a door's "movedir" (pitch yaw roll) points: 1 straight up, -1 straight down, 0 otherwise.
+int VerticalMoveDir(const CBaseEntity& e)
+{
+	float fPitch = 0.0f, fYaw = 0.0f, fRoll = 0.0f;
+	if (std::sscanf(e.KeyValue("movedir").c_str(), "%f %f %f", &fPitch, &fYaw, &fRoll) < 1)
+		return 0;
+	return std::fabs(fPitch + 90.0f) < 0.5f ? 1 : (std::fabs(fPitch - 90.0f) < 0.5f ? -1 : 0);
+}
+
+// The "spawnflags" bits of a door that starts open, and of one that crushes whoever is in its way.
+const int kStartOpen = 1, kCrusher = 4;
+
 } // namespace
 
-void CGameRules::AddLift(CBaseEntity& lift)
+bool CGameRules::AddLift(CBaseEntity& lift)
 {
 	CLift l;
 	l.m_iEntity = lift.Index();
 	l.m_bButton = lift.m_sClassName == "func_button";
+	l.m_bDoor = lift.m_sClassName == "func_door";
 	if (l.m_bButton && !IsTouchButtonMovingUp(lift))
-		return;
+		return false;
+	int iDir = l.m_bDoor ? VerticalMoveDir(lift) : 0;
+	if (l.m_bDoor && iDir == 0)
+		return false;
+	// A door that moves up is built at its bottom, one that moves down at its top, a button at its bottom
+	// and a platform at its top. A door flagged to start open rests at the other end and opens back to where
+	// it was built.
+	bool bBuiltHigh = l.m_bDoor ? iDir < 0 : !l.m_bButton;
+	int iFlags = l.m_bDoor ? (int)Number(lift, "spawnflags", 0.0f, 0.0f, 1e6f) : 0;
+	l.m_bRestsHigh = l.m_bDoor && bBuiltHigh != ((iFlags & kStartOpen) != 0);
+	l.m_bCrusher = (iFlags & kCrusher) != 0;
 	Vector lo, hi;
 	lift.AbsBounds(lo, hi);
 	float fLip = Number(lift, "lip", l.m_bButton ? kDefaultButtonLip : kDefaultLip, -kMaxTravel, kMaxTravel);
-	float fTravel = l.m_bButton ? 0.0f : Number(lift, "height", 0.0f, 0.0f, kMaxTravel);
+	float fTravel = l.m_bButton || l.m_bDoor ? 0.0f : Number(lift, "height", 0.0f, 0.0f, kMaxTravel);
 	if (fTravel <= 0.0f)
 		fTravel = hi.z - lo.z - fLip;
 	if (!(fTravel > 0.0f) || fTravel > kMaxTravel)
 		fTravel = 0.0f;
-	if (l.m_bButton)
-	{
-		l.m_fLow = OnGrid(lift.m_vOrigin.z);
-		l.m_fHigh = OnGrid(l.m_fLow + fTravel);
-	}
-	else
-	{
-		l.m_fHigh = OnGrid(lift.m_vOrigin.z);
-		l.m_fLow = OnGrid(l.m_fHigh - fTravel);
-	}
-	l.m_fSpeed = Number(lift, "speed", l.m_bButton ? kDefaultButtonSpeed : kDefaultSpeed, 1.0f, kMaxSpeed);
-	l.m_fWait = Number(lift, "wait", kDefaultWait, 0.0f, kMaxWait);
+	float fBuilt = OnGrid(lift.m_vOrigin.z);
+	l.m_fHigh = bBuiltHigh ? fBuilt : OnGrid(fBuilt + fTravel);
+	l.m_fLow = bBuiltHigh ? OnGrid(fBuilt - fTravel) : fBuilt;
+	l.m_fSpeed = Number(lift, "speed",
+	                    l.m_bButton ? kDefaultButtonSpeed : l.m_bDoor ? kDefaultDoorSpeed : kDefaultSpeed, 1.0f, kMaxSpeed);
+	l.m_fWait = l.m_bDoor ? Number(lift, "wait", kDefaultDoorWait, -1.0f, kMaxWait)
+	                      : Number(lift, "wait", kDefaultWait, 0.0f, kMaxWait);
+	if (l.m_fWait < 0.0f)
+		l.m_fWait = -1.0f;
 	l.m_iDamage = (int)Number(lift, "dmg", (float)kDefaultDamage, 0.0f, 1e6f);
-	lift.m_vOrigin.z = l.m_fLow;
+	l.m_eState = l.m_bRestsHigh ? CLift::EStateTop : CLift::EStateBottom;
+	lift.m_vOrigin.z = l.m_bRestsHigh ? l.m_fHigh : l.m_fLow;
 	m_aLifts.push_back(l);
+	return true;
+}
+
+CLift* CGameRules::LiftOf(int iEntity)
+{
+	for (CLift& l : m_aLifts)
+		if (l.m_iEntity == iEntity)
+			return &l;
+	return nullptr;
 }
 
 void CGameRules::MoveLifts(float dt)
@@ -121,7 +155,7 @@ void CGameRules::MoveLifts(float dt)
 	for (CLift& l : m_aLifts)
 	{
 		CBaseEntity* e = m_cEdicts.Entity(l.m_iEntity);
-		if (!e || e->m_sClassName != (l.m_bButton ? "func_button" : "func_plat"))
+		if (!e || e->m_sClassName != (l.m_bButton ? "func_button" : l.m_bDoor ? "func_door" : "func_plat"))
 			continue;
 		Vector lo, hi;
 		e->AbsBounds(lo, hi);
@@ -150,10 +184,32 @@ void CGameRules::MoveLifts(float dt)
 			else if (plo.z > hi.z)
 				aAbove.push_back(p);
 		}
+		bool bFired = l.m_bFired;
+		l.m_bFired = false;
+		// A door stands open for its wait (for ever at -1) whoever is on it; firing it again starts the wait
+		// anew, and sends it back open while it closes.
+		bool bOpenEnd = l.m_eState == (l.m_bRestsHigh ? CLift::EStateBottom : CLift::EStateTop);
+		if (l.m_bDoor && bOpenEnd)
+		{
+			if (bFired)
+				l.m_fReturnAt = now + l.m_fWait;
+			else if (l.m_fWait >= 0.0f && now >= l.m_fReturnAt)
+				l.m_eState = l.m_bRestsHigh ? CLift::EStateUp : CLift::EStateDown;
+			continue;
+		}
+		if (l.m_bDoor)
+		{
+			// Fired, a closed door opens and a closing one turns back, moving this tick; unfired, a closed
+			// one stays.
+			if (bFired)
+				l.m_eState = l.m_bRestsHigh ? CLift::EStateDown : CLift::EStateUp;
+			else if (l.m_eState == CLift::EStateBottom || l.m_eState == CLift::EStateTop)
+				continue;
+		}
 		switch (l.m_eState)
 		{
 		case CLift::EStateBottom:
-			if (bStarted)
+			if (bStarted || bFired)
 				l.m_eState = CLift::EStateUp;
 			break;
 		case CLift::EStateTop:
@@ -177,7 +233,8 @@ void CGameRules::MoveLifts(float dt)
 					pBlocker = p;
 			if (pBlocker)
 			{
-				l.m_eState = CLift::EStateDown;
+				if (!l.m_bCrusher)
+					l.m_eState = CLift::EStateDown;
 				if (l.m_iDamage > 0)
 					Damage(*pBlocker, l.m_iDamage, nullptr, "world");
 				break;
@@ -194,6 +251,8 @@ void CGameRules::MoveLifts(float dt)
 			{
 				l.m_eState = CLift::EStateTop;
 				l.m_fReturnAt = now + l.m_fWait;
+				if (l.m_bButton && !l.m_bRestsHigh)
+					UseTargets(e->KeyValue("target"));
 			}
 			break;
 		}
@@ -212,17 +271,25 @@ void CGameRules::MoveLifts(float dt)
 			}
 			if (!aUnder.empty())
 			{
-				l.m_eState = CLift::EStateUp;
+				if (!l.m_bCrusher)
+					l.m_eState = CLift::EStateUp;
 				for (CPlayer* p : aUnder)
 					if (l.m_iDamage > 0)
 						Damage(*p, l.m_iDamage, nullptr, "world");
 				break;
 			}
 			e->m_vOrigin.z -= fStep;
+			// Riders come down with it, save one that something else holds up (half on the floor beside).
 			for (CPlayer* p : aRiders)
-				p->m_vOrigin.z = hi.z - fStep;
+				if (m_cMovement.Fits(*p, Vector(p->m_vOrigin.x, p->m_vOrigin.y, hi.z - fStep), p->m_bDucked))
+					p->m_vOrigin.z = hi.z - fStep;
 			if (e->m_vOrigin.z <= l.m_fLow)
+			{
 				l.m_eState = CLift::EStateBottom;
+				l.m_fReturnAt = now + l.m_fWait;
+				if (l.m_bButton && l.m_bRestsHigh)
+					UseTargets(e->KeyValue("target"));
+			}
 			break;
 		}
 		}

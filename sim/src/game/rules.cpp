@@ -545,19 +545,13 @@ void CGameRules::TickEntities()
 			CPlayer* p = PlayerAt(pi);
 			if (!p || p->m_bDead || !(p->m_cCmd.buttons & IN_USE) || p->Eye().DistTo(c) > 96.0f)
 				continue;
-			std::string target = e->KeyValue("target");
-			for (int j = m_cEdicts.MaxClients() + 1; j < n; ++j)
-			{
-				CBaseEntity* d = m_cEdicts.Entity(j);
-				if (d && StartsWith(d->m_sClassName, "func_door") && !target.empty() && d->KeyValue("targetname") == target)
-					d->m_fRespawnAt = now + std::max(1.0f, (float)std::atof(d->KeyValue("wait").c_str()));
-			}
+			UseTargets(e->KeyValue("target"));
 		}
 	}
 	for (int i = m_cEdicts.MaxClients() + 1; i < n; ++i)
 	{
 		CBaseEntity* d = m_cEdicts.Entity(i);
-		if (!d || !StartsWith(d->m_sClassName, "func_door"))
+		if (!d || !StartsWith(d->m_sClassName, "func_door") || LiftOf(i))
 			continue;
 		bool bOpen = d->m_fRespawnAt >= now;
 		float fHeight = d->m_vMaxs.z - d->m_vMins.z - 4.0f;

@@ -31,10 +31,12 @@ struct CWeaponFigures
 	int m_iAmmoGiveLarge;
 };
 
-// A platform that rises when a live player stands on it, waits at the top and returns (func_plat). The
-// map builds it at its top; it rests at its bottom. A button that moves up and is pressed by a touch
-// (func_button) is a lift too: built at its bottom, it rises when a live player touches it, and returns
-// after its wait at the top whoever stands on it.
+// A platform that moves up and down with the players standing on it. A lift (func_plat) is built at its
+// top, rests at its bottom and rises while a live player stands on it. A button that moves up and is
+// pressed by a touch (func_button) is built at its bottom, rises when a live player touches it, and returns
+// after its wait at the top whoever stands on it. A door that moves up or down ("movedir" straight up or
+// down) is built closed, opens when fired (by a trigger or a button naming it, or by a player coming near
+// one that has no name) and closes after its "wait" (-1: stays open).
 struct CLift
 {
 	enum EState
@@ -48,11 +50,15 @@ struct CLift
 	float m_fLow = 0.0f;  // the entity's origin height at the bottom
 	float m_fHigh = 0.0f; // and at the top
 	float m_fSpeed = 200.0f;
-	float m_fWait = 1.0f;  // seconds at the top after the last rider stepped off
+	float m_fWait = 1.0f;  // seconds at the top after the last rider stepped off; a door: open, -1 for ever
 	int m_iDamage = 2;     // dealt to a player in the way, each tick it is stopped
 	EState m_eState = EStateBottom;
 	float m_fReturnAt = 0.0f;
 	bool m_bButton = false;
+	bool m_bDoor = false;      // moves when fired, not under a rider
+	bool m_bRestsHigh = false; // a door closed at the top of its travel
+	bool m_bFired = false;     // fired since the last tick
+	bool m_bCrusher = false;   // a door that keeps pushing into a player in its way rather than turning back
 };
 
 // One death of the level, for the match picture.
@@ -89,9 +95,10 @@ public:
 	// One simulation step for every player and map entity.
 	void Tick(float dt);
 
-	// Takes a func_plat entity, or a func_button that a touch presses and that moves up, as a lift: reads
-	// its travel, speed and wait and puts it at its bottom. Any other button is left as it is.
-	void AddLift(CBaseEntity& lift);
+	// Takes a func_plat entity, a func_button that a touch presses and that moves up, or a func_door that
+	// moves up or down as a lift: reads its travel, speed and wait and puts it where it rests. False for any
+	// other button or door, which is left as it is.
+	bool AddLift(CBaseEntity& lift);
 	const std::vector<CLift>& Lifts() const { return m_aLifts; }
 
 	// Raises an event with integer and text keys when somebody listens.
@@ -130,6 +137,16 @@ private:
 	void MoveLifts(float dt);
 	// The first map entity with that "targetname".
 	CBaseEntity* Target(const std::string& sName);
+	// Uses every map entity named sName, as a trigger or button that targets them does: doors open, lifts
+	// at the bottom start.
+	void UseTargets(const std::string& sName);
+	// Opens a door (keeps an open one open for its wait again), or starts a lift at the bottom.
+	void Use(CBaseEntity& e);
+	// A player touches button e (index i): one that moves goes when at rest, one that doesn't fires its
+	// targets, again after its wait.
+	void Press(CBaseEntity& e, int i);
+	// The lift or moving door of that entity; null when it is none.
+	CLift* LiftOf(int iEntity);
 
 	CMap& m_cMap;
 	CEdicts& m_cEdicts;
@@ -138,6 +155,7 @@ private:
 	std::function<float()> m_fnTime;
 	std::mt19937 m_cRandom;
 	std::map<std::pair<int, int>, float> m_aNextHurt; // (hurt volume, player) -> when it may hurt again
+	std::map<int, float> m_aNextFiring;               // trigger -> when it may fire again
 	int m_iLastSpawn = -1; // spawn point used last, -1 none
 	float m_fTickInterval = 0.0f;
 	std::vector<CLift> m_aLifts;

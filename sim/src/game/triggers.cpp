@@ -1,5 +1,6 @@
-// Map volumes acting on the players inside them: teleporters, jump pads, hurt volumes, and doors that
-// open for a player coming near (those no button names).
+// Map volumes acting on the players inside them: teleporters, jump pads, hurt volumes, triggers that use
+// what they name, buttons pressed by touching them, and doors that open for a player coming near (those no
+// button names).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@ const float kDoorReach = 48.0f;
 // deal their "damage" per second in two halves.
 const float kQuakeHurtPeriod = 0.1f, kQuakeSlowHurtPeriod = 1.0f, kSourceHurtPeriod = 0.5f;
 const float kSlimePeriod = 1.0f;
+// A trigger fires again this long after it fired, unless its "wait" says otherwise (-1: once only).
+const float kDefaultTriggerWait = 0.5f;
 const int kSlimeDamage = 10;
 
 bool ParseVector(const std::string& s, Vector& v)
@@ -48,6 +51,44 @@ CBaseEntity* CGameRules::Target(const std::string& sName)
 	return nullptr;
 }
 
+void CGameRules::Use(CBaseEntity& e)
+{
+	if (CLift* l = LiftOf(e.Index()))
+		l->m_bFired = true;
+	else if (StartsWith(e.m_sClassName, "func_door"))
+		e.m_fRespawnAt = m_fnTime() + std::max(1.0f, (float)std::atof(e.KeyValue("wait").c_str()));
+}
+
+void CGameRules::Press(CBaseEntity& e, int i)
+{
+	if (CLift* l = LiftOf(i))
+	{
+		if (l->m_eState == (l->m_bRestsHigh ? CLift::EStateTop : CLift::EStateBottom))
+			l->m_bFired = true;
+		return;
+	}
+	float now = m_fnTime();
+	float& fNext = m_aNextFiring.emplace(i, 0.0f).first->second;
+	if (now < fNext)
+		return;
+	float fWait = (float)std::atof(e.KeyValue("wait").c_str());
+	fNext = now + (std::isfinite(fWait) && fWait > 0.0f ? std::min(fWait, 3600.0f) : 1.0f);
+	UseTargets(e.KeyValue("target"));
+}
+
+void CGameRules::UseTargets(const std::string& sName)
+{
+	if (sName.empty())
+		return;
+	int n = m_cEdicts.Count();
+	for (int i = m_cEdicts.MaxClients() + 1; i < n; ++i)
+	{
+		CBaseEntity* e = m_cEdicts.Entity(i);
+		if (e && e->KeyValue("targetname") == sName)
+			Use(*e);
+	}
+}
+
 void CGameRules::Triggers(CPlayer& p)
 {
 	float now = m_fnTime();
@@ -72,15 +113,25 @@ void CGameRules::Triggers(CPlayer& p)
 			continue;
 		const std::string& c = e->m_sClassName;
 		bool bDoor = StartsWith(c, "func_door");
-		if (!bDoor && !StartsWith(c, "trigger_"))
+		bool bButton = StartsWith(c, "func_button");
+		if (!bDoor && !bButton && !StartsWith(c, "trigger_"))
 			continue;
 		Vector elo, ehi;
 		e->AbsBounds(elo, ehi);
+		if (bButton)
+		{
+			// Touching counts, standing on it too.
+			const Vector vTouch(1, 1, 1);
+			if ((std::atoi(e->KeyValue("spawnflags").c_str()) & kButtonTouchActivates) &&
+			    BoxesOverlap(lo, hi, elo - vTouch, ehi + vTouch))
+				Press(*e, i);
+			continue;
+		}
 		if (bDoor)
 		{
 			Vector r(kDoorReach, kDoorReach, kDoorReach);
 			if (e->KeyValue("targetname").empty() && BoxesOverlap(lo, hi, elo - r, ehi + r))
-				e->m_fRespawnAt = now + std::max(1.0f, (float)std::atof(e->KeyValue("wait").c_str()));
+				Use(*e);
 			continue;
 		}
 		// Touching counts: a jump pad's volume often ends at the surface the player stands on. A trigger
@@ -129,6 +180,21 @@ void CGameRules::Triggers(CPlayer& p)
 				p.m_vVelocity = vDir * fSpeed;
 			}
 			p.m_bOnGround = false;
+			continue;
+		}
+		if (c == "trigger_multiple")
+		{
+			float& fNext = m_aNextFiring.emplace(i, 0.0f).first->second;
+			if (now < fNext)
+				continue;
+			float fWait = kDefaultTriggerWait;
+			std::string sWait = e->KeyValue("wait");
+			char* pEnd = nullptr;
+			float f = std::strtof(sWait.c_str(), &pEnd);
+			if (pEnd != sWait.c_str() && std::isfinite(f))
+				fWait = f;
+			fNext = fWait < 0.0f ? INFINITY : now + std::min(fWait, 3600.0f);
+			UseTargets(e->KeyValue("target"));
 			continue;
 		}
 		if (c == "trigger_hurt")

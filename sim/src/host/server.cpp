@@ -908,7 +908,7 @@ edict_t* CServer::SpawnEntity(const CEntityDef& d)
 		Out("Entity table full, " + d.m_sClassName + " not created.\n");
 		return nullptr;
 	}
-	if ((d.m_sClassName == "func_plat" || d.m_sClassName == "func_button") && m_pRules)
+	if ((d.m_sClassName == "func_plat" || d.m_sClassName == "func_door" || d.m_sClassName == "func_button") && m_pRules)
 		m_pRules->AddLift(*m_cEdicts.Entity(i));
 	return m_cEdicts.Edict(i);
 }

@@ -218,7 +218,7 @@ const char* const kKeptClasses[] = {"func_door",      "func_button",   "trigger_
                                     "trigger_hurt",   "target_position", "info_notnull",   "misc_teleporter_dest",
                                     "target_teleporter", "target_push", "target_location", "info_teleport_destination",
                                     "info_target", "prop_physics", "func_useableladder", "info_ladder_dismount",
-                                    "func_plat"};
+                                    "func_plat", "trigger_multiple"};
 
 // Points Quake 3 jump pads aim at, that maps use.
 const char* const kQuakeAimClasses[] = {"target_position", "info_notnull", "target_push", "target_location"};
