@@ -517,4 +517,43 @@ TEST_F(CDoorLiftFixture, DoorWithoutANameSlidesOpenForAPlayerComingNear)
 	EXPECT_LT(RunUntil([&] { return gate->m_vOrigin.z == 0.0f; }, 5.0f), 4.0f);
 }
 
+// Doors that move sideways open along their "movedir" by their size that way less their "lip" (8 unless
+// given); one with no way given rises by its height less 4.
+const char* kSidewaysDoorMap = R"({
+  "name": "sideways_doors",
+  "solids": [{"mins": [-2048, -2048, -16], "maxs": [2048, 2048, 0]}],
+  "entities": [
+    {"class": "func_door", "origin": [0, 0, 0], "mins": [-64, -8, 0], "maxs": [64, 8, 128],
+     "keys": {"movedir": "0 180 0"}},
+    {"class": "func_door", "origin": [0, 400, 0], "mins": [-8, -64, 0], "maxs": [8, 64, 128],
+     "keys": {"movedir": "0 90 0", "lip": "16"}},
+    {"class": "func_door", "origin": [400, 0, 0], "mins": [-8, -64, 0], "maxs": [8, 64, 128]}
+  ]
+})";
+
+TEST_F(CMoverFixture, DoorsOpenTheWayTheyMove)
+{
+	ASSERT_NO_FATAL_FAILURE(Start(kSidewaysDoorMap));
+	std::vector<CBaseEntity*> aDoors = Entities("func_door");
+	ASSERT_EQ(aDoors.size(), 3u);
+	const struct
+	{
+		Vector vNear;
+		Vector vOpen; // the door's origin once open
+	} aCases[] = {
+	    {Vector(0, -60, 0), Vector(-120, 0, 0)},
+	    {Vector(-60, 400, 0), Vector(0, 512, 0)},
+	    {Vector(340, 0, 0), Vector(400, 0, 124)},
+	};
+	for (size_t i = 0; i < aDoors.size(); ++i)
+	{
+		SCOPED_TRACE(i);
+		server->Teleport(*a, aCases[i].vNear);
+		server->RunSeconds(0.5f);
+		EXPECT_EQ(aDoors[i]->m_vOrigin, aCases[i].vOpen);
+		server->Teleport(*a, Vector(-1000, -1000, 0));
+		server->RunSeconds(5.0f);
+	}
+}
+
 } // namespace

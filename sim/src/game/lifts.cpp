@@ -99,6 +99,22 @@ const int kStartOpen = 1, kCrusher = 4;
 
 } // namespace
 
+Vector CGameRules::DoorOpening(const CBaseEntity& door)
+{
+	Vector vSize = door.m_vMaxs - door.m_vMins;
+	float fPitch = 0.0f, fYaw = 0.0f, fRoll = 0.0f;
+	if (std::sscanf(door.KeyValue("movedir").c_str(), "%f %f %f", &fPitch, &fYaw, &fRoll) != 3 ||
+	    !std::isfinite(fYaw) || fPitch != 0.0f)
+		return Vector(0.0f, 0.0f, vSize.z - 4.0f);
+	Vector vDir;
+	AngleVectors(QAngle(0.0f, fYaw, 0.0f), &vDir);
+	float fLip = Number(door, "lip", kDefaultLip, -kMaxTravel, kMaxTravel);
+	float fTravel = std::fabs(vDir.x) * vSize.x + std::fabs(vDir.y) * vSize.y - fLip;
+	// On the grid, so that opening and closing again bring it back exactly.
+	Vector vOpen = vDir * std::max(0.0f, fTravel);
+	return Vector(OnGrid(vOpen.x), OnGrid(vOpen.y), 0.0f);
+}
+
 bool CGameRules::AddLift(CBaseEntity& lift)
 {
 	CLift l;

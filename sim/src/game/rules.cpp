@@ -554,11 +554,11 @@ void CGameRules::TickEntities()
 		if (!d || !StartsWith(d->m_sClassName, "func_door") || LiftOf(i))
 			continue;
 		bool bOpen = d->m_fRespawnAt >= now;
-		float fHeight = d->m_vMaxs.z - d->m_vMins.z - 4.0f;
 		bool bIsOpen = d->KeyValue("sim_open") == "1";
 		if (bOpen != bIsOpen)
 		{
-			d->m_vOrigin.z += bOpen ? fHeight : -fHeight;
+			Vector vOpen = DoorOpening(*d);
+			d->m_vOrigin += bOpen ? vOpen : -vOpen;
 			d->SetKeyValue("sim_open", bOpen ? "1" : "0");
 		}
 	}

@@ -130,6 +130,9 @@ private:
 	// Fills the active weapon's clip from its reserve; false when there is nothing to do or it is busy.
 	bool Reload(CPlayer& p);
 	void TickEntities();
+	// How far a door that does not move up or down goes when it opens: along its "movedir" (a yaw) by its
+	// size that way less its "lip", as the game moves one; a door with no such way rises by its height less 4.
+	static Vector DoorOpening(const CBaseEntity& door);
 	void GiveWeapon(CPlayer& p, const std::string& sClass, bool bFull);
 	// Teleporters, jump pads, hurt volumes and doors that open for a player near them.
 	void Triggers(CPlayer& p);
