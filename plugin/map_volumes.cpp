@@ -50,6 +50,9 @@ const float fLongestTravel = 65536.0f;
 const int iStartOpen = 1;
 // A player this near a door lift's trigger counts as starting it: a bot standing there drifts into it.
 const float fTriggerDrift = 16.0f;
+// A named door opens for players when a trigger naming it lies this near its box: one walking up to the door
+// touches it.
+const float fDoorTriggerReach = 64.0f;
 
 float Clamp(float f, float fLow, float fHigh)
 {
@@ -221,8 +224,9 @@ void CMapVolumes::MapLoaded()
         const char* szClass = pEdict->GetClassName();
         if (std::strncmp(szClass, "func_door", 9) == 0)
         {
-            // Named doors wait for a button or trigger, doors with health for a shot; a door lying flat (a
-            // hatch, a floor that moves) is no way through.
+            // Named doors wait for a button or trigger (one a player walking up to the door touches opens
+            // it for him), doors with health for a shot; a door lying flat is no way through, unless it
+            // slides away sideways (a hatch over a drop: whoever comes near falls through).
             ICollideable* pCollideable = pEdict->GetCollideable();
             Vector vMins, vMaxs;
             if (pCollideable)
@@ -231,8 +235,10 @@ void CMapVolumes::MapLoaded()
             bool bStanding = pCollideable && vSize.z >= (vSize.x < vSize.y ? vSize.x : vSize.y);
             char szHealth[32];
             bool bNamed = KeyValue(pEdict, "targetname", szValue, sizeof(szValue));
-            m_aOpenedByPlayers[i] = bStanding && !bNamed &&
-                                    !(KeyValue(pEdict, "health", szHealth, sizeof(szHealth)) && std::atoi(szHealth) > 0);
+            bool bShot = KeyValue(pEdict, "health", szHealth, sizeof(szHealth)) && std::atoi(szHealth) > 0;
+            if (!bShot && pCollideable)
+                m_aOpenedByPlayers[i] = bNamed ? bStanding && HasTriggerBeside(szValue, vMins, vMaxs)
+                                               : bStanding || SlidesSideways(pEdict);
             if (bNamed)
                 AddDoorLift(pEdict, i, szValue);
             continue;
@@ -308,6 +314,39 @@ void CMapVolumes::AddLift(edict_t* pEdict, int iEntity)
     // A button goes for any touch, not only for a player standing wholly on it.
     v.bStartsOnTouch = bButton;
     m_aVolumes.push_back(v);
+}
+
+bool CMapVolumes::SlidesSideways(edict_t* pEdict)
+{
+    char szValue[128];
+    float fPitch = 0.0f;
+    return KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) && std::sscanf(szValue, "%f", &fPitch) == 1 &&
+           std::fabs(fPitch) < 0.5f;
+}
+
+bool CMapVolumes::HasTriggerBeside(const char* szName, const Vector& vMins, const Vector& vMaxs)
+{
+    char szValue[128];
+    const Vector vReach(fDoorTriggerReach, fDoorTriggerReach, 0.0f);
+    int iCount = pEngineServer->GetEntityCount();
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
+    {
+        edict_t* pTrigger = pEngineServer->PEntityOfEntIndex(i);
+        ICollideable* pTriggerBox = pTrigger && !pTrigger->IsFree() ? pTrigger->GetCollideable() : nullptr;
+        if (pTriggerBox == nullptr || std::strcmp(pTrigger->GetClassName(), "trigger_multiple") != 0 ||
+            !KeyValue(pTrigger, "target", szValue, sizeof(szValue)) || std::strcmp(szValue, szName) != 0)
+            continue;
+        float fWait = 0.0f;
+        if (Number(pTrigger, "wait", fWait) && fWait < 0.0f)
+            continue;
+        Vector vTriggerMins, vTriggerMaxs;
+        pTriggerBox->WorldSpaceSurroundingBounds(&vTriggerMins, &vTriggerMaxs);
+        Vector vLo = vMins - vReach, vHi = vMaxs + vReach;
+        if (vTriggerMins.x < vHi.x && vTriggerMaxs.x > vLo.x && vTriggerMins.y < vHi.y && vTriggerMaxs.y > vLo.y &&
+            vTriggerMins.z < vHi.z && vTriggerMaxs.z > vLo.z)
+            return true;
+    }
+    return false;
 }
 
 void CMapVolumes::AddDoorLift(edict_t* pEdict, int iEntity, const char* szName)

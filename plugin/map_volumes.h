@@ -131,6 +131,11 @@ public:
 
 private:
     static void AddLift(edict_t* pEdict, int iEntity);
+    // The door's "movedir" points along the floor (pitch 0).
+    static bool SlidesSideways(edict_t* pEdict);
+    // A trigger_multiple that fires more than once names the door and lies within fDoorTriggerReach of its
+    // box, where a player walking up to the door touches it.
+    static bool HasTriggerBeside(const char* szName, const Vector& vMins, const Vector& vMaxs);
     // Teleporter iTeleport's destination lies in a jump pad whose throw (through the pads it meets) heads for
     // vToFeet or ends in another teleporter whose destination lies near them; fOff: how far off they are.
     static bool SendsOnTowards(int iTeleport, const Vector& vToFeet, float& fOff);

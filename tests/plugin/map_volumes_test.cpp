@@ -32,7 +32,7 @@ protected:
     static Vector Eye(float x, float y, float z) { return Vector(x, y, z + CMod::iPlayerEye); }
 };
 
-TEST_F(MapVolumesTest, OnlyUprightDoorsThatOpenForAPlayerComingNearLetTheGeneratorThrough)
+TEST_F(MapVolumesTest, OnlyDoorsThatOpenForAPlayerComingNearLetTheGeneratorThrough)
 {
     Start(ConfigWithNames(""), true, 8, TestMap("map_volumes"));
     struct CDoor
@@ -48,6 +48,11 @@ TEST_F(MapVolumesTest, OnlyUprightDoorsThatOpenForAPlayerComingNearLetTheGenerat
         {"health: a shot opens it", "func_door", Vector(100, 0, 0), false},
         {"lying flat: a hatch", "func_door", Vector(300, 0, -16), false},
         {"rotating door", "func_door_rotating", Vector(0, 300, 0), true},
+        {"lying flat, sliding away sideways: whoever comes near falls through", "func_door", Vector(300, 200, -16),
+         true},
+        {"named by a trigger a player walking up to it touches", "func_door", Vector(-300, 150, 0), true},
+        {"named by a trigger that fires once", "func_door", Vector(-100, 150, 0), false},
+        {"named by a trigger far from it", "func_door", Vector(100, 150, 0), false},
     };
     for (const CDoor& d : aDoors)
     {
