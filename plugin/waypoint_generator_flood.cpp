@@ -780,6 +780,21 @@ static void Swim(int id, int iDir)
     AddLink(id, SampleFound(vGround, fHeight > fCrouchedHeight), EMoveSwim);
 }
 
+// A player walking from a sample towards vTarget over his own floor until steep ground stops him: when his
+// hull there touches a teleporter or jump pad, the move leads where it sends him (true).
+static bool EnterAtSlopeFoot(int id, const Vector& vTarget, float fHeight)
+{
+    const Vector vUp(0.0f, 0.0f, 1.0f), vFeet = aSamples[id].vFeet;
+    const trace_t& tr = Hull(vFeet + vUp, Vector(vTarget.x, vTarget.y, vFeet.z) + vUp, fHeight);
+    if (tr.startsolid || tr.fraction <= 0.0f)
+        return false;
+    Vector vAt = tr.endpos, vGround; // the next trace overwrites tr
+    if (GroundUnder(vAt, 1.0f + fStep, fHeight, vGround, vFeet.z + fSlideUp) != EGroundFound ||
+        CMapVolumes::Touching(vGround, fHeight) == -1)
+        return false;
+    return EnterVolume(id, vGround, fHeight, EMoveWalk);
+}
+
 // One flood move on foot from a sample towards the grid point in direction iDir.
 static void ExpandOnFoot(int id, int iDir)
 {
@@ -833,10 +848,13 @@ static void ExpandOnFoot(int id, int iDir)
             iGround = GroundUnder(vStart, fStep + fLongestFall, fHeight, vGround, vFeet.z + fSlideUp);
         if (iGround != EGroundFound)
         {
-            // A hole without a bottom (perhaps a jump crosses it), or ground too steep: no way there.
+            // A hole without a bottom (perhaps a jump crosses it), or ground too steep: no way there, unless a
+            // jump pad or teleporter lies at the foot of the slope (a pad on a launch ramp).
             aSamples[id].aMoveFail[iDir] = (unsigned char)MoveFailOfGround(iGround);
             if (iHull == 0 && iGround == EGroundMissing)
                 aGapEdges.push_back(id * 4 + iDir);
+            if (iGround == EGroundSteep && EnterAtSlopeFoot(id, vTarget, fHeight))
+                aSamples[id].aMoveFail[iDir] = EMoveFailNone;
             return;
         }
         float fDrop = vFeet.z - vGround.z;

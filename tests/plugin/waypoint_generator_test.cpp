@@ -1344,6 +1344,31 @@ TEST_F(WaypointGeneratorTest, ThrowsOntoALedgesLipAndThroughAChainOfPadsLandOnTh
     }
 }
 
+// A jump pad at the foot of a launch ramp a little too steep to walk (46 degrees), walled on both sides,
+// between two grid points: the last one before the ramp stands short of the pad, the next lies on the ramp,
+// and a hull lifted a step passes over the ramp's foot to it. A player walking up to the ramp touches the pad,
+// which throws him onto a platform 200 units up with a health kit (the way back is a drop off its edge). The
+// flood enters the pad from the ramp's foot, and a path-test bot rides the throw onto the platform.
+TEST_F(WaypointGeneratorTest, AJumpPadAtTheFootOfASteepRampIsEnteredWhereTheRampStops)
+{
+    CTempFolder cFolder("ramp_pad");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -256, -16), Vector(1100, 256, 0));
+    w.Ramp(224, 0, 304, 84, -48, 48, 0);
+    for (float y : {-64.0f, 48.0f})
+        w.Box(Vector(216, y, 0), Vector(304, y + 16, 84));
+    w.Box(Vector(560, -128, 184), Vector(1000, 128, 200));
+    w.BrushEntity("trigger_push", Vector(216, -48, 0), Vector(270, 48, 64), {}, "\"target\" \"apex\"");
+    w.Entity("target_position", Vector(600, 0, 300), "\"targetname\" \"apex\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("item_health", Vector(800, 64, 216));
+    GenerateWrittenWhole(w, cFolder, "ramp_pad.bsp", 1, 1);
+    auto aUp = PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.z < 100.0f && vTo.z > 250.0f; });
+    EXPECT_GE(aUp.size(), 1u);
+    for (const auto& p : aUp)
+        EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+}
+
 // Quake 3 maps with one way up onto a platform 96 units or so high, with a health kit on it: the generated
 // graph joins the spawn point on the floor to it where a player walks up (slopes up to the game's walkable
 // normal, 0.7: curved patches, ramps of many small planes) and a path-test bot walks there and back; where the
