@@ -143,7 +143,7 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
     // within one. Where such stairs may lie (bStairs), a move blocked on the way up is made again in moves
     // as short as a running player's in a tick (up to where it would have ended), which step up each; each
     // of these ends on walkable ground, since the slide up a steep side that a move allows would add up
-    // along a steep face.
+    // along a steep face. So is a move that comes down on steep ground.
     float fDone = 0.0f, fFineUntil = 0.0f;
     Vector vFeet = vFrom, vLift(0.0f, 0.0f, fLift);
     while (fDone < fLength || fDone == 0.0f)
@@ -163,11 +163,21 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
             szRefusal = "hull walk blocked";
             return false;
         }
+        // The last short move may slide up onto the end's own ground, where the flood stood the hull.
+        const bool bSlides = !bFine || fNext >= fLength - fTickMove;
         Vector vGround;
         int iGround =
-            GroundUnder(vNext + vLift, fStep + fLongestFall, fHeight, vGround, bFine ? -1e30f : vFeet.z + fSlideUp);
+            GroundUnder(vNext + vLift, fStep + fLongestFall, fHeight, vGround, bSlides ? vFeet.z + fSlideUp : -1e30f);
         if (iGround != EGroundFound)
         {
+            // Over a curved floor a longer move's hull may come down on the steep side of a facet's edge,
+            // higher than it slides up: a player walking there moves a tick at a time, each move ending on
+            // walkable ground.
+            if (iGround == EGroundSteep && !bFine && fMove > fTickMove)
+            {
+                fFineUntil = fNext;
+                continue;
+            }
             szRefusal = iGround == EGroundSteep ? "hull walk on steep ground" : "hull walk finds no ground";
             return false;
         }

@@ -1493,6 +1493,35 @@ TEST_F(WaypointGeneratorTest, SlopesAndCurvesAreWalkedWhereAPlayerWalksThem)
     }
 }
 
+// A health kit at the top of a 15-degree ramp between walls, against the wall at its end, where a steep
+// sliver a unit wide rises half a unit over the ramp (as the edge of a curved floor's facet does): the kit's
+// hull rests on the sliver's slanted top there, 5 units over the ramp 16 units back, and the walk's moves of
+// 16 units slide no higher up a steep side than 2. A player walking up moves a tick at a time over walkable
+// ramp until the last, which slides onto the kit's ground: the kit is joined both ways, and a path-test bot
+// walks up to it and back.
+TEST_F(WaypointGeneratorTest, AWalkUpOntoTheSteepEdgeOfAFacetEndsWhereItsLastTickSlidesUp)
+{
+    CTempFolder cFolder("facet_edge");
+    CQuakeMapWriter w;
+    const float fSlope = std::tan(15.0f * 3.14159265f / 180.0f), fTop = 192.0f * fSlope + 0.5f;
+    w.Box(Vector(-512, -256, -16), Vector(512, 256, 0));
+    Vector vFace(-0.8660254f, 0.0f, 0.5f);
+    w.Brush({{Vector(-1, 0, 0), -191.0f},
+             {Vector(1, 0, 0), 192.0f},
+             {Vector(0, -1, 0), 32.0f},
+             {Vector(0, 1, 0), 32.0f},
+             {Vector(0, 0, -1), 0.0f},
+             {vFace, vFace.x * 192.0f + vFace.z * fTop}});
+    w.Ramp(0, 0, 192, 192.0f * fSlope, -32, 32, 0);
+    w.Box(Vector(192, -48, 0), Vector(208, 48, 160));
+    for (float y : {-48.0f, 32.0f})
+        w.Box(Vector(0, y, 0), Vector(192, y + 16, 160));
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("item_health", Vector(176, 0, fTop + 8));
+    GenerateWrittenWhole(w, cFolder, "facet_edge.bsp", 1, 1);
+    ExpectWalkedBothWays(Vector(-300, 0, 0), Vector(176, 0, fTop));
+}
+
 // Quake 3 maps with a platform reached only by a jump or a crouch-jump (a health kit on it), its face on a
 // grid line of the flood or between two: where the face lies right under the landing sample, the straight
 // line between the two ground points passes just over the edge. The graph joins the platform to the floor
