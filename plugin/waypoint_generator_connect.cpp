@@ -170,10 +170,10 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
             GroundUnder(vNext + vLift, fStep + fLongestFall, fHeight, vGround, bSlides ? vFeet.z + fSlideUp : -1e30f);
         if (iGround != EGroundFound)
         {
-            // Over a curved floor a longer move's hull may come down on the steep side of a facet's edge,
+            // Up a curved floor a longer move's hull may come down on the steep side of a facet's edge,
             // higher than it slides up: a player walking there moves a tick at a time, each move ending on
             // walkable ground.
-            if (iGround == EGroundSteep && !bFine && fMove > fTickMove)
+            if (iGround == EGroundSteep && !bFine && fMove > fTickMove && vTo.z > vFeet.z + fSlideUp)
             {
                 fFineUntil = fNext;
                 continue;

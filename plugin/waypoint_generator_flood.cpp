@@ -785,6 +785,11 @@ static void Swim(int id, int iDir)
 static bool EnterAtSlopeFoot(int id, const Vector& vTarget, float fHeight)
 {
     const Vector vUp(0.0f, 0.0f, 1.0f), vFeet = aSamples[id].vFeet;
+    // No volume anywhere along the way: nothing to trace.
+    const Vector vHalf(fHalfWidth, fHalfWidth, 0.0f), vMins = vFeet.Min(vTarget) - vHalf;
+    if (CMapVolumes::TouchingBox(Vector(vMins.x, vMins.y, vFeet.z), vFeet.Max(vTarget) + vHalf + Vector(0, 0, fHeight)) ==
+        -1)
+        return false;
     const trace_t& tr = Hull(vFeet + vUp, Vector(vTarget.x, vTarget.y, vFeet.z) + vUp, fHeight);
     if (tr.startsolid || tr.fraction <= 0.0f)
         return false;
