@@ -125,6 +125,30 @@ bool Number(edict_t* pEdict, const char* szKey, float& f)
     return true;
 }
 
+// Calls fnTrigger with the box of each trigger_multiple that names szName and fires more than once (one that
+// fires only once is no way for bots) until it answers true; true then.
+template <class F> bool AnyRepeatingTriggerNaming(const char* szName, F fnTrigger)
+{
+    char szValue[128];
+    int iCount = pEngineServer->GetEntityCount();
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
+    {
+        edict_t* pTrigger = pEngineServer->PEntityOfEntIndex(i);
+        ICollideable* pTriggerBox = pTrigger && !pTrigger->IsFree() ? pTrigger->GetCollideable() : nullptr;
+        if (pTriggerBox == nullptr || std::strcmp(pTrigger->GetClassName(), "trigger_multiple") != 0 ||
+            !KeyValue(pTrigger, "target", szValue, sizeof(szValue)) || std::strcmp(szValue, szName) != 0)
+            continue;
+        float fWait = 0.0f;
+        if (Number(pTrigger, "wait", fWait) && fWait < 0.0f)
+            continue;
+        Vector vMins, vMaxs;
+        pTriggerBox->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+        if (fnTrigger(vMins, vMaxs))
+            return true;
+    }
+    return false;
+}
+
 // A button that a player's touch presses and whose "movedir" (pitch yaw roll) points straight up: it lifts
 // whoever steps onto it, as a platform does.
 bool IsTouchButtonMovingUp(edict_t* pEdict)
@@ -326,27 +350,15 @@ bool CMapVolumes::SlidesSideways(edict_t* pEdict)
 
 bool CMapVolumes::HasTriggerBeside(const char* szName, const Vector& vMins, const Vector& vMaxs)
 {
-    char szValue[128];
     const Vector vReach(fDoorTriggerReach, fDoorTriggerReach, 0.0f);
-    int iCount = pEngineServer->GetEntityCount();
-    for (int i = CUtil::iPlayerSlots + 1; i < iCount; ++i)
-    {
-        edict_t* pTrigger = pEngineServer->PEntityOfEntIndex(i);
-        ICollideable* pTriggerBox = pTrigger && !pTrigger->IsFree() ? pTrigger->GetCollideable() : nullptr;
-        if (pTriggerBox == nullptr || std::strcmp(pTrigger->GetClassName(), "trigger_multiple") != 0 ||
-            !KeyValue(pTrigger, "target", szValue, sizeof(szValue)) || std::strcmp(szValue, szName) != 0)
-            continue;
-        float fWait = 0.0f;
-        if (Number(pTrigger, "wait", fWait) && fWait < 0.0f)
-            continue;
-        Vector vTriggerMins, vTriggerMaxs;
-        pTriggerBox->WorldSpaceSurroundingBounds(&vTriggerMins, &vTriggerMaxs);
-        Vector vLo = vMins - vReach, vHi = vMaxs + vReach;
-        if (vTriggerMins.x < vHi.x && vTriggerMaxs.x > vLo.x && vTriggerMins.y < vHi.y && vTriggerMaxs.y > vLo.y &&
-            vTriggerMins.z < vHi.z && vTriggerMaxs.z > vLo.z)
-            return true;
-    }
-    return false;
+    const Vector vLo = vMins - vReach, vHi = vMaxs + vReach;
+    return AnyRepeatingTriggerNaming(szName,
+                                     [&](const Vector& vTriggerMins, const Vector& vTriggerMaxs)
+                                     {
+                                         return vTriggerMins.x < vHi.x && vTriggerMaxs.x > vLo.x &&
+                                                vTriggerMins.y < vHi.y && vTriggerMaxs.y > vLo.y &&
+                                                vTriggerMins.z < vHi.z && vTriggerMaxs.z > vLo.z;
+                                     });
 }
 
 void CMapVolumes::AddDoorLift(edict_t* pEdict, int iEntity, const char* szName)
@@ -371,24 +383,16 @@ void CMapVolumes::AddDoorLift(edict_t* pEdict, int iEntity, const char* szName)
     // Its trigger: one naming it on its top (not round it, as a gate's is), whose box a player standing
     // there reaches.
     const float fTop = v.vMaxs.z;
-    bool bFound = false;
-    int iCount = pEngineServer->GetEntityCount();
-    for (int i = CUtil::iPlayerSlots + 1; i < iCount && !bFound; ++i)
-    {
-        edict_t* pTrigger = pEngineServer->PEntityOfEntIndex(i);
-        ICollideable* pTriggerBox = pTrigger && !pTrigger->IsFree() ? pTrigger->GetCollideable() : nullptr;
-        if (pTriggerBox == nullptr || std::strcmp(pTrigger->GetClassName(), "trigger_multiple") != 0 ||
-            !KeyValue(pTrigger, "target", szValue, sizeof(szValue)) || std::strcmp(szValue, szName) != 0)
-            continue;
-        // One that fires only once is no way for bots.
-        float fWait = 0.0f;
-        if (Number(pTrigger, "wait", fWait) && fWait < 0.0f)
-            continue;
-        pTriggerBox->WorldSpaceSurroundingBounds(&v.vStartMins, &v.vStartMaxs);
-        bFound = v.vStartMins.x < v.vMaxs.x && v.vStartMaxs.x > v.vMins.x && v.vStartMins.y < v.vMaxs.y &&
-                 v.vStartMaxs.y > v.vMins.y && v.vStartMins.z >= fTop - fTouch &&
-                 v.vStartMins.z <= fTop + fStandingHeight;
-    }
+    bool bFound = AnyRepeatingTriggerNaming(szName,
+                                            [&](const Vector& vTriggerMins, const Vector& vTriggerMaxs)
+                                            {
+                                                v.vStartMins = vTriggerMins;
+                                                v.vStartMaxs = vTriggerMaxs;
+                                                return vTriggerMins.x < v.vMaxs.x && vTriggerMaxs.x > v.vMins.x &&
+                                                       vTriggerMins.y < v.vMaxs.y && vTriggerMaxs.y > v.vMins.y &&
+                                                       vTriggerMins.z >= fTop - fTouch &&
+                                                       vTriggerMins.z <= fTop + fStandingHeight;
+                                            });
     if (!bFound)
         return;
     float fLip = fDefaultLip;
