@@ -40,6 +40,8 @@ const float fThrownRiseSpeed = 250.0f;
 // the game's player hull.
 const float fJumpRise = 21.0f;
 const float fHullHalfWidth = 16.0f;
+// A bot sinking faster than this is falling (a walk down stairs or a slope is slower).
+const float fFallingSpeed = 150.0f;
 // How long a volume may carry a bot before the path counts as walked or failed as usual.
 const float fLongestCarry = 6.0f;
 // A swimmer this near a waypoint's height stops rising or sinking.
@@ -642,6 +644,17 @@ void CBot::JumpUnderVolume(const Vector& vPrevHead)
         m_bJump = true;
         m_fStartActionTime = Now();
     }
+}
+
+void CBot::KeepFallStart(int iPrevCurrentWaypoint, const Vector& vPrevHead)
+{
+    if (m_iCurrentWaypoint == iPrevCurrentWaypoint || !m_bNeedMove || m_bLadder || m_iLinkVolume != -1 ||
+        !CWaypoints::IsValid(iPrevCurrentWaypoint) || !CWaypoints::IsValid(m_iNextWaypoint) ||
+        iPrevCurrentWaypoint == m_iNextWaypoint || !CWaypoints::HasPath(iPrevCurrentWaypoint, m_iNextWaypoint))
+        return;
+    if (Velocity(vPrevHead).z > -fFallingSpeed || WaypointPosition(m_iNextWaypoint).z >= m_vHead.z)
+        return;
+    m_iCurrentWaypoint = iPrevCurrentWaypoint;
 }
 
 bool CBot::MoveStep(const Vector& vPrevHead)

@@ -258,6 +258,25 @@ static bool SwimStraight(int iFrom, int iTo)
     return iReach == EReachReachable;
 }
 
+float FallDamage(float fHeight)
+{
+    float fSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * (fHeight > 0.0f ? fHeight : 0.0f));
+    return fSpeed > fSafeFallSpeed ? (fSpeed - fSafeFallSpeed) * 100.0f / (fFatalFallSpeed - fSafeFallSpeed) : 0.0f;
+}
+
+float DeepestFall()
+{
+    float fSpeed = fSafeFallSpeed + (fFatalFallSpeed - fSafeFallSpeed) * (100.0f - fFallHealthLeft) / 100.0f;
+    return fSpeed * fSpeed / (2.0f * CMapVolumes::fGravity);
+}
+
+// Water up to a standing player's waist where he lands takes any fall (the game spares feet in water, a
+// waist under water counts as that everywhere).
+static bool LandsInDeepWater(const Vector& vFeet)
+{
+    return (Contents(vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerHeight * 0.5f)) & CONTENTS_WATER) != 0;
+}
+
 // Tests one candidate; the path's flags, or false when no path fits.
 bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
 {
@@ -328,13 +347,20 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
         }
         bCrouch = true;
     }
-    // A drop off a ledge deeper than the reachability test reaches (it refuses every path longer than the
-    // automatic-waypoint distance): the flood's hull traces and the walk above stand for it, as far down as
-    // a healthy player lands alive with damage to spare.
+    // A fall that takes the way farther than the reachability test reaches (it refuses every path longer
+    // than the automatic-waypoint distance; the way across lies within it): the flood's hull fall and the
+    // walk above, which went off the edge and down to the end's level, stand for it, as far down as a player
+    // at full health lands alive.
     float fDrop = a.vFeet.z - b.vFeet.z;
-    if (c.iMove == EMoveOffLedge && fDrop <= fDeepestDrop &&
+    bool bFall = c.iMove == EMoveOffLedge || c.iMove == EMoveDrop || c.iMove == EMoveDamage;
+    if (bFall && fDrop > fStep && (b.vFeet - a.vFeet).Length2D() <= fLongestPath &&
         Eye(c.iFrom, bCrouch).DistTo(Eye(c.iTo, bCrouch)) > fLongestPath)
     {
+        if (fDrop > DeepestFall() && !LandsInDeepWater(b.vFeet))
+        {
+            szRefusal = "fall kills";
+            return false;
+        }
         if (fDrop > fSafeFall && !(Contents(b.vFeet + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
             iFlags |= FPathDamage;
         if (bCrouch)

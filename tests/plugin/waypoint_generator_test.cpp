@@ -1725,34 +1725,86 @@ TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor
     EXPECT_LE(CWaypointGenerator::GetReport().iMostFrameUnits, 3 + 400);
 }
 
-// A spawn point on a block with no way up, and one on the floor beside it: off a block 464 high a healthy
-// player drops with damage to spare, and the graph has damage paths down; off one 560 high (three quarters
-// of his health) it has none.
-TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsWithHealthToSpare)
+// A spawn point on a block with no way up, and one on the floor beside it. Off the block a player drops
+// as deep as he lands alive from at full health: the graph has damage paths down (farther than the
+// reachability test reaches off the higher blocks), and a path-test bot sent from the top to the other spawn
+// point walks off the edge and lands with the health the game's fall damage leaves him (a fall of 320 takes
+// 23, of 464 takes 55, of 640 takes 88). Off a block 720 high the fall kills him, and there is no path down;
+// into a pool round the block that reaches his waist it takes nothing, and he swims out over its rim.
+TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
 {
-    for (float fHeight : {464.0f, 560.0f})
+    struct CCase
     {
-        SCOPED_TRACE(fHeight);
+        float fHeight;
+        bool bPool;
+        bool bPath;
+        int iHealthAtMost; // after the landing
+        int iHealthAtLeast;
+    };
+    const CCase aCases[] = {
+        {320.0f, false, true, 100 - 22, 100 - 26},
+        {464.0f, false, true, 100 - 53, 100 - 60},
+        {640.0f, false, true, 100 - 85, 1},
+        {720.0f, false, false, 0, 0},
+        {720.0f, true, true, 100, 100},
+    };
+    for (const CCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fHeight << (c.bPool ? " into the pool" : ""));
         CTempFolder cFolder("block");
         CQuakeMapWriter w;
-        w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
-        w.Box(Vector(128, -128, 0), Vector(384, 128, fHeight));
+        if (c.bPool)
+        {
+            // East of x = -128 a pool 64 deep, with water up to 8 below the floor.
+            w.Box(Vector(-512, -512, -16), Vector(-128, 512, 0));
+            w.Box(Vector(-128, -512, -80), Vector(512, 512, -64));
+            w.Water(Vector(-128, -512, -64), Vector(512, 512, -8));
+            w.Box(Vector(128, -128, -64), Vector(384, 128, c.fHeight));
+        }
+        else
+        {
+            w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+            w.Box(Vector(128, -128, 0), Vector(384, 128, c.fHeight));
+        }
         w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
-        w.Entity("info_player_deathmatch", Vector(256, 0, fHeight + 24));
+        w.Entity("info_player_deathmatch", Vector(256, 0, c.fHeight + 24));
         StartWritten(w, cFolder, "block.bsp");
         Generate();
-        int iDown = 0;
-        for (int i = 0; i < CWaypoints::Size(); ++i)
-            for (const TWaypointArc& a : CWaypoints::GetPaths(i))
-                if (CWaypoints::Get(i).vOrigin.z > fHeight && CWaypoints::Get(a.target).vOrigin.z < 100.0f)
-                {
-                    EXPECT_EQ(FPathDamage, a.edge.iFlags) << PathName(i, a.target);
-                    ++iDown;
-                }
-        if (fHeight < 480.0f)
-            EXPECT_GT(iDown, 0);
-        else
-            EXPECT_EQ(0, iDown);
+        auto aDown = PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.z > c.fHeight && vTo.z < 100.0f;
+        });
+        if (!c.bPath)
+        {
+            EXPECT_EQ(0u, aDown.size());
+            TearDown();
+            continue;
+        }
+        ASSERT_GE(aDown.size(), 1u);
+        for (const auto& p : aDown)
+            EXPECT_EQ(c.bPool ? FPathNone : FPathDamage, CWaypoints::GetPath(p.first, p.second)->iFlags)
+                << PathName(p.first, p.second);
+        int iTop = WaypointAt(256, 0, c.fHeight), iFloor = WaypointAt(-300, 0, 0);
+        ASSERT_NE(-1, iTop);
+        ASSERT_NE(-1, iFloor);
+        CBot* pBot = TestBot(iTop, iFloor);
+        ASSERT_NE(nullptr, pBot);
+        sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
+        ASSERT_NE(nullptr, pPlayer);
+        int iSlot = pBot->GetIndex(), iHealth = pPlayer->m_iHealth;
+        bool bDied = false;
+        Vector vLast;
+        for (int i = 0; i < 2000 && InRegistry(pBot, iSlot); ++i)
+        {
+            vLast = pPlayer->m_vOrigin;
+            iHealth = pPlayer->m_iHealth;
+            bDied = bDied || pPlayer->m_bDead;
+            Server().RunTicks(1);
+        }
+        EXPECT_FALSE(bDied);
+        EXPECT_LE(iHealth, c.iHealthAtMost);
+        EXPECT_GE(iHealth, c.iHealthAtLeast);
+        EXPECT_LT(vLast.DistTo(Vector(-300, 0, 0)), 64.0f) << "left at (" << vLast.x << " " << vLast.y << " " << vLast.z
+                                                          << ")";
         TearDown();
     }
 }
