@@ -168,7 +168,7 @@ void CBot::PreThink()
     if (m_bAlive)
     {
         FollowLink(vPrevHead);
-        KeepFallStart(iPrevCurrentWaypoint, vPrevHead);
+        KeepPathStart(iPrevCurrentWaypoint, vPrevHead);
         WaitForLift();
     }
     if (m_pPlayerInfo && m_pPlayerInfo->IsDead())

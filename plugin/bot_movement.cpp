@@ -646,13 +646,15 @@ void CBot::JumpUnderVolume(const Vector& vPrevHead)
     }
 }
 
-void CBot::KeepFallStart(int iPrevCurrentWaypoint, const Vector& vPrevHead)
+void CBot::KeepPathStart(int iPrevCurrentWaypoint, const Vector& vPrevHead)
 {
     if (m_iCurrentWaypoint == iPrevCurrentWaypoint || !m_bNeedMove || m_bLadder || m_iLinkVolume != -1 ||
         !CWaypoints::IsValid(iPrevCurrentWaypoint) || !CWaypoints::IsValid(m_iNextWaypoint) ||
         iPrevCurrentWaypoint == m_iNextWaypoint || !CWaypoints::HasPath(iPrevCurrentWaypoint, m_iNextWaypoint))
         return;
-    if (Velocity(vPrevHead).z > -fFallingSpeed || WaypointPosition(m_iNextWaypoint).z >= m_vHead.z)
+    // A swimmer rises or sinks along the path, slower (deep water, or fallen into it).
+    bool bFalling = Velocity(vPrevHead).z < -fFallingSpeed && WaypointPosition(m_iNextWaypoint).z < m_vHead.z;
+    if (!bFalling && !Swimming(m_vHead, m_bCrouch))
         return;
     m_iCurrentWaypoint = iPrevCurrentWaypoint;
 }

@@ -1729,8 +1729,9 @@ TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor
 // as deep as he lands alive from at full health: the graph has damage paths down (farther than the
 // reachability test reaches off the higher blocks), and a path-test bot sent from the top to the other spawn
 // point walks off the edge and lands with the health the game's fall damage leaves him (a fall of 320 takes
-// 23, of 464 takes 55, of 640 takes 88). Off a block 720 high the fall kills him, and there is no path down;
-// into a pool round the block that reaches his waist it takes nothing, and he swims out over its rim.
+// 23, of 464 takes 55, of 640 takes 88). Off a block 720 high the fall kills him, and there is no path down.
+// Into deep water it takes nothing: off a block 400 above a pool 400 deep round it he falls in and dives to
+// its floor, where the path ends (no waypoint lies within 256 units of him on the way).
 TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
 {
     struct CCase
@@ -1746,7 +1747,7 @@ TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
         {464.0f, false, true, 100 - 53, 100 - 60},
         {640.0f, false, true, 100 - 85, 1},
         {720.0f, false, false, 0, 0},
-        {720.0f, true, true, 100, 100},
+        {400.0f, true, true, 100, 100},
     };
     for (const CCase& c : aCases)
     {
@@ -1755,11 +1756,12 @@ TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
         CQuakeMapWriter w;
         if (c.bPool)
         {
-            // East of x = -128 a pool 64 deep, with water up to 8 below the floor.
+            // East of x = -128 a pool 400 deep, with water up to 8 below the floor: the fall ends 400 under
+            // its surface.
             w.Box(Vector(-512, -512, -16), Vector(-128, 512, 0));
-            w.Box(Vector(-128, -512, -80), Vector(512, 512, -64));
-            w.Water(Vector(-128, -512, -64), Vector(512, 512, -8));
-            w.Box(Vector(128, -128, -64), Vector(384, 128, c.fHeight));
+            w.Box(Vector(-128, -512, -416), Vector(512, 512, -400));
+            w.Water(Vector(-128, -512, -400), Vector(512, 512, -8));
+            w.Box(Vector(128, -128, -400), Vector(384, 128, c.fHeight));
         }
         else
         {
@@ -1783,10 +1785,13 @@ TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
         for (const auto& p : aDown)
             EXPECT_EQ(c.bPool ? FPathNone : FPathDamage, CWaypoints::GetPath(p.first, p.second)->iFlags)
                 << PathName(p.first, p.second);
-        int iTop = WaypointAt(256, 0, c.fHeight), iFloor = WaypointAt(-300, 0, 0);
-        ASSERT_NE(-1, iTop);
-        ASSERT_NE(-1, iFloor);
-        CBot* pBot = TestBot(iTop, iFloor);
+        // On dry ground the bot walks on to the other spawn point after the landing; in the pool the path's
+        // end on its floor is the goal.
+        int iFrom = WaypointAt(256, 0, c.fHeight), iTo = c.bPool ? aDown.front().second : WaypointAt(-300, 0, 0);
+        ASSERT_NE(-1, iFrom);
+        ASSERT_NE(-1, iTo);
+        const Vector vGoal = CWaypoints::Get(iTo).vOrigin - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+        CBot* pBot = TestBot(iFrom, iTo);
         ASSERT_NE(nullptr, pBot);
         sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
         ASSERT_NE(nullptr, pPlayer);
@@ -1803,8 +1808,7 @@ TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
         EXPECT_FALSE(bDied);
         EXPECT_LE(iHealth, c.iHealthAtMost);
         EXPECT_GE(iHealth, c.iHealthAtLeast);
-        EXPECT_LT(vLast.DistTo(Vector(-300, 0, 0)), 64.0f) << "left at (" << vLast.x << " " << vLast.y << " " << vLast.z
-                                                          << ")";
+        EXPECT_LT(vLast.DistTo(vGoal), 64.0f) << "left at (" << vLast.x << " " << vLast.y << " " << vLast.z << ")";
         TearDown();
     }
 }
