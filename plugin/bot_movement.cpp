@@ -273,8 +273,9 @@ void CBot::NavigatorMove()
             m_iNextWaypoint = m_iAfterNextWaypoint = -1;
             return;
         }
-        m_bPathFailure =
-            !m_pNavigator.SearchSetup(iCurrentWaypoint, m_iDestinationWaypoint, &m_aAvoidAreas, iSearchStepsPerFrame);
+        // A fall that would kill the bot at its health is the way only where no other is.
+        m_bPathFailure = !m_pNavigator.SearchSetup(iCurrentWaypoint, m_iDestinationWaypoint, &m_aAvoidAreas,
+                                                   iSearchStepsPerFrame, m_pPlayerInfo ? m_pPlayerInfo->GetHealth() : 0);
         m_iPrevWaypoint = iCurrentWaypoint;
     }
     else if (m_pNavigator.PathFound())
@@ -391,6 +392,17 @@ void CBot::ApplyPathFlags()
     EndLink();
     TVX_ASSERT_EXIT(pCurrentPath, return);
     TPathFlags iFlags = pCurrentPath->iFlags;
+    // Hurt since the route was found, the bot would not live through the fall it comes to: a route round it,
+    // if there is one. It waits at the top meanwhile.
+    int iHealth = m_pPlayerInfo ? m_pPlayerInfo->GetHealth() : 0;
+    if ((iFlags & FPathDamage) && m_pNavigator.AvoidedFallsHealth() > iHealth &&
+        CMod::FallDamage(WaypointPosition(m_iCurrentWaypoint).z - m_vDestination.z) >= (float)iHealth)
+    {
+        TVX_BOT_DEBUG("the fall to waypoint %d would kill, new route.", m_iNextWaypoint);
+        m_vDestination = m_vLookAhead = WaypointPosition(m_iCurrentWaypoint);
+        m_bNeedSetupSearch = true;
+        return;
+    }
     if (!(iFlags & FPathLadder))
     {
         m_iLinkVolume = CMapVolumes::Link(WaypointPosition(m_iCurrentWaypoint), m_vDestination);

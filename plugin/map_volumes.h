@@ -6,6 +6,7 @@
 // open for a player coming near are known here too, so that the generator's traces go through them.
 #include "engine_sdk.h"
 #include "kest/vector.h"
+#include "mod.h"
 
 class CMapVolumes
 {
@@ -45,7 +46,7 @@ public:
     };
 
     // The game's gravity (sv_gravity).
-    static constexpr float fGravity = 600.0f;
+    static constexpr float fGravity = CMod::fGravity;
     // The game holds each axis of a player's speed to this (sv_maxvelocity), a jump pad's throw too.
     static constexpr float fMaxVelocity = 3500.0f;
     // A path starts "beside" a volume when its start's feet lie this near the volume's box.

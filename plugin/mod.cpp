@@ -1,5 +1,6 @@
 #include "mod.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,4 +153,12 @@ const kest::string& CMod::GetRandomBotName(TBotIntelligence iIntelligence)
         if (!IsBotNameTaken(aBotNames[i], iIntelligence))
             return aBotNames[i];
     return aBotNames[iStart];
+}
+
+float CMod::FallDamage(float fHeight)
+{
+    float fSpeed = std::sqrt(2.0f * fGravity * (fHeight > 0.0f ? fHeight : 0.0f));
+    return fSpeed > fPlayerSafeFallSpeed
+               ? (fSpeed - fPlayerSafeFallSpeed) * 100.0f / (fPlayerFatalFallSpeed - fPlayerSafeFallSpeed)
+               : 0.0f;
 }

@@ -67,6 +67,14 @@ public:
     static const int iPlayerMaxSafeFall = 185;
     static const int iPlayerMaxHealth = 100;
     static const int iPlayerMaxArmor = 100;
+    // Gravity (sv_gravity), and the game's fall damage: a landing faster than the safe speed hurts, in
+    // proportion up to 100 (all of a player's health; armour takes none of it) at the fatal speed.
+    static constexpr float fGravity = 600.0f;
+    static constexpr float fPlayerSafeFallSpeed = 526.5f;
+    static constexpr float fPlayerFatalFallSpeed = 922.5f;
+    // Damage of a fall from standstill from that height (units) onto dry ground: none up to 231, 58 from
+    // 480, 100 from 709.
+    static float FallDamage(float fHeight);
     static constexpr float fPlayerSpeedRun = 190.0f;
     static constexpr float fPlayerSpeedSprint = 327.5f;
     // A moving bot that covers less than half of this per second counts as stuck.

@@ -258,16 +258,11 @@ static bool SwimStraight(int iFrom, int iTo)
     return iReach == EReachReachable;
 }
 
-float FallDamage(float fHeight)
-{
-    float fSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * (fHeight > 0.0f ? fHeight : 0.0f));
-    return fSpeed > fSafeFallSpeed ? (fSpeed - fSafeFallSpeed) * 100.0f / (fFatalFallSpeed - fSafeFallSpeed) : 0.0f;
-}
-
 float DeepestFall()
 {
-    float fSpeed = fSafeFallSpeed + (fFatalFallSpeed - fSafeFallSpeed) * (100.0f - fFallHealthLeft) / 100.0f;
-    return fSpeed * fSpeed / (2.0f * CMapVolumes::fGravity);
+    float fSpeed = CMod::fPlayerSafeFallSpeed +
+                   (CMod::fPlayerFatalFallSpeed - CMod::fPlayerSafeFallSpeed) * (100.0f - fFallHealthLeft) / 100.0f;
+    return fSpeed * fSpeed / (2.0f * CMod::fGravity);
 }
 
 // Water up to a standing player's waist where he lands takes any fall (the game spares feet in water, a

@@ -88,17 +88,9 @@ const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
 const float fLongestFall = 1024.0f; // deeper drops are left out
 // Deepest drop the walks over narrow gaps and the flood's running leaps take.
 const float fDeepestDrop = CMapVolumes::fDropOnto;
-// The game's fall damage: a landing faster than the safe speed hurts, in proportion up to 100 (all of a
-// player's health; armour takes none of it) at the fatal speed. A fall from standstill lands at
-// sqrt(2 * 600 * height): from 231 it hurts, from 480 it takes 58, from 709 it kills.
-const float fSafeFallSpeed = 526.5f;
-const float fFatalFallSpeed = 922.5f;
 // Deepest fall a path takes where the reachability test can't look (farther than its reach): a player at
-// full health lands from it with at least this much health left (a fall of 679 takes 95).
+// full health lands from it with at least this much health left (a fall of 679 takes 95; CMod::FallDamage).
 const float fFallHealthLeft = 5.0f;
-// Damage of a fall from standstill from that height onto dry ground (0 for a safe one).
-float FallDamage(float fHeight);
-// The deepest such fall.
 float DeepestFall();
 const float fWalkDrift = 4.0f; // how far a walking bot strays from a path's line
 const float fJumpLead = 24.0f;  // how far before a ledge's face a bot's hull leaves the ground

@@ -6,11 +6,25 @@
 
 int CWaypointNavigator::iPathDrawFlags = FPathDrawNone;
 
-bool CWaypointNavigator::SearchSetup(int iFrom, int iTo, const kest::vector<TAreaId>* pAvoidAreas, int iMaxSteps)
+namespace
+{
+// A part of the graph left only by falls that kill counts as a corner when it holds less than this share of
+// the waypoints (1 / iCorneredShare).
+const int iCorneredShare = 4;
+} // namespace
+
+bool CWaypointNavigator::SearchSetup(int iFrom, int iTo, const kest::vector<TAreaId>* pAvoidAreas, int iMaxSteps,
+                                     int iHealth)
 {
     TVX_ASSERT(CWaypoint::IsValid(iFrom) && CWaypoint::IsValid(iTo));
+    m_cCanUse = CCanUseWaypoint(pAvoidAreas);
+    m_iSearchFrom = iFrom;
+    m_iSearchTo = iTo;
+    m_iSearchSteps = iMaxSteps;
+    m_iSearchHealth = iHealth;
+    m_bAvoidsFalls = iHealth > 0;
     m_cAStar.set_graph(CWaypoints::GetGraph());
-    m_cAStar.setup(iFrom, iTo, CCanUseWaypoint(pAvoidAreas), iMaxSteps);
+    m_cAStar.setup(iFrom, iTo, m_cCanUse, iMaxSteps, CCanTakePath(iHealth));
     m_bSearchStarted = true;
     m_bSearchEnded = false;
     m_iPathIndex = -1;
@@ -31,6 +45,17 @@ bool CWaypointNavigator::SearchStep()
         return true;
     }
     m_bSearchEnded = m_cAStar.step();
+    // No way without a fall that would kill. Cornered in a small part of the graph (a ledge whose ways out
+    // are such falls), the bot jumps after all: the same search taking every path, from the next step on.
+    // From the rest of the map the destination is out of its reach.
+    if (m_bSearchEnded && !m_cAStar.m_bFound && m_bAvoidsFalls &&
+        m_cAStar.expanded() * iCorneredShare < CWaypoints::Size())
+    {
+        m_bAvoidsFalls = false;
+        m_bSearchEnded = false;
+        m_cAStar.setup(m_iSearchFrom, m_iSearchTo, m_cCanUse, m_iSearchSteps, CCanTakePath());
+        return false;
+    }
     if (m_bSearchEnded)
         m_iPathIndex = 0;
     return m_bSearchEnded;

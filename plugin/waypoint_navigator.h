@@ -4,6 +4,7 @@
 #include "kest/astar.h"
 #include "kest/vector.h"
 
+#include "mod.h"
 #include "waypoint.h"
 
 class CWaypointNavigator
@@ -41,14 +42,34 @@ public:
         unsigned m_aAvoid[256 / 32]; // bit per area id
     };
 
+    // A path may be taken unless its fall would kill: a damage path whose drop (between the two waypoints)
+    // takes at least the health given; 0 or less: every path.
+    class CCanTakePath
+    {
+    public:
+        explicit CCanTakePath(int iHealth = 0) : m_iHealth(iHealth) {}
+        bool operator()(const CWaypoint& a, const CWaypoint& b, const CWaypointPath& p) const
+        {
+            return m_iHealth <= 0 || !(p.iFlags & FPathDamage) ||
+                   CMod::FallDamage(a.vOrigin.z - b.vOrigin.z) < (float)m_iHealth;
+        }
+
+    protected:
+        int m_iHealth;
+    };
+
     typedef kest::astar<CWaypoint, CWaypointPath, float, CWaypointDistance, CWaypointPathLength, CCanUseWaypoint,
-                        kest::vector>
+                        kest::vector, CCanTakePath>
         TAStar;
 
     // How every bot's route is drawn (FPathDrawNone, FPathDrawLine, FPathDrawBeam); set by a command.
     static int iPathDrawFlags;
 
-    CWaypointNavigator() : m_bSearchStarted(false), m_bSearchEnded(false), m_iPathIndex(-1), m_fNextDrawTime(0.0f) {}
+    CWaypointNavigator()
+        : m_bSearchStarted(false), m_bSearchEnded(false), m_bAvoidsFalls(false), m_iSearchFrom(-1), m_iSearchTo(-1),
+          m_iSearchSteps(0), m_iSearchHealth(0), m_iPathIndex(-1), m_fNextDrawTime(0.0f)
+    {
+    }
 
     // Forgets the search and the route.
     void Stop()
@@ -60,14 +81,20 @@ public:
 
     // Starts a search from iFrom to iTo (valid, distinct waypoints of the current graph) that avoids the
     // areas in pAvoidAreas (may be null) and expands at most iMaxSteps nodes per SearchStep (0: no limit).
+    // With iHealth above 0 it takes no fall that hurts that much: when no other way leads there, it searches
+    // again taking every fall if the ways without them reach less than a quarter of the graph (a player
+    // cornered on a ledge jumps after all), and else ends without a route.
     // The search matches the graph as it is now; set it up again after the graph changes.
-    bool SearchSetup(int iFrom, int iTo, const kest::vector<TAreaId>* pAvoidAreas, int iMaxSteps);
+    bool SearchSetup(int iFrom, int iTo, const kest::vector<TAreaId>* pAvoidAreas, int iMaxSteps, int iHealth = 0);
 
     // Advances the search; true once it has ended (see PathFound). Without a search, the ended flag.
     bool SearchStep();
 
     // The search ended at the destination.
     bool PathFound() const { return m_bSearchEnded && m_cAStar.m_bFound; }
+
+    // The health whose deadly falls the route found avoids; 0: it may take any.
+    int AvoidedFallsHealth() const { return m_bAvoidsFalls ? m_iSearchHealth : 0; }
 
     // Waypoints of the route remain to be handed out. Only when PathFound().
     bool HasMoreCoords() const
@@ -96,6 +123,9 @@ public:
 protected:
     bool m_bSearchStarted;
     bool m_bSearchEnded;
+    bool m_bAvoidsFalls; // the search refuses falls that would kill; a failed one goes on without
+    int m_iSearchFrom, m_iSearchTo, m_iSearchSteps, m_iSearchHealth;
+    CCanUseWaypoint m_cCanUse;
     int m_iPathIndex; // next waypoint of the route to hand out; -1 before a route is there
     TAStar m_cAStar;
     float m_fNextDrawTime;

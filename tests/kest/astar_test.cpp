@@ -264,6 +264,47 @@ TEST(AStar, ForbiddenNodeOnOnlyConnectionBlocksUntilAllowed)
     EXPECT_EQ("0 1 2", Route(s.path()));
 }
 
+// Refuses arcs dearer than a limit (0: none).
+struct CheapArcs
+{
+    float fLimit = 0.0f;
+    bool operator()(const Point&, const Point&, const float& f) const { return fLimit == 0.0f || f <= fLimit; }
+};
+typedef kest::astar<Point, float, float, Distance, Cost, Allowed, kest::vector, CheapArcs> TArcSearch;
+
+// A short way over one dear arc and a long one of cheap arcs into the goal: a refused arc is never taken,
+// even where it is the cheapest way; the node behind it is still entered by another arc, and with the dear
+// arc alone the goal can't be reached (the search has then expanded every node it could reach).
+TEST(AStar, RefusedArcIsNeverTakenButItsTargetIsStillEntered)
+{
+    TGraph g;
+    for (int i = 0; i < 4; ++i)
+        g.add({(float)i, 0, 0});
+    Link(g, 0, 3, 5.0f);
+    Link(g, 0, 1, 2.0f);
+    Link(g, 1, 2, 2.0f);
+    Link(g, 2, 3, 2.0f);
+    TArcSearch s;
+    s.set_graph(g);
+    CheapArcs cAny, cCheap;
+    cCheap.fLimit = 4.0f;
+    s.setup(0, 3, Allowed(), 0, cAny);
+    RunToEnd(s);
+    ASSERT_TRUE(s.found());
+    EXPECT_EQ("0 3", Route(s.path()));
+    s.setup(0, 3, Allowed(), 0, cCheap);
+    RunToEnd(s);
+    ASSERT_TRUE(s.found());
+    EXPECT_EQ("0 1 2 3", Route(s.path()));
+
+    g[2].neighbours.clear();
+    s.set_graph(g);
+    s.setup(0, 3, Allowed(), 0, cCheap);
+    RunToEnd(s);
+    EXPECT_FALSE(s.found());
+    EXPECT_EQ(3, s.expanded()); // all it could reach
+}
+
 TEST(AStar, ForbiddenStartIsStillExpandedAndForbiddenGoalNeverEntered)
 {
     TGraph g;

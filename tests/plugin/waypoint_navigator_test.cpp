@@ -170,6 +170,65 @@ TEST_F(WaypointNavigatorTest, PrefersShorterDetourOverFewerWaypoints)
     EXPECT_EQ("0 1 2 3", Route(n.GetPath()));
 }
 
+// A ledge 640 above the floor (the fall takes 88 of 100) with a damage path straight down, a long way round
+// by a ramp, a line of floor waypoints, and a pit 640 below the floor's end. A bot with more health than the
+// fall takes drops off the ledge; one with no more takes the way round; once the way round is gone, cornered
+// on the ledge, it drops after all; from the floor, where most of the graph is, the pit is out of its reach
+// then. A fall from where it takes nothing stays a plain choice.
+TEST_F(WaypointNavigatorTest, FallsThatWouldKillAreTakenOnlyByABotCorneredAboveThem)
+{
+    CWaypoints::Add(Vector(0, 0, 704));     // 0: ledge
+    CWaypoints::Add(Vector(100, 0, 64));    // 1: the floor below it
+    CWaypoints::Add(Vector(0, 1000, 704));  // 2: the ramp's top
+    CWaypoints::Add(Vector(100, 1000, 64)); // 3: its foot
+    CWaypoints::CreatePath(0, 1, 0.0f, FPathDamage);
+    CWaypoints::CreatePath(0, 2);
+    CWaypoints::CreatePath(2, 3);
+    CWaypoints::CreatePath(3, 1);
+    // 4 .. 11: the floor on from 1, both ways; 12: the pit under its end.
+    for (int i = 4; i < 12; ++i)
+    {
+        CWaypoints::Add(Vector(100.0f * (i - 2), 0, 64));
+        CWaypoints::CreatePath(i - 1 == 3 ? 1 : i - 1, i);
+        CWaypoints::CreatePath(i, i - 1 == 3 ? 1 : i - 1);
+    }
+    CWaypoints::Add(Vector(1000, 0, -576));
+    CWaypoints::CreatePath(11, 12, 0.0f, FPathDamage);
+    struct CCase
+    {
+        int iHealth;
+        const char* szRoute;
+    };
+    for (const CCase& c : {CCase{100, "0 1"}, CCase{89, "0 1"}, CCase{88, "0 2 3 1"}, CCase{30, "0 2 3 1"},
+                           CCase{0, "0 1"}})
+    {
+        SCOPED_TRACE(c.iHealth);
+        CWaypointNavigator n;
+        ASSERT_TRUE(n.SearchSetup(0, 1, nullptr, 0, c.iHealth));
+        StepsToEnd(n);
+        ASSERT_TRUE(n.PathFound());
+        EXPECT_EQ(c.szRoute, Route(n.GetPath()));
+    }
+    CWaypoints::RemovePath(2, 3);
+    CWaypointNavigator n;
+    // One expansion a step: the search without the fall ends, and the one taking it goes on in later steps.
+    ASSERT_TRUE(n.SearchSetup(0, 1, nullptr, 1, 30));
+    EXPECT_FALSE(n.SearchStep());
+    EXPECT_FALSE(n.SearchStep());
+    StepsToEnd(n);
+    ASSERT_TRUE(n.PathFound());
+    EXPECT_EQ("0 1", Route(n.GetPath()));
+    EXPECT_EQ(0, n.AvoidedFallsHealth());
+
+    ASSERT_TRUE(n.SearchSetup(1, 12, nullptr, 0, 30));
+    StepsToEnd(n);
+    EXPECT_FALSE(n.PathFound());
+    ASSERT_TRUE(n.SearchSetup(1, 12, nullptr, 0, 100));
+    StepsToEnd(n);
+    ASSERT_TRUE(n.PathFound());
+    EXPECT_EQ(100, n.AvoidedFallsHealth());
+}
+
 TEST_F(WaypointNavigatorTest, StopAndStateWithoutSearch)
 {
     Line(3);

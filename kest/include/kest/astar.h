@@ -4,6 +4,8 @@
 //   Heuristic:  Weight operator()(const Vertex& from, const Vertex& goal) const
 //   EdgeCost:   Weight operator()(const Edge& edge) const
 //   CanUse:     bool operator()(const Vertex& v) const     (false: the search never enters the node)
+//   CanTake:    bool operator()(const Vertex& from, const Vertex& to, const Edge& edge) const
+//               (false: the search never takes the arc; by default every arc is taken)
 //
 // set_graph() sizes the node records to the graph, setup() starts a search, and every step() call
 // expands at most the step budget of nodes. The records are indexed like the graph, so a search matches
@@ -20,8 +22,18 @@
 
 namespace kest
 {
+// Takes every arc.
+struct astar_take_every_arc
+{
+    template <typename Vertex, typename Edge>
+    bool operator()(const Vertex&, const Vertex&, const Edge&) const
+    {
+        return true;
+    }
+};
+
 template <typename Vertex, typename Edge, typename Weight, typename Heuristic, typename EdgeCost, typename CanUse,
-          template <typename> class Container = vector>
+          template <typename> class Container = vector, typename CanTake = astar_take_every_arc>
 class astar
 {
 public:
@@ -64,7 +76,8 @@ public:
     static const int iUnlimitedSteps = 2147483647;
 
     astar()
-        : m_pGraph(nullptr), m_iGoal(-1), m_iMaxSteps(iUnlimitedSteps), m_iSteps(0), m_iGeneration(0), m_bFound(false)
+        : m_pGraph(nullptr), m_iGoal(-1), m_iMaxSteps(iUnlimitedSteps), m_iSteps(0), m_iExpanded(0), m_iGeneration(0),
+          m_bFound(false)
     {
         m_cOpen.placed().pPositions = &m_cHeapPos;
     }
@@ -95,14 +108,16 @@ public:
     }
 
     // Starts a search from iFrom to iTo. Nodes refused by cCanUse are never entered (the start is
-    // expanded anyway). iMaxSteps is the number of expansions per step() call; 0 means no limit.
-    void setup(int iFrom, int iTo, const CanUse& cCanUse, int iMaxSteps)
+    // expanded anyway), arcs refused by cCanTake never taken. iMaxSteps is the number of expansions per
+    // step() call; 0 means no limit.
+    void setup(int iFrom, int iTo, const CanUse& cCanUse, int iMaxSteps, const CanTake& cCanTake = CanTake())
     {
         KEST_ASSERT(m_pGraph != nullptr);
         m_cOpen.clear();
         m_cPath.clear();
         m_bFound = false;
         m_iSteps = 0;
+        m_iExpanded = 0;
         m_iGoal = iTo;
         m_iMaxSteps = iMaxSteps == 0 ? iUnlimitedSteps : iMaxSteps;
         if (m_pGraph == nullptr)
@@ -118,6 +133,7 @@ public:
             return;
         }
         m_cCanUse = cCanUse;
+        m_cCanTake = cCanTake;
         next_generation();
         astar_node_t& start = m_cNodes[iFrom];
         start.fWeight = Weight(0);
@@ -175,7 +191,7 @@ public:
                     target.iParent = -1;
                     target.iDepth = m_cCanUse(pGraph[arc.target].vertex) ? 0 : 1;
                 }
-                if (target.iDepth != 0)
+                if (target.iDepth != 0 || !m_cCanTake(pGraph[iCurrent].vertex, pGraph[arc.target].vertex, arc.edge))
                     continue;
                 Weight w = cur.fWeight + m_cEdgeCost(arc.edge);
                 if (target.iParent == -1)
@@ -201,11 +217,15 @@ public:
                 }
             }
             ++m_iSteps;
+            ++m_iExpanded;
         }
         return m_cOpen.empty();
     }
 
     bool found() const { return m_bFound; }
+    // Nodes the search has expanded since its setup (the goal's arrival not counted); once a search ended
+    // without the goal, every node it could reach.
+    int expanded() const { return m_iExpanded; }
 
     // The route from start to goal (node indices); only meaningful when found().
     const Container<int>& path() const
@@ -245,6 +265,7 @@ private:
         m_cHeuristic = o.m_cHeuristic;
         m_cEdgeCost = o.m_cEdgeCost;
         m_cCanUse = o.m_cCanUse;
+        m_cCanTake = o.m_cCanTake;
         m_cNodes = o.m_cNodes;
         m_pGraph = o.m_pGraph;
         // The heap positions are in the copied records; only the placement hook is the copy's own.
@@ -255,6 +276,7 @@ private:
         m_iGoal = o.m_iGoal;
         m_iMaxSteps = o.m_iMaxSteps;
         m_iSteps = o.m_iSteps;
+        m_iExpanded = o.m_iExpanded;
         m_iGeneration = o.m_iGeneration;
         m_bFound = o.m_bFound;
     }
@@ -262,6 +284,7 @@ private:
     Heuristic m_cHeuristic;
     EdgeCost m_cEdgeCost;
     CanUse m_cCanUse;
+    CanTake m_cCanTake;
     nodes_t m_cNodes;
     Container<int> m_cHeapPos; // heap position of each open node
     const graph_t* m_pGraph;
@@ -270,6 +293,7 @@ private:
     int m_iGoal;
     int m_iMaxSteps;
     int m_iSteps;
+    int m_iExpanded;
     unsigned m_iGeneration;
 
 public:
