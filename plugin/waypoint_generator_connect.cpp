@@ -8,8 +8,28 @@
 
 namespace waypoint_generation
 {
-// Every sample gets the chosen sample nearest to it in flood moves (either way); traps get none. One slice:
-// true when it is done.
+static bool IsFall(int iMove)
+{
+    return iMove == EMoveDrop || iMove == EMoveDamage || iMove == EMoveOffLedge;
+}
+
+// The move from one sample to another is a fall (either way round it is no walk on one level).
+static bool FallBetween(int iFrom, int iTo)
+{
+    const kest::vector<CLink>& aLinks = aSamples[iFrom].aLinks;
+    for (int k = 0; k < aLinks.size(); ++k)
+        if (aLinks[k].iTo == iTo && IsFall(aLinks[k].iMove))
+            return true;
+    return false;
+}
+
+// Samples of the regions' first growth with a fall to a sample still left.
+static kest::vector<int> aFallBorder;
+
+// Every sample gets the chosen sample nearest to it in flood moves (either way); traps get none. Regions first
+// grow over the moves on a level, then on from their samples with falls to the samples still left: a ledge's
+// waypoint owns the ledge, not the floor under it, so that candidates across a ledge come from its drops, and
+// those up stairs from walks along them rather than from the floor. One slice: true when it is done.
 bool AssignRegions()
 {
     if (iStage == 0)
@@ -18,6 +38,7 @@ bool AssignRegions()
         for (int i = 0; i < aSamples.size(); ++i)
             aSamples[i].iRegion = -1;
         iStage = 1;
+        aFallBorder.clear();
         for (int i = 0; i < aChosen.size(); ++i)
             if (!aSamples[aChosen[i]].bTrap)
             {
@@ -25,19 +46,38 @@ bool AssignRegions()
                 aFront.push_back(aChosen[i]);
             }
     }
-    while (iHead < aFront.size())
+    while (iStage <= 2)
     {
+        if (iHead >= aFront.size())
+        {
+            if (iStage == 1)
+            {
+                // On with the falls, from the samples that have them.
+                iHead = aFront.size();
+                for (int i = 0; i < aFallBorder.size(); ++i)
+                    aFront.push_back(aFallBorder[i]);
+                aFallBorder = kest::vector<int>();
+            }
+            ++iStage;
+            continue;
+        }
         int id = aFront[iHead++];
         int iRegion = aSamples[id].iRegion;
         const CSample& s = aSamples[id];
         for (int k = 0; k < s.aLinks.size() + s.aFrom.size(); ++k)
         {
-            int iNext = k < s.aLinks.size() ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
-            if (aSamples[iNext].iRegion == -1 && !aSamples[iNext].bTrap)
+            bool bOut = k < s.aLinks.size();
+            int iNext = bOut ? s.aLinks[k].iTo : s.aFrom[k - s.aLinks.size()];
+            if (aSamples[iNext].iRegion != -1 || aSamples[iNext].bTrap)
+                continue;
+            if (iStage == 1 && (bOut ? IsFall(s.aLinks[k].iMove) : FallBetween(iNext, id)))
             {
-                aSamples[iNext].iRegion = iRegion;
-                aFront.push_back(iNext);
+                if (aFallBorder.empty() || aFallBorder[aFallBorder.size() - 1] != id)
+                    aFallBorder.push_back(id);
+                continue;
             }
+            aSamples[iNext].iRegion = iRegion;
+            aFront.push_back(iNext);
         }
         if (!Visited())
             return false;

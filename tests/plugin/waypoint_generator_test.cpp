@@ -1813,6 +1813,32 @@ TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
     }
 }
 
+// A gallery 160 above the floor along the room's north wall, and stairs up to it along the gallery's face,
+// open to the floor on their south side (a drop off every step): the only way up. The armour shard at the
+// gallery's far end is covered, and a bot walks from the spawn point on the floor up the stairs to it and
+// back down.
+TEST_F(WaypointGeneratorTest, StairsOpenToTheFloorLeadUpToTheGallery)
+{
+    CTempFolder cFolder("gallery");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+    w.Box(Vector(-512, 320, 0), Vector(512, 512, 160));
+    for (int i = 0; i < 10; ++i)
+        w.Box(Vector(-448.0f + 48.0f * i, 224, 0), Vector(512, 320, 16.0f * (i + 1)));
+    w.Entity("info_player_deathmatch", Vector(-300, -300, 24));
+    w.Entity("item_armor_shard", Vector(448, 448, 176));
+    StartWritten(w, cFolder, "gallery.bsp");
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(1, r.iSpawnsCovered);
+    EXPECT_EQ(1, r.iItemsCovered);
+    // The spacing lays about 60 waypoints here. A step's waypoint owns the stairs, the floor's waypoints the
+    // floor beside them, so the candidates between them are the drops off the steps (145 waypoints when the
+    // floor's waypoints owned the steps too, and their failed walks up the stairs' side asked for more).
+    EXPECT_LT(r.iWaypoints, 90);
+    ExpectWalkedBothWays(Vector(-300, -300, 0), Vector(448, 448, 160));
+}
+
 // A pool 256 deep with water up to 8 below its rim, and a shelf along its east wall 136 above its floor with
 // a health kit on it: nobody walks onto the shelf, a swimmer rises to it from the pool's floor, and from the
 // shelf he swims up and out of the water over the rim (the game's water jump). With the water drained the
