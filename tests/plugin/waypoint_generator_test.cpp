@@ -100,6 +100,41 @@ protected:
         return aTrail;
     }
 
+    // What became of a path-test bot run until it leaves (at most iMaxTicks): where its feet were last, its
+    // health then, whether it died on the way, and the feet of every tick. fnTick sees its player before each
+    // tick (to hurt it on the way).
+    struct CWatchedWalk
+    {
+        Vector vLast;
+        int iHealth = 0;
+        bool bDied = false;
+        std::vector<Vector> aTrail;
+    };
+    CWatchedWalk WatchWalk(CBot* pBot, int iMaxTicks, const std::function<void(int, sim::CPlayer&)>& fnTick = nullptr)
+    {
+        CWatchedWalk r;
+        sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
+        EXPECT_NE(nullptr, pPlayer);
+        int iSlot = pBot->GetIndex();
+        for (int i = 0; pPlayer && i < iMaxTicks && InRegistry(pBot, iSlot); ++i)
+        {
+            if (fnTick)
+                fnTick(i, *pPlayer);
+            r.vLast = pPlayer->m_vOrigin;
+            r.aTrail.push_back(r.vLast);
+            r.iHealth = pPlayer->m_iHealth;
+            r.bDied = r.bDied || pPlayer->m_bDead;
+            Server().RunTicks(1);
+        }
+        return r;
+    }
+    static std::string Feet(const Vector& v)
+    {
+        std::ostringstream s;
+        s << "(" << v.x << " " << v.y << " " << v.z << ")";
+        return s.str();
+    }
+
     // The shipped configuration on a Quake 3 map the test wrote into its folder as szName.
     void StartWritten(const CQuakeMapWriter& w, const CTempFolder& cFolder, const char* szName)
     {
@@ -1793,22 +1828,11 @@ TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
         const Vector vGoal = CWaypoints::Get(iTo).vOrigin - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
         CBot* pBot = TestBot(iFrom, iTo);
         ASSERT_NE(nullptr, pBot);
-        sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
-        ASSERT_NE(nullptr, pPlayer);
-        int iSlot = pBot->GetIndex(), iHealth = pPlayer->m_iHealth;
-        bool bDied = false;
-        Vector vLast;
-        for (int i = 0; i < 2000 && InRegistry(pBot, iSlot); ++i)
-        {
-            vLast = pPlayer->m_vOrigin;
-            iHealth = pPlayer->m_iHealth;
-            bDied = bDied || pPlayer->m_bDead;
-            Server().RunTicks(1);
-        }
-        EXPECT_FALSE(bDied);
-        EXPECT_LE(iHealth, c.iHealthAtMost);
-        EXPECT_GE(iHealth, c.iHealthAtLeast);
-        EXPECT_LT(vLast.DistTo(vGoal), 64.0f) << "left at (" << vLast.x << " " << vLast.y << " " << vLast.z << ")";
+        CWatchedWalk r = WatchWalk(pBot, 2000);
+        EXPECT_FALSE(r.bDied);
+        EXPECT_LE(r.iHealth, c.iHealthAtMost);
+        EXPECT_GE(r.iHealth, c.iHealthAtLeast);
+        EXPECT_LT(r.vLast.DistTo(vGoal), 64.0f) << "left at " << Feet(r.vLast);
         TearDown();
     }
 }
@@ -1837,6 +1861,58 @@ TEST_F(WaypointGeneratorTest, StairsOpenToTheFloorLeadUpToTheGallery)
     // floor's waypoints owned the steps too, and their failed walks up the stairs' side asked for more).
     EXPECT_LT(r.iWaypoints, 90);
     ExpectWalkedBothWays(Vector(-300, -300, 0), Vector(448, 448, 160));
+}
+
+// A block 320 high and 512 long whose east edge a player drops off (the fall takes 23) onto the floor, and a
+// ramp up its west end. A bot sent from the block's west end to the floor east of it drops off at full
+// health; with 20 health it goes down the ramp and round; and hurt down to 20 after it set out for the drop,
+// it turns round at its top.
+TEST_F(WaypointGeneratorTest, ABotTakesNoFallThatWouldKillItWhereAWayRoundIs)
+{
+    struct CCase
+    {
+        const char* szWhat;
+        int iHealthAtStart;
+        int iHealthOnTheWay; // set once the bot is on its way, 0 not
+        bool bRamp;
+    };
+    const CCase aCases[] = {
+        {"at full health", 100, 0, false},
+        {"with 20 health", 20, 0, true},
+        {"hurt on its way", 100, 20, true},
+    };
+    for (const CCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        CTempFolder cFolder("fall");
+        CQuakeMapWriter w;
+        // Edges off the sampling grid, so that no waypoint stands on the block's rim.
+        w.Box(Vector(-1024, -512, -16), Vector(1280, 512, 0));
+        w.Box(Vector(-16, -144, 0), Vector(528, 144, 320));
+        w.Ramp(-720, 0, -16, 320, -144, 144, 0);
+        w.Entity("info_player_deathmatch", Vector(48, 0, 344));
+        w.Entity("info_player_deathmatch", Vector(900, 0, 24));
+        StartWritten(w, cFolder, "fall.bsp");
+        Generate();
+        int iFrom = WaypointAt(48, 0, 320), iTo = WaypointAt(900, 0, 0);
+        ASSERT_NE(-1, iFrom);
+        ASSERT_NE(-1, iTo);
+        CBot* pBot = TestBot(iFrom, iTo);
+        ASSERT_NE(nullptr, pBot);
+        CWatchedWalk r = WatchWalk(pBot, 3000, [&](int iTick, sim::CPlayer& p) {
+            if (iTick == 0)
+                p.m_iHealth = c.iHealthAtStart;
+            else if (iTick == 10 && c.iHealthOnTheWay > 0)
+                p.m_iHealth = c.iHealthOnTheWay;
+        });
+        bool bOnRamp = false;
+        for (const Vector& v : r.aTrail)
+            bOnRamp = bOnRamp || (v.x < -64.0f && v.z > 32.0f);
+        EXPECT_FALSE(r.bDied);
+        EXPECT_EQ(c.bRamp, bOnRamp);
+        EXPECT_LT(r.vLast.DistTo(Vector(900, 0, 0)), 64.0f) << "left at " << Feet(r.vLast);
+        TearDown();
+    }
 }
 
 // A pool 256 deep with water up to 8 below its rim, and a shelf along its east wall 136 above its floor with
