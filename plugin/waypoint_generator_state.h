@@ -35,10 +35,12 @@
 //   with room to stand); its waypoint lies at a crouched player's eye.
 //   The flood does not enter the map's hurting volumes (trigger_hurt); samples from which no move leads
 //   back to a spawn point are traps.
-//   Connect: every sample belongs to its nearest waypoint in flood steps (its region); two waypoints whose
-//   regions touch through a sample move become path candidates, unless one of them is a trap. A candidate
-//   becomes a path when a hull walks the straight way and the reachability test lets it through (its
-//   answer gives the flags). A failed candidate that no short detour of paths replaces keeps the samples
+//   Connect: every sample belongs to its nearest waypoint in flood steps (its region; moves on a level first,
+//   falls only to the samples left); two waypoints whose regions touch through a sample move become path
+//   candidates, unless one of them is a trap. A candidate becomes a path when a hull walks the straight way
+//   and the reachability test lets it through (its answer gives the flags); a fall that takes the way
+//   farther than the test reaches is a path on the hull walk's word, as deep as a player at full health
+//   lands alive (any depth into water up to his waist). A failed candidate that no short detour of paths replaces keeps the samples
 //   of its move as waypoints of the next selection round.
 //   Finish: waypoints from which no path leads to a part where bots spawn are left out (bots would be
 //   trapped there). Areas: samples with walls on two opposite sides are passages; the rest
