@@ -298,13 +298,6 @@ static bool SwimStraight(int iFrom, int iTo)
     return iReach == EReachReachable;
 }
 
-float DeepestFall()
-{
-    float fSpeed = CMod::fPlayerSafeFallSpeed +
-                   (CMod::fPlayerFatalFallSpeed - CMod::fPlayerSafeFallSpeed) * (100.0f - fFallHealthLeft) / 100.0f;
-    return fSpeed * fSpeed / (2.0f * CMod::fGravity);
-}
-
 // Water up to a standing player's waist where he lands takes any fall (the game spares feet in water, a
 // waist under water counts as that everywhere).
 static bool LandsInDeepWater(const Vector& vFeet)
@@ -391,7 +384,7 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     if (bFall && fDrop > fStep && (b.vFeet - a.vFeet).Length2D() <= fLongestPath &&
         Eye(c.iFrom, bCrouch).DistTo(Eye(c.iTo, bCrouch)) > fLongestPath)
     {
-        if (fDrop > DeepestFall() && !LandsInDeepWater(b.vFeet))
+        if (fDrop > fDeepestDrop && !LandsInDeepWater(b.vFeet))
         {
             szRefusal = "fall kills";
             return false;

@@ -88,12 +88,13 @@ const float fCrouchJump = (float)CMod::iPlayerJumpHeight;
 const float fPlainJump = 21.0f; // jump speed 160 against gravity 600
 const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
 const float fLongestFall = 1024.0f; // deeper drops are left out
-// Deepest drop the walks over narrow gaps and the flood's running leaps take.
-const float fDeepestDrop = CMapVolumes::fDropOnto;
-// Deepest fall a path takes where the reachability test can't look (farther than its reach): a player at
-// full health lands from it with at least this much health left (a fall of 679 takes 95; CMod::FallDamage).
-const float fFallHealthLeft = 5.0f;
-float DeepestFall();
+// Deepest drop a path takes (also where the reachability test can't look, farther than its reach): a player
+// at full health lands from it with fFallHealthLeft to spare (the game's fall damage, CMod::FallDamage: a
+// fall of 679 takes 95, one of 709 kills).
+constexpr float fFallHealthLeft = 5.0f;
+constexpr float fDeepestDropSpeed = CMod::fPlayerSafeFallSpeed + (CMod::fPlayerFatalFallSpeed - CMod::fPlayerSafeFallSpeed) *
+                                                                     (100.0f - fFallHealthLeft) / 100.0f;
+constexpr float fDeepestDrop = fDeepestDropSpeed * fDeepestDropSpeed / (2.0f * CMod::fGravity);
 const float fWalkDrift = 4.0f; // how far a walking bot strays from a path's line
 const float fJumpLead = 24.0f;  // how far before a ledge's face a bot's hull leaves the ground
 const float fTickMove = 3.0f;   // how far a running player moves in a tick (190 u/s at 66 ticks)

@@ -1654,7 +1654,8 @@ TEST_F(WaypointGeneratorTest, AWalkDownOverAGapNarrowerThanAPlayerIsAPath)
     w.Entity("info_player_deathmatch", Vector(-300, 0, 176));
     w.Entity("item_health", Vector(48, 0, 16));
     StartWritten(w, cFolder, "gap.bsp");
-    Generate();
+    // At half the default spacing, so that several waypoints stand along the edge.
+    Generate(128);
     EXPECT_EQ(2, CWaypointGenerator::GetReport().iSpawnsCovered + CWaypointGenerator::GetReport().iItemsCovered);
     auto aDown = PathsWhere([](const Vector& vFrom, const Vector& vTo) {
         return vFrom.z > 152.0f + CMod::iPlayerEye - 1.0f && vTo.z < CMod::iPlayerEye + 1.0f && vTo.y < 112.0f &&
