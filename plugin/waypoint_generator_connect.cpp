@@ -305,6 +305,17 @@ static bool LandsInDeepWater(const Vector& vFeet)
     return (Contents(vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerHeight * 0.5f)) & CONTENTS_WATER) != 0;
 }
 
+// The flags of a way down by fDrop onto vFeet: damage for a fall that hurts (unless into water), crouch.
+static TPathFlags DropFlags(float fDrop, const Vector& vFeet, bool bCrouch)
+{
+    TPathFlags iFlags = FPathNone;
+    if (fDrop > fSafeFall && !(Contents(vFeet + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
+        iFlags |= FPathDamage;
+    if (bCrouch)
+        iFlags |= FPathCrouch;
+    return iFlags;
+}
+
 // Tests one candidate; the path's flags, or false when no path fits.
 bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
 {
@@ -389,10 +400,7 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
             szRefusal = "fall kills";
             return false;
         }
-        if (fDrop > fSafeFall && !(Contents(b.vFeet + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
-            iFlags |= FPathDamage;
-        if (bCrouch)
-            iFlags |= FPathCrouch;
+        iFlags |= DropFlags(fDrop, b.vFeet, bCrouch);
         return true;
     }
     TReach iReach = Reach(c.iFrom, c.iTo, bCrouch);
@@ -409,10 +417,7 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
             szRefusal = szReach;
             return false;
         }
-        if (fDrop > fSafeFall && !(Contents(b.vFeet + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER))
-            iFlags |= FPathDamage;
-        if (bCrouch)
-            iFlags |= FPathCrouch;
+        iFlags |= DropFlags(fDrop, b.vFeet, bCrouch);
         return true;
     }
     // Into a crawl space the test sees the way from crouched eyes but may take the rise onto its floor for a

@@ -89,13 +89,9 @@ TEST_F(MapVolumesTest, JumpPadsWithoutATargetPushAlongTheirDirection)
 TEST_F(MapVolumesTest, AVolumeIsTouchedWhereItsBrushIsNotAllOverItsBox)
 {
     CTempFolder cFolder("diamond_volume");
-    const float r = 0.70710678f;
     CQuakeMapWriter w;
     w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
-    w.BrushEntity("trigger_push", Vector(-64, -64, 0), Vector(64, 64, 16),
-                  {{Vector(r, r, 0), 64 * r}, {Vector(r, -r, 0), 64 * r}, {Vector(-r, r, 0), 64 * r},
-                   {Vector(-r, -r, 0), 64 * r}},
-                  "\"target\" \"top\"");
+    w.DiamondPad();
     w.Entity("target_position", Vector(0, 0, 324), "\"targetname\" \"top\"");
     w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
     std::string sMap = cFolder.Path() + "/diamond.bsp";

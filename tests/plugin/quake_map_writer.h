@@ -123,6 +123,17 @@ public:
                        std::to_string(m_aModels.size()) + "\" " + sKeys + " }\n";
     }
 
+    // A jump pad shaped as a diamond (|x| + |y| <= 64) in a 128-wide box, 16 high, on the floor at the origin,
+    // aiming at the entity named "top".
+    void DiamondPad()
+    {
+        const float r = 0.70710678f;
+        BrushEntity("trigger_push", Vector(-64, -64, 0), Vector(64, 64, 16),
+                    {{Vector(r, r, 0), 64 * r}, {Vector(r, -r, 0), 64 * r}, {Vector(-r, r, 0), 64 * r},
+                     {Vector(-r, -r, 0), 64 * r}},
+                    "\"target\" \"top\"");
+    }
+
     // The file: the world model holds every brush and patch, each brush entity's model its brush after them;
     // one cluster sees everything.
     bool Write(const std::string& sPath) const
