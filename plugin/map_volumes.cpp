@@ -149,15 +149,27 @@ template <class F> bool AnyRepeatingTriggerNaming(const char* szName, F fnTrigge
     return false;
 }
 
-// A button that a player's touch presses and whose "movedir" (pitch yaw roll) points straight up: it lifts
-// whoever steps onto it, as a platform does.
+// The pitch of the way a door or button moves ("movedir": pitch yaw roll); false when it has none.
+bool MoveDirPitch(edict_t* pEdict, float& fPitch)
+{
+    char szValue[128];
+    return KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) && std::sscanf(szValue, "%f", &fPitch) == 1;
+}
+
+// It moves straight up (pitch -90).
+bool MovesUp(edict_t* pEdict)
+{
+    float fPitch = 0.0f;
+    return MoveDirPitch(pEdict, fPitch) && std::fabs(fPitch + 90.0f) < 0.5f;
+}
+
+// A button that a player's touch presses and that moves straight up: it lifts whoever steps onto it, as a
+// platform does.
 bool IsTouchButtonMovingUp(edict_t* pEdict)
 {
     char szValue[64];
-    float fPitch = 0.0f, fYaw = 0.0f, fRoll = 0.0f;
     return KeyValue(pEdict, "spawnflags", szValue, sizeof(szValue)) && (std::atoi(szValue) & iButtonTouchActivates) &&
-           KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) &&
-           std::sscanf(szValue, "%f %f %f", &fPitch, &fYaw, &fRoll) >= 1 && std::fabs(fPitch + 90.0f) < 0.5f;
+           MovesUp(pEdict);
 }
 
 // Horizontal distance from a point to a box, 0 above or below it.
@@ -342,10 +354,8 @@ void CMapVolumes::AddLift(edict_t* pEdict, int iEntity)
 
 bool CMapVolumes::SlidesSideways(edict_t* pEdict)
 {
-    char szValue[128];
     float fPitch = 0.0f;
-    return KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) && std::sscanf(szValue, "%f", &fPitch) == 1 &&
-           std::fabs(fPitch) < 0.5f;
+    return MoveDirPitch(pEdict, fPitch) && std::fabs(fPitch) < 0.5f;
 }
 
 bool CMapVolumes::HasTriggerBeside(const char* szName, const Vector& vMins, const Vector& vMaxs)
@@ -363,13 +373,11 @@ bool CMapVolumes::HasTriggerBeside(const char* szName, const Vector& vMins, cons
 
 void CMapVolumes::AddDoorLift(edict_t* pEdict, int iEntity, const char* szName)
 {
-    char szValue[128];
     ICollideable* pCollideable = pEdict->GetCollideable();
-    float fFlags = 0.0f, fPitch = 0.0f;
+    float fFlags = 0.0f;
     Number(pEdict, "spawnflags", fFlags);
-    // It moves straight up ("movedir" pitch -90) from where it rests (it does not start open).
-    if (pCollideable == nullptr || !KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) ||
-        std::sscanf(szValue, "%f", &fPitch) != 1 || std::fabs(fPitch + 90.0f) >= 0.5f || ((int)fFlags & iStartOpen))
+    // It moves straight up from where it rests (it does not start open).
+    if (pCollideable == nullptr || !MovesUp(pEdict) || ((int)fFlags & iStartOpen))
         return;
     CVolume v;
     v.iType = EVolumeLift;

@@ -76,22 +76,19 @@ bool BoxesIntersect(const Vector& aMins, const Vector& aMaxs, const Vector& bMin
 
 float OnGrid(float z) { return std::round(z * kGrid) / kGrid; }
 
-// A button that a touch presses and whose "movedir" (pitch yaw roll) points straight up.
-bool IsTouchButtonMovingUp(const CBaseEntity& e)
-{
-	float fPitch = 0.0f, fYaw = 0.0f, fRoll = 0.0f;
-	return (std::atoi(e.KeyValue("spawnflags").c_str()) & kButtonTouchActivates) &&
-	       std::sscanf(e.KeyValue("movedir").c_str(), "%f %f %f", &fPitch, &fYaw, &fRoll) >= 1 &&
-	       std::fabs(fPitch + 90.0f) < 0.5f;
-}
-
-// Which way a door's "movedir" (pitch yaw roll) points: 1 straight up, -1 straight down, 0 otherwise.
+// Which way a door's or button's "movedir" (pitch yaw roll) points: 1 straight up, -1 straight down, 0 otherwise.
 int VerticalMoveDir(const CBaseEntity& e)
 {
 	float fPitch = 0.0f, fYaw = 0.0f, fRoll = 0.0f;
 	if (std::sscanf(e.KeyValue("movedir").c_str(), "%f %f %f", &fPitch, &fYaw, &fRoll) < 1)
 		return 0;
 	return std::fabs(fPitch + 90.0f) < 0.5f ? 1 : (std::fabs(fPitch - 90.0f) < 0.5f ? -1 : 0);
+}
+
+// A button that a touch presses and that moves straight up.
+bool IsTouchButtonMovingUp(const CBaseEntity& e)
+{
+	return (std::atoi(e.KeyValue("spawnflags").c_str()) & kButtonTouchActivates) && VerticalMoveDir(e) == 1;
 }
 
 // The "spawnflags" bits of a door that starts open, and of one that crushes whoever is in its way.
