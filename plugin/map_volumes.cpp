@@ -149,18 +149,18 @@ template <class F> bool AnyRepeatingTriggerNaming(const char* szName, F fnTrigge
     return false;
 }
 
-// The pitch of the way a door or button moves ("movedir": pitch yaw roll); false when it has none.
-bool MoveDirPitch(edict_t* pEdict, float& fPitch)
+// The pitch of the way a door or button moves; false when it has no "movedir".
+bool EntityMoveDirPitch(edict_t* pEdict, float& fPitch)
 {
     char szValue[128];
-    return KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) && std::sscanf(szValue, "%f", &fPitch) == 1;
+    return KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) && CMapVolumes::MoveDirPitch(szValue, fPitch);
 }
 
 // It moves straight up (pitch -90).
 bool MovesUp(edict_t* pEdict)
 {
     float fPitch = 0.0f;
-    return MoveDirPitch(pEdict, fPitch) && std::fabs(fPitch + 90.0f) < 0.5f;
+    return EntityMoveDirPitch(pEdict, fPitch) && std::fabs(fPitch + 90.0f) < 0.5f;
 }
 
 // A button that a player's touch presses and that moves straight up: it lifts whoever steps onto it, as a
@@ -355,7 +355,7 @@ void CMapVolumes::AddLift(edict_t* pEdict, int iEntity)
 bool CMapVolumes::SlidesSideways(edict_t* pEdict)
 {
     float fPitch = 0.0f;
-    return MoveDirPitch(pEdict, fPitch) && std::fabs(fPitch) < 0.5f;
+    return EntityMoveDirPitch(pEdict, fPitch) && std::fabs(fPitch) < 0.5f;
 }
 
 bool CMapVolumes::HasTriggerBeside(const char* szName, const Vector& vMins, const Vector& vMaxs)
@@ -797,4 +797,19 @@ bool CMapVolumes::IsLiftDown(int iVolume)
 bool CMapVolumes::IsOpenedByPlayers(int iEntity)
 {
     return iEntity >= 0 && iEntity < m_aOpenedByPlayers.size() && m_aOpenedByPlayers[iEntity];
+}
+
+bool CMapVolumes::MoveDirPitch(const char* szMoveDir, float& fPitch)
+{
+    float a[3] = {0.0f, 0.0f, 0.0f};
+    int iRead = std::sscanf(szMoveDir, "%f %f %f", &a[0], &a[1], &a[2]);
+    if (iRead < 1 || !std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(a[2]))
+        return false;
+    // Angles a map gives are whole degrees; a vector of length one is the converted direction.
+    float fLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    if (iRead == 3 && std::fabs(fLength - 1.0f) < 0.01f)
+        fPitch = -std::asin(a[2] < -1.0f ? -1.0f : a[2] > 1.0f ? 1.0f : a[2]) * 57.29577951f;
+    else
+        fPitch = a[0];
+    return true;
 }

@@ -130,6 +130,11 @@ public:
     // waypoint generator go through it.
     static bool IsOpenedByPlayers(int iEntity);
 
+    // The pitch of the way a door or button moves from its "movedir" key: the map's angles (pitch yaw roll),
+    // or the unit direction a game that converted them at spawn reports (0 0 1 is pitch -90, up). False when
+    // the text is neither.
+    static bool MoveDirPitch(const char* szMoveDir, float& fPitch);
+
 private:
     static void AddLift(edict_t* pEdict, int iEntity);
     // The door's "movedir" points along the floor (pitch 0).

@@ -344,3 +344,31 @@ TEST_F(MapVolumesTest, DoorLiftsAreReadWithTheTriggerOnTheirTop)
     EXPECT_EQ(iButton, CMapVolumes::Link(Eye(200, -448, 0), Eye(200, -352, 192)));
 }
 } // namespace
+
+// A door's way of moving reads the same whether the game reports the map's angles or the direction it
+// converted them to at spawn.
+TEST(MapVolumesMoveDir, AnglesAndConvertedDirectionsGiveTheSamePitch)
+{
+    struct CCase
+    {
+        const char* szMoveDir;
+        bool bRead;
+        float fPitch;
+    };
+    const CCase aCases[] = {
+        {"-90 0 0", true, -90.0f}, {"0 0 1", true, -90.0f},  {"90 0 0", true, 90.0f},
+        {"0 0 -1", true, 90.0f},   {"0 90 0", true, 0.0f},   {"0 1 0", true, 0.0f},
+        {"0.7071 0 0.7071", true, -45.0f}, {"-90", true, -90.0f}, {"", false, 0.0f},
+        {"up", false, 0.0f},       {"nan 0 0", false, 0.0f},
+    };
+    for (const CCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szMoveDir);
+        float fPitch = 123.0f;
+        EXPECT_EQ(c.bRead, CMapVolumes::MoveDirPitch(c.szMoveDir, fPitch));
+        if (c.bRead)
+        {
+            EXPECT_NEAR(c.fPitch, fPitch, 0.05f);
+        }
+    }
+}
