@@ -253,6 +253,21 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
     return true;
 }
 
+// A walk on a level or up over a gap that the hull bridges (a narrow crack, a gap between a floor's lip and a
+// walkway beside it): the hull stands all the way, in moves of a quarter of its width, along the straight
+// way and along both lines a walking bot strays to beside it.
+static bool WalkOverGap(const Vector& vFrom, const Vector& vTo, float fHeight)
+{
+    const float fMoveLength = fHalfWidth / 2.0f;
+    Vector vAside(vFrom.y - vTo.y, vTo.x - vFrom.x, 0.0f);
+    if (vAside.Length() < 1.0f)
+        return WalkStraight(vFrom, vTo, fHeight, fStep, false, fMoveLength);
+    vAside *= fWalkDrift / vAside.Length();
+    return WalkStraight(vFrom, vTo, fHeight, fStep, false, fMoveLength) &&
+           WalkStraight(vFrom + vAside, vTo + vAside, fHeight, fStep, false, fMoveLength) &&
+           WalkStraight(vFrom - vAside, vTo - vAside, fHeight, fStep, false, fMoveLength);
+}
+
 // The reachability test between the eyes of two samples, its traces and its two contents queries spent.
 static TReach Reach(int iFrom, int iTo, bool bCrouched)
 {
@@ -406,13 +421,16 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     TReach iReach = Reach(c.iFrom, c.iTo, bCrouch);
     if (iReach == EReachNotReachable)
     {
-        // Down over a gap narrower than a player: the test's line falls into it and finds the far side too
-        // high to climb, but the hull stands on both sides all the way, as a walk in moves of a quarter of its
-        // width shows (none falls below the end), and no obstacle higher than a step stands in its way.
+        // Over a gap narrower than a player: the test's line falls into it and finds the far side too high
+        // to climb, but the hull stands on both sides all the way, as a walk in moves of a quarter of its
+        // width shows (none falls below the end), and no obstacle higher than a step stands in its way. Down
+        // a drop any such walk will do; on a level or up, the way is walked over the gap, so it must
+        // hold wherever a walking bot strays.
         const char* szReach = szRefusal;
-        if (bJump || fDrop <= fStep || fDrop > fDeepestDrop || std::strcmp(szReach, "too high to jump") != 0 ||
-            !WalkStraight(a.vFeet, b.vFeet, bCrouch ? fCrouchedHeight : (float)CMod::iPlayerHeight, fStep, false,
-                          fHalfWidth / 2.0f))
+        const float fHeight = bCrouch ? fCrouchedHeight : (float)CMod::iPlayerHeight;
+        if (bJump || fDrop > fDeepestDrop || std::strcmp(szReach, "too high to jump") != 0 ||
+            !(fDrop > fStep ? WalkStraight(a.vFeet, b.vFeet, fHeight, fStep, false, fHalfWidth / 2.0f)
+                            : WalkOverGap(a.vFeet, b.vFeet, fHeight)))
         {
             szRefusal = szReach;
             return false;

@@ -40,7 +40,9 @@
 //   candidates, unless one of them is a trap. A candidate becomes a path when a hull walks the straight way
 //   and the reachability test lets it through (its answer gives the flags); a fall that takes the way
 //   farther than the test reaches is a path on the hull walk's word, as deep as a player at full health
-//   lands alive (any depth into water up to his waist). A failed candidate that no short detour of paths replaces keeps the samples
+//   lands alive (any depth into water up to his waist); a way over a gap narrower than the hull, into which the
+//   test's line falls, is a path where the hull stands all the way (on a level, along both lines a walking bot
+//   strays to as well). A failed candidate that no short detour of paths replaces keeps the samples
 //   of its move as waypoints of the next selection round.
 //   Finish: waypoints from which no path leads to a part where bots spawn are left out (bots would be
 //   trapped there). Areas: samples with walls on two opposite sides are passages; the rest

@@ -175,6 +175,19 @@ protected:
         ExpectCoveredAndConnected();
     }
 
+    // The path is a plain one, and a path-test bot walks it with its feet never below fLowest (never down in a
+    // pit beside or under the way).
+    void ExpectPlainPathWalkedAbove(int iFrom, int iTo, float fLowest)
+    {
+        const CWaypointPath* pPath = CWaypoints::GetPath(iFrom, iTo);
+        ASSERT_NE(nullptr, pPath);
+        EXPECT_EQ(FPathNone, pPath->iFlags) << PathName(iFrom, iTo);
+        std::vector<Vector> aTrail;
+        EXPECT_EQ("", WalkFault(iFrom, iTo, 2000, &aTrail)) << PathName(iFrom, iTo);
+        EXPECT_TRUE(std::none_of(aTrail.begin(), aTrail.end(), [=](const Vector& v) { return v.z < fLowest; }))
+            << PathName(iFrom, iTo) << " fell into the pit";
+    }
+
     // Paths whose two ends (eye positions) fnKeep takes, as (from, to) pairs.
     static std::vector<std::pair<int, int>> PathsWhere(const std::function<bool(const Vector&, const Vector&)>& fnKeep)
     {
@@ -1670,15 +1683,37 @@ TEST_F(WaypointGeneratorTest, AWalkDownOverAGapNarrowerThanAPlayerIsAPath)
     }
     EXPECT_GE(iEdge, 2);
     for (const auto& p : aDown)
+        ExpectPlainPathWalkedAbove(p.first, p.second, -1.0f);
+}
+
+// A floor with a lip 16 high along its edge, a gap 20 wide beyond the lip over a pit 400 deep, and beyond
+// the gap a walkway 8 units above the lip: a player's hull always stands on the lip or the walkway, so he
+// walks across, while the reachability test's line between the ground points meets the walkway's face and
+// looks down into the pit. The spawn point on the walkway and the health kit on the floor are joined both
+// ways by plain paths over the gap, straight and slanting, which a path-test bot walks without falling in.
+TEST_F(WaypointGeneratorTest, AWalkOverAGapThePlayersHullBridgesIsAPath)
+{
+    CTempFolder cFolder("bridged");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -256, -416), Vector(512, 256, -400));
+    w.Box(Vector(-512, -256, -400), Vector(-10, 256, 0));
+    w.Box(Vector(-10, -256, -400), Vector(4, 256, 16));
+    w.Box(Vector(24, -256, -400), Vector(512, 256, 24));
+    w.Entity("info_player_deathmatch", Vector(300, 0, 48));
+    w.Entity("item_health", Vector(-300, 0, 16));
+    GenerateWrittenWhole(w, cFolder, "bridged.bsp", 1, 1);
+    auto aAcross = PathsWhere([](const Vector& vFrom, const Vector& vTo) {
+        return (vFrom.x < 4.0f && vTo.x > 24.0f) || (vFrom.x > 24.0f && vTo.x < 4.0f);
+    });
+    EXPECT_GE(aAcross.size(), 2u);
+    bool bSlanting = false;
+    for (const auto& p : aAcross)
     {
-        const CWaypointPath* pPath = CWaypoints::GetPath(p.first, p.second);
-        ASSERT_NE(nullptr, pPath);
-        EXPECT_EQ(FPathNone, pPath->iFlags) << PathName(p.first, p.second);
-        std::vector<Vector> aTrail;
-        EXPECT_EQ("", WalkFault(p.first, p.second, 2000, &aTrail)) << PathName(p.first, p.second);
-        EXPECT_TRUE(std::none_of(aTrail.begin(), aTrail.end(), [](const Vector& v) { return v.z < -1.0f; }))
-            << PathName(p.first, p.second) << " fell into the pit";
+        const Vector &vFrom = CWaypoints::Get(p.first).vOrigin, &vTo = CWaypoints::Get(p.second).vOrigin;
+        bSlanting = bSlanting || std::fabs(vFrom.y - vTo.y) > 16.0f;
+        ExpectPlainPathWalkedAbove(p.first, p.second, -1.0f);
     }
+    EXPECT_TRUE(bSlanting);
 }
 
 // Up a 60-degree ramp as high as a crouch-jump, the straight line between the ground points is clear as
