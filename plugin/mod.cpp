@@ -155,10 +155,18 @@ const kest::string& CMod::GetRandomBotName(TBotIntelligence iIntelligence)
     return aBotNames[iStart];
 }
 
+bool CMod::IsFallDamageProgressive()
+{
+    ConVar* pFallDamage = pCvar ? pCvar->FindVar("mp_falldamage") : nullptr;
+    return pFallDamage && (int)pFallDamage->GetFloat() == 1;
+}
+
 float CMod::FallDamage(float fHeight)
 {
     float fSpeed = std::sqrt(2.0f * fGravity * (fHeight > 0.0f ? fHeight : 0.0f));
-    return fSpeed > fPlayerSafeFallSpeed
+    if (fSpeed <= fPlayerSafeFallSpeed)
+        return 0.0f;
+    return IsFallDamageProgressive()
                ? (fSpeed - fPlayerSafeFallSpeed) * 100.0f / (fPlayerFatalFallSpeed - fPlayerSafeFallSpeed)
-               : 0.0f;
+               : (float)iPlayerFixedFallDamage;
 }

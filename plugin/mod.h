@@ -67,13 +67,17 @@ public:
     static const int iPlayerMaxSafeFall = 185;
     static const int iPlayerMaxHealth = 100;
     static const int iPlayerMaxArmor = 100;
-    // Gravity (sv_gravity), and the game's fall damage: a landing faster than the safe speed hurts, in
-    // proportion up to 100 (all of a player's health; armour takes none of it) at the fatal speed.
+    // Gravity (sv_gravity), and the game's fall damage (armour takes none of it): a landing faster than the
+    // safe speed takes a fixed iPlayerFixedFallDamage (mp_falldamage 0, the game's default) or, with
+    // mp_falldamage 1, in proportion up to 100 (all of a player's health) at the fatal speed.
     static constexpr float fGravity = 600.0f;
     static constexpr float fPlayerSafeFallSpeed = 526.5f;
     static constexpr float fPlayerFatalFallSpeed = 922.5f;
-    // Damage of a fall from standstill from that height (units) onto dry ground: none up to 231, 58 from
-    // 480, 100 from 709.
+    static const int iPlayerFixedFallDamage = 10;
+    // The server hurts falls by the landing speed (mp_falldamage 1); false when it has no such variable.
+    static bool IsFallDamageProgressive();
+    // Damage of a fall from standstill from that height (units) onto dry ground: none up to 231; beyond, 10,
+    // or by the landing speed 58 from 480, 100 from 709.
     static float FallDamage(float fHeight);
     static constexpr float fPlayerSpeedRun = 190.0f;
     static constexpr float fPlayerSpeedSprint = 327.5f;

@@ -410,7 +410,7 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
     if (bFall && fDrop > fStep && (b.vFeet - a.vFeet).Length2D() <= fLongestPath &&
         Eye(c.iFrom, bCrouch).DistTo(Eye(c.iTo, bCrouch)) > fLongestPath)
     {
-        if (fDrop > fDeepestDrop && !LandsInDeepWater(b.vFeet))
+        if (fDrop > DeepestDrop() && !LandsInDeepWater(b.vFeet))
         {
             szRefusal = "fall kills";
             return false;
@@ -428,7 +428,7 @@ bool TestCandidate(const CCandidate& c, TPathFlags& iFlags)
         // hold wherever a walking bot strays.
         const char* szReach = szRefusal;
         const float fHeight = bCrouch ? fCrouchedHeight : (float)CMod::iPlayerHeight;
-        if (bJump || fDrop > fDeepestDrop || std::strcmp(szReach, "too high to jump") != 0 ||
+        if (bJump || fDrop > DeepestDrop() || std::strcmp(szReach, "too high to jump") != 0 ||
             !(fDrop > fStep ? WalkStraight(a.vFeet, b.vFeet, fHeight, fStep, false, fHalfWidth / 2.0f)
                             : WalkOverGap(a.vFeet, b.vFeet, fHeight)))
         {

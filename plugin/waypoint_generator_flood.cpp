@@ -1010,7 +1010,7 @@ static int Leap(int id, int iDir, bool& bHurts)
     const trace_t& tr = Hull(s.vFeet + vUp, vOver + vUp, (float)CMod::iPlayerHeight);
     if (tr.startsolid || tr.fraction < 1.0f)
         return -1;
-    const float fFastest = std::sqrt(2.0f * CMapVolumes::fGravity * fDeepestDrop);
+    const float fFastest = std::sqrt(2.0f * CMapVolumes::fGravity * DeepestDrop());
     int iTo = RunningFallLanding(vOver, dx, dy, fFastest, bHurts);
     if (iTo == -1 || s.vFeet.z - aSamples[iTo].vFeet.z <= fStep ||
         (aSamples[iTo].vFeet - s.vFeet).Length2D() <= 1.5f * fStepXY)

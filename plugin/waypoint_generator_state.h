@@ -89,14 +89,16 @@ const float fStep = (float)CMod::iPlayerStepHeight; // 18
 const float fCrouchJump = (float)CMod::iPlayerJumpHeight;
 const float fPlainJump = 21.0f; // jump speed 160 against gravity 600
 const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
-const float fLongestFall = 1024.0f; // deeper drops are left out
-// Deepest drop a path takes (also where the reachability test can't look, farther than its reach): a player
-// at full health lands from it with fFallHealthLeft to spare (the game's fall damage, CMod::FallDamage: a
-// fall of 679 takes 95, one of 709 kills).
+const float fLongestFall = 2048.0f; // deeper drops are left out
+// Deepest drop a path takes (also where the reachability test can't look, farther than its reach): with the
+// game's fixed fall damage (its default) as deep as the flood looks; with damage by the landing speed one a
+// player at full health lands from with fFallHealthLeft to spare (CMod::FallDamage: a fall of 679 takes 95,
+// one of 709 kills).
 constexpr float fFallHealthLeft = 5.0f;
 constexpr float fDeepestDropSpeed = CMod::fPlayerSafeFallSpeed + (CMod::fPlayerFatalFallSpeed - CMod::fPlayerSafeFallSpeed) *
                                                                      (100.0f - fFallHealthLeft) / 100.0f;
-constexpr float fDeepestDrop = fDeepestDropSpeed * fDeepestDropSpeed / (2.0f * CMod::fGravity);
+constexpr float fDeepestProgressiveDrop = fDeepestDropSpeed * fDeepestDropSpeed / (2.0f * CMod::fGravity);
+inline float DeepestDrop() { return CMod::IsFallDamageProgressive() ? fDeepestProgressiveDrop : fLongestFall; }
 const float fWalkDrift = 4.0f; // how far a walking bot strays from a path's line
 const float fJumpLead = 24.0f;  // how far before a ledge's face a bot's hull leaves the ground
 const float fTickMove = 3.0f;   // how far a running player moves in a tick (190 u/s at 66 ticks)

@@ -1,6 +1,7 @@
 // Console commands: the argument tokeniser, command objects and the console registry.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 
 #define COMMAND_COMPLETION_MAXITEMS 64
@@ -232,6 +233,46 @@ private:
 	FnCommandCompletionCallback m_fnCompletionCallback;
 };
 
+// A console variable: the value kept as text and as numbers, as the engine keeps it.
+class ConVar : public ConCommandBase
+{
+public:
+	// The name, default and help texts are not copied: they must outlive the variable.
+	ConVar(const char* pName, const char* pDefaultValue, int flags = 0, const char* pHelpString = nullptr)
+	    : ConCommandBase(pName, pHelpString, flags), m_pszDefaultValue(pDefaultValue ? pDefaultValue : "")
+	{
+		SetValue(m_pszDefaultValue);
+	}
+	~ConVar() override {}
+
+	bool IsCommand() const override { return false; }
+
+	float GetFloat() const { return m_fValue; }
+	int GetInt() const { return m_nValue; }
+	bool GetBool() const { return !!GetInt(); }
+	const char* GetString() const { return m_szString; }
+	const char* GetDefault() const { return m_pszDefaultValue; }
+
+	// Text that is no number reads as 0, huge numbers as 2e9; text longer than the buffer is cut.
+	virtual void SetValue(const char* value)
+	{
+		int i = 0;
+		for (; value && value[i] && i < (int)sizeof(m_szString) - 1; ++i)
+			m_szString[i] = value[i];
+		m_szString[i] = 0;
+		double d = std::strtod(m_szString, nullptr);
+		d = d != d ? 0.0 : d > 2e9 ? 2e9 : d < -2e9 ? -2e9 : d;
+		m_fValue = (float)d;
+		m_nValue = (int)d;
+	}
+
+private:
+	const char* m_pszDefaultValue;
+	char m_szString[256] = {0};
+	float m_fValue = 0.0f;
+	int m_nValue = 0;
+};
+
 // The engine's console registry ("VEngineCvar004").
 class ICvar
 {
@@ -242,6 +283,8 @@ public:
 	virtual void UnregisterConCommand(ConCommandBase* pCommandBase) = 0;
 	// The registered command or variable of that exact name, or null.
 	virtual ConCommandBase* FindCommandBase(const char* name) = 0;
+	// The registered variable of that exact name, or null (also null for a command of that name).
+	virtual ConVar* FindVar(const char* var_name) = 0;
 };
 
 #define CVAR_INTERFACE_VERSION "VEngineCvar004"

@@ -1795,8 +1795,9 @@ TEST_F(WaypointGeneratorTest, ASpawnPointRingedBySteepGroundSlidesDownToTheFloor
 // A spawn point on a block with no way up, and one on the floor beside it. Off the block a player drops
 // as deep as he lands alive from at full health: the graph has damage paths down (farther than the
 // reachability test reaches off the higher blocks), and a path-test bot sent from the top to the other spawn
-// point walks off the edge and lands with the health the game's fall damage leaves him (a fall of 320 takes
-// 23, of 464 takes 55, of 640 takes 88). Off a block 720 high the fall kills him, and there is no path down.
+// point walks off the edge and lands with the health the game's fall damage leaves him: with mp_falldamage 1
+// a fall of 320 takes 23, of 464 takes 55, of 640 takes 88, and off a block 720 high the fall kills him, so
+// there is no path down; with the game's default every landing that hurts takes 10, from 720 or 960 too.
 // Into deep water it takes nothing: off a block 400 above a pool 400 deep round it he falls in and dives to
 // its floor, where the path ends (no waypoint lies within 256 units of him on the way).
 TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
@@ -1805,20 +1806,24 @@ TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
     {
         float fHeight;
         bool bPool;
+        bool bProgressive; // mp_falldamage 1
         bool bPath;
         int iHealthAtMost; // after the landing
         int iHealthAtLeast;
     };
     const CCase aCases[] = {
-        {320.0f, false, true, 100 - 22, 100 - 26},
-        {464.0f, false, true, 100 - 53, 100 - 60},
-        {640.0f, false, true, 100 - 85, 1},
-        {720.0f, false, false, 0, 0},
-        {400.0f, true, true, 100, 100},
+        {320.0f, false, true, true, 100 - 22, 100 - 26},
+        {464.0f, false, true, true, 100 - 53, 100 - 60},
+        {640.0f, false, true, true, 100 - 85, 1},
+        {720.0f, false, true, false, 0, 0},
+        {400.0f, true, true, true, 100, 100},
+        {720.0f, false, false, true, 90, 90},
+        {960.0f, false, false, true, 90, 90},
     };
     for (const CCase& c : aCases)
     {
-        SCOPED_TRACE(testing::Message() << c.fHeight << (c.bPool ? " into the pool" : ""));
+        SCOPED_TRACE(testing::Message() << c.fHeight << (c.bPool ? " into the pool" : "")
+                                        << (c.bProgressive ? "" : ", fixed fall damage"));
         CTempFolder cFolder("block");
         CQuakeMapWriter w;
         if (c.bPool)
@@ -1838,6 +1843,7 @@ TEST_F(WaypointGeneratorTest, DeepDropsArePathsWhileAHealthyPlayerLandsAlive)
         w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
         w.Entity("info_player_deathmatch", Vector(256, 0, c.fHeight + 24));
         StartWritten(w, cFolder, "block.bsp");
+        Server().Console().Execute(c.bProgressive ? "mp_falldamage 1" : "mp_falldamage 0");
         Generate();
         auto aDown = PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
             return vFrom.z > c.fHeight && vTo.z < 100.0f;
@@ -1895,10 +1901,11 @@ TEST_F(WaypointGeneratorTest, StairsOpenToTheFloorLeadUpToTheGallery)
     ExpectWalkedBothWays(Vector(-300, -300, 0), Vector(448, 448, 160));
 }
 
-// A block 320 high and 512 long whose east edge a player drops off (the fall takes 23) onto the floor, and a
-// ramp up its west end. A bot sent from the block's west end to the floor east of it drops off at full
-// health; with 20 health it goes down the ramp and round; and hurt down to 20 after it set out for the drop,
-// it turns round at its top.
+// A block 320 high and 512 long whose east edge a player drops off (with mp_falldamage 1 the fall takes 23,
+// with the game's default 10) onto the floor, and a ramp up its west end. A bot sent from the block's west
+// end to the floor east of it drops off at full health; with 20 health it goes down the ramp and round; and
+// hurt down to 20 after it set out for the drop, it turns round at its top. With the fixed damage 20 health
+// is enough for the drop.
 TEST_F(WaypointGeneratorTest, ABotTakesNoFallThatWouldKillItWhereAWayRoundIs)
 {
     struct CCase
@@ -1906,12 +1913,14 @@ TEST_F(WaypointGeneratorTest, ABotTakesNoFallThatWouldKillItWhereAWayRoundIs)
         const char* szWhat;
         int iHealthAtStart;
         int iHealthOnTheWay; // set once the bot is on its way, 0 not
+        bool bProgressive;   // mp_falldamage 1
         bool bRamp;
     };
     const CCase aCases[] = {
-        {"at full health", 100, 0, false},
-        {"with 20 health", 20, 0, true},
-        {"hurt on its way", 100, 20, true},
+        {"at full health", 100, 0, true, false},
+        {"with 20 health", 20, 0, true, true},
+        {"hurt on its way", 100, 20, true, true},
+        {"with 20 health, fixed fall damage", 20, 0, false, false},
     };
     for (const CCase& c : aCases)
     {
@@ -1925,6 +1934,7 @@ TEST_F(WaypointGeneratorTest, ABotTakesNoFallThatWouldKillItWhereAWayRoundIs)
         w.Entity("info_player_deathmatch", Vector(48, 0, 344));
         w.Entity("info_player_deathmatch", Vector(900, 0, 24));
         StartWritten(w, cFolder, "fall.bsp");
+        Server().Console().Execute(c.bProgressive ? "mp_falldamage 1" : "mp_falldamage 0");
         Generate();
         int iFrom = WaypointAt(48, 0, 320), iTo = WaypointAt(900, 0, 0);
         ASSERT_NE(-1, iFrom);

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "host/server.h"
 #include "server_plugin.h"
+#include "source_engine.h"
 #include "test_support.h"
 #include "waypoint.h"
 #include "waypoint_navigator.h"
@@ -170,13 +172,21 @@ TEST_F(WaypointNavigatorTest, PrefersShorterDetourOverFewerWaypoints)
     EXPECT_EQ("0 1 2 3", Route(n.GetPath()));
 }
 
-// A ledge 640 above the floor (the fall takes 88 of 100) with a damage path straight down, a long way round
-// by a ramp, a line of floor waypoints, and a pit 640 below the floor's end. A bot with more health than the
-// fall takes drops off the ledge; one with no more takes the way round; once the way round is gone, cornered
-// on the ledge, it drops after all; from the floor, where most of the graph is, the pit is out of its reach
-// then. A fall from where it takes nothing stays a plain choice.
+// A ledge 640 above the floor (with mp_falldamage 1 the fall takes 88 of 100) with a damage path straight
+// down, a long way round by a ramp, a line of floor waypoints, and a pit 640 below the floor's end. A bot with
+// more health than the fall takes drops off the ledge; one with no more takes the way round; once the way
+// round is gone, cornered on the ledge, it drops after all; from the floor, where most of the graph is, the
+// pit is out of its reach then. A fall from where it takes nothing stays a plain choice. With the game's
+// default fixed fall damage (10) only a bot with 10 health or less goes round.
 TEST_F(WaypointNavigatorTest, FallsThatWouldKillAreTakenOnlyByABotCorneredAboveThem)
 {
+    sim::CConsole cConsole;
+    ConVar cFallDamage("mp_falldamage", "1");
+    cConsole.RegisterConCommand(&cFallDamage);
+    ICvar* pSaved = pCvar;
+    pCvar = &cConsole;
+    std::unique_ptr<ICvar*, void (*)(ICvar**)> cRestore(&pSaved, [](ICvar** pp) { pCvar = *pp; });
+
     CWaypoints::Add(Vector(0, 0, 704));     // 0: ledge
     CWaypoints::Add(Vector(100, 0, 64));    // 1: the floor below it
     CWaypoints::Add(Vector(0, 1000, 704));  // 2: the ramp's top
@@ -199,16 +209,20 @@ TEST_F(WaypointNavigatorTest, FallsThatWouldKillAreTakenOnlyByABotCorneredAboveT
         int iHealth;
         const char* szRoute;
     };
+    auto route = [](int iHealth) {
+        CWaypointNavigator n;
+        EXPECT_TRUE(n.SearchSetup(0, 1, nullptr, 0, iHealth));
+        StepsToEnd(n);
+        EXPECT_TRUE(n.PathFound());
+        return Route(n.GetPath());
+    };
     for (const CCase& c : {CCase{100, "0 1"}, CCase{89, "0 1"}, CCase{88, "0 2 3 1"}, CCase{30, "0 2 3 1"},
                            CCase{0, "0 1"}})
-    {
-        SCOPED_TRACE(c.iHealth);
-        CWaypointNavigator n;
-        ASSERT_TRUE(n.SearchSetup(0, 1, nullptr, 0, c.iHealth));
-        StepsToEnd(n);
-        ASSERT_TRUE(n.PathFound());
-        EXPECT_EQ(c.szRoute, Route(n.GetPath()));
-    }
+        EXPECT_EQ(c.szRoute, route(c.iHealth)) << c.iHealth;
+    cFallDamage.SetValue("0");
+    for (const CCase& c : {CCase{30, "0 1"}, CCase{11, "0 1"}, CCase{10, "0 2 3 1"}})
+        EXPECT_EQ(c.szRoute, route(c.iHealth)) << c.iHealth << ", fixed fall damage";
+    cFallDamage.SetValue("1");
     CWaypoints::RemovePath(2, 3);
     CWaypointNavigator n;
     // One expansion a step: the search without the fall ends, and the one taking it goes on in later steps.

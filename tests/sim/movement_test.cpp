@@ -397,13 +397,23 @@ TEST_F(CMoveFixture, FiguresMatchTheGame)
 	server->Teleport(*p, Vector(0, 0, 0));
 	server->RunTicks(2);
 	Measure({"jump height", 21.3f, 0}, JumpPeak());
-	// Landing from 400 units: (speed - 526.5) * 100 / (922.5 - 526.5) damage, speed = sqrt(2 * 600 * 400).
-	server->Teleport(*p, Vector(0, 0, 400));
-	Command(0);
-	int iHealth = p->m_iHealth;
-	server->RunSeconds(2.0f);
-	Measure({"damage of a 400 unit fall", (std::sqrt(2.0f * 600 * 400) - 526.5f) * 100 / (922.5f - 526.5f), 0},
-	        (float)(iHealth - p->m_iHealth));
+	// Landing from 400 units takes the fixed 10 of the game's default mp_falldamage 0, armour or not; with
+	// mp_falldamage 1 (speed - 526.5) * 100 / (922.5 - 526.5), speed = sqrt(2 * 600 * 400).
+	auto fall = [&](float fHeight) {
+		p->m_iHealth = 100;
+		p->m_iArmor = 50;
+		server->Teleport(*p, Vector(0, 0, fHeight));
+		Command(0);
+		server->RunSeconds(2.0f);
+		EXPECT_EQ(50, p->m_iArmor) << "a fall of " << fHeight;
+		return (float)(100 - p->m_iHealth);
+	};
+	Measure({"damage of a 400 unit fall", 10.0f, 0}, fall(400));
+	Measure({"damage of a 200 unit fall", 0.0f, 0.01f}, fall(200));
+	server->Console().Execute("mp_falldamage 1");
+	Measure({"damage of a 400 unit fall, mp_falldamage 1", (std::sqrt(2.0f * 600 * 400) - 526.5f) * 100 / (922.5f - 526.5f), 0},
+	        fall(400));
+	server->Console().Execute("mp_falldamage 0");
 
 	for (const auto& m : aMeasured)
 	{

@@ -239,6 +239,28 @@ TEST_F(CServerFixture, ConsoleRunsRegisteredCommandsAndReportsUnknown)
 	EXPECT_EQ(plugin.m_pCvar->FindCommandBase("tarvex_test"), nullptr);
 }
 
+// The game's variables a plugin reads: found by name (a command is no variable), shown by their name alone,
+// set with a value.
+TEST_F(CServerFixture, ConsoleVariablesAreFoundShownAndSet)
+{
+	auto s = Make();
+	ConVar* pFall = plugin.m_pCvar->FindVar("mp_falldamage");
+	ASSERT_NE(pFall, nullptr);
+	EXPECT_EQ(0, pFall->GetInt());
+	s->ServerCommand("mp_falldamage");
+	EXPECT_NE(s->ConsoleText().find("\"mp_falldamage\" = \"0\""), std::string::npos);
+	s->ServerCommand("mp_falldamage 1");
+	EXPECT_EQ(1, pFall->GetInt());
+	EXPECT_STREQ("1", pFall->GetString());
+	s->ServerCommand("mp_falldamage banana");
+	EXPECT_EQ(0, pFall->GetInt());
+	ConCommand cmd("tarvex_test", TestCommand, "test");
+	plugin.m_pCvar->RegisterConCommand(&cmd);
+	EXPECT_EQ(plugin.m_pCvar->FindVar("tarvex_test"), nullptr);
+	EXPECT_EQ(plugin.m_pCvar->FindVar("no_such_variable"), nullptr);
+	plugin.m_pCvar->UnregisterConCommand(&cmd);
+}
+
 TEST_F(CServerFixture, ClientCommandGoesToPluginThenGame)
 {
 	auto s = Make();

@@ -41,6 +41,12 @@ ConCommandBase* CConsole::FindCommandBase(const char* name)
 	return it == m_aCommands.end() ? nullptr : it->second;
 }
 
+ConVar* CConsole::FindVar(const char* name)
+{
+	ConCommandBase* p = FindCommandBase(name);
+	return p && !p->IsCommand() ? static_cast<ConVar*>(p) : nullptr;
+}
+
 void CConsole::AddBuiltin(const std::string& sName, TBuiltin fn) { m_aBuiltins[sName] = std::move(fn); }
 
 std::vector<std::string> CConsole::SplitStatements(const std::string& sText)
@@ -85,6 +91,17 @@ void CConsole::ExecuteOne(const std::string& sLine)
 	if (it != m_aCommands.end() && it->second->IsCommand())
 	{
 		static_cast<ConCommand*>(it->second)->Dispatch(args);
+		return;
+	}
+	if (it != m_aCommands.end())
+	{
+		// A variable: its name alone shows it, with a value sets it.
+		ConVar* pVar = static_cast<ConVar*>(it->second);
+		if (args.ArgC() < 2)
+			CConsoleOutput::Write(std::string("\"") + pVar->GetName() + "\" = \"" + pVar->GetString() + "\" ( def. \"" +
+			                      pVar->GetDefault() + "\" )\n");
+		else
+			pVar->SetValue(args.Arg(1));
 		return;
 	}
 	auto b = m_aBuiltins.find(args.Arg(0));

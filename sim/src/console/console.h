@@ -19,6 +19,7 @@ public:
 	void RegisterConCommand(ConCommandBase* pCommandBase) override;
 	void UnregisterConCommand(ConCommandBase* pCommandBase) override;
 	ConCommandBase* FindCommandBase(const char* name) override;
+	ConVar* FindVar(const char* name) override;
 
 	// A command of the server itself (kickid, status, sim_* ...); registered commands of the same name win.
 	void AddBuiltin(const std::string& sName, TBuiltin fn);

@@ -55,7 +55,8 @@ struct CRulesFigures
 	static constexpr float fRespawnDelay = 1.0f;     // a dead player may respawn by pressing a button after this
 	static constexpr float fForceRespawn = 5.0f;     // and is respawned anyway after this
 	static constexpr float fSafeFallSpeed = 526.5f;  // landing faster hurts
-	static constexpr float fFatalFallSpeed = 922.5f; // landing this fast takes 100
+	static constexpr float fFatalFallSpeed = 922.5f; // landing this fast takes 100 (mp_falldamage 1)
+	static constexpr int iFixedFallDamage = 10;      // every landing that hurts, mp_falldamage 0
 };
 
 // Suit power, spent by sprinting.

@@ -39,10 +39,20 @@ public:
 } // namespace
 
 CGameRules::CGameRules(CMap& map, CEdicts& edicts, CEngineTrace& trace, CGameEventManager& events,
-                       std::function<float()> fnTime, unsigned iSeed)
+                       std::function<float()> fnTime, unsigned iSeed, const ConVar* pFallDamage)
     : m_cMovement(trace), m_cMap(map), m_cEdicts(edicts), m_cTrace(trace), m_cEvents(events),
-      m_fnTime(std::move(fnTime)), m_cRandom(iSeed)
+      m_fnTime(std::move(fnTime)), m_cRandom(iSeed), m_pFallDamage(pFallDamage)
 {
+}
+
+int CGameRules::FallDamage(float fLanding) const
+{
+	if (fLanding <= CRulesFigures::fSafeFallSpeed)
+		return 0;
+	if (m_pFallDamage && (int)m_pFallDamage->GetFloat() == 1)
+		return (int)((fLanding - CRulesFigures::fSafeFallSpeed) * 100.0f /
+		             (CRulesFigures::fFatalFallSpeed - CRulesFigures::fSafeFallSpeed));
+	return CRulesFigures::iFixedFallDamage;
 }
 
 const CWeaponFigures* CGameRules::Weapon(const std::string& sClass)
@@ -201,12 +211,12 @@ void CGameRules::Spawn(CPlayer& p)
 	p.m_fNextAttack = m_fnTime();
 }
 
-void CGameRules::Damage(CPlayer& victim, int iAmount, CPlayer* pAttacker, const std::string& sWeapon)
+void CGameRules::Damage(CPlayer& victim, int iAmount, CPlayer* pAttacker, const std::string& sWeapon, bool bArmour)
 {
 	if (victim.m_bDead || iAmount <= 0)
 		return;
 	// Armour takes 80% of the damage, one point of armour per point absorbed.
-	int iToArmor = std::min(victim.m_iArmor, iAmount - (int)std::floor(iAmount * 0.2f));
+	int iToArmor = bArmour ? std::min(victim.m_iArmor, iAmount - (int)std::floor(iAmount * 0.2f)) : 0;
 	int iToHealth = iAmount - iToArmor;
 	victim.m_iArmor -= iToArmor;
 	victim.m_iHealth = std::max(0, victim.m_iHealth - iToHealth);
@@ -495,11 +505,9 @@ void CGameRules::TickPlayer(CPlayer& p, float dt)
 		}
 	}
 	float fLanding = m_cMovement.Run(p, dt);
-	if (fLanding > CRulesFigures::fSafeFallSpeed)
-		Damage(p,
-		       (int)((fLanding - CRulesFigures::fSafeFallSpeed) * 100.0f /
-		             (CRulesFigures::fFatalFallSpeed - CRulesFigures::fSafeFallSpeed)),
-		       nullptr, "world");
+	// Armour does not soften a landing.
+	if (int iFall = FallDamage(fLanding))
+		Damage(p, iFall, nullptr, "world", false);
 	if (p.m_bDead)
 		return;
 	if (p.m_cCmd.buttons & IN_ATTACK)

@@ -76,7 +76,7 @@ class CGameRules
 {
 public:
 	CGameRules(CMap& map, CEdicts& edicts, CEngineTrace& trace, CGameEventManager& events,
-	           std::function<float()> fnTime, unsigned iSeed);
+	           std::function<float()> fnTime, unsigned iSeed, const ConVar* pFallDamage = nullptr);
 
 	static const CWeaponFigures* Weapon(const std::string& sClass);
 	// Default respawn delay of a map entity class: 20 s weapons, 30 s items, -1 others.
@@ -87,8 +87,9 @@ public:
 	// Spawns (or respawns) the player at the spawn point the game would choose, with full health; raises
 	// player_spawn and delivers it before the start weapons are given.
 	void Spawn(CPlayer& player);
-	// Damage from an attacker (0 or null: the world). Armour absorbs as in HL2. Raises player_hurt / player_death.
-	void Damage(CPlayer& victim, int iAmount, CPlayer* pAttacker, const std::string& sWeapon);
+	// Damage from an attacker (0 or null: the world). Armour absorbs as in HL2 (unless bArmour is false, as
+	// for falls). Raises player_hurt / player_death.
+	void Damage(CPlayer& victim, int iAmount, CPlayer* pAttacker, const std::string& sWeapon, bool bArmour = true);
 	void Kill(CPlayer& victim, CPlayer* pAttacker, const std::string& sWeapon);
 	void ChangeTeam(CPlayer& player, int iTeam, bool bDisconnect = false);
 	void Say(CPlayer& player, const std::string& sText, bool bTeamOnly);
@@ -122,6 +123,9 @@ private:
 	// The game's spawn choice; kills whoever stands on the spot when every spot is taken.
 	const CSpawnPoint* ChooseSpawnPoint(CPlayer& p);
 	void TickPlayer(CPlayer& p, float dt);
+	// Damage of a landing at that speed (0 up to the safe speed): mp_falldamage 1 in proportion to the speed
+	// past the safe one, 100 at the fatal speed; otherwise (the game's default 0) a fixed 10.
+	int FallDamage(float fLanding) const;
 	void Pickups(CPlayer& p);
 	bool TryPickup(CPlayer& p, CBaseEntity& e);
 	// A picked-up map weapon: a new one, hidden for fDelay seconds, takes its place.
@@ -157,6 +161,7 @@ private:
 	CGameEventManager& m_cEvents;
 	std::function<float()> m_fnTime;
 	std::mt19937 m_cRandom;
+	const ConVar* m_pFallDamage; // mp_falldamage; null reads as its default 0
 	std::map<std::pair<int, int>, float> m_aNextHurt; // (hurt volume, player) -> when it may hurt again
 	std::map<int, float> m_aNextFiring;               // trigger -> when it may fire again
 	int m_iLastSpawn = -1; // spawn point used last, -1 none

@@ -259,7 +259,7 @@ CServer::CServer(const CServerOptions& options)
 	m_pBotManager.reset(new CBotManager(*this));
 	m_cEdicts.Reset(m_cOptions.iMaxPlayers);
 	m_pRules.reset(new CGameRules(m_cMap, m_cEdicts, m_cTrace, m_cEvents, [this]() { return Time(); },
-	                              m_cOptions.iSeed));
+	                              m_cOptions.iSeed, &m_cFallDamage));
 	m_cEdicts.m_fnAllocated = [this](edict_t* e) {
 		if (m_pPlugin && m_bPluginLoaded && m_cEdicts.IndexOf(e) > m_cEdicts.MaxClients())
 			m_pPlugin->OnEdictAllocated(e);
@@ -469,7 +469,7 @@ bool CServer::Start()
 	g_pCurrent = this;
 	m_cEdicts.Reset(m_cOptions.iMaxPlayers);
 	m_pRules.reset(new CGameRules(m_cMap, m_cEdicts, m_cTrace, m_cEvents, [this]() { return Time(); },
-	                              m_cOptions.iSeed));
+	                              m_cOptions.iSeed, &m_cFallDamage));
 	if (m_pPlugin)
 		m_pPlugin->LevelInit(m_cMap.m_sName.c_str());
 	SpawnMapEntities();
@@ -937,6 +937,7 @@ bool CServer::HideEntity(int iIndex, bool bHide)
 void CServer::RegisterBuiltins()
 {
 	CConsole& c = m_cConsole;
+	c.RegisterConCommand(&m_cFallDamage);
 	auto need = [](const CCommand& a, int n, const char* usage) {
 		if (a.ArgC() < n)
 		{

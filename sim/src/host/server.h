@@ -161,6 +161,9 @@ private:
 	CGameEventManager m_cEvents;
 	CDrawingRecorder m_cDrawing;
 	CConsole m_cConsole;
+	// The game's fall damage: 0 (its default) a fixed 10 for every landing that hurts, 1 in proportion to the
+	// speed, all of a player's health at the fatal speed.
+	ConVar m_cFallDamage{"mp_falldamage", "0", FCVAR_NOTIFY, "Fall damage: 0 fixed 10, 1 by the landing speed"};
 	std::unique_ptr<CGameRules> m_pRules;
 	std::unique_ptr<CEngineServer> m_pEngine;
 	std::unique_ptr<CPluginHelpers> m_pHelpers;
