@@ -149,6 +149,40 @@ private:
         Say("; on its way %s no path was refused", bForwards ? "out" : "in");
     }
 
+    // How deep the ground lies past the set's holes (edges with no ground within the longest fall), at the
+    // shallowest of them: the fall a player walking off takes, and its damage.
+    void SayBelowHoles(const kest::vector<int>& aSet)
+    {
+        const float fDeepest = 8192.0f, fStepXY = (float)CWaypointGenerator::iSampleStep;
+        bool bHole = false;
+        float fShallowest = -1.0f;
+        for (int i = 0; i < aSet.size(); ++i)
+        {
+            const CSample& s = aSamples[aSet[i]];
+            for (int d = 0; d < 4; ++d)
+            {
+                if (s.aMoveFail[d] != EMoveFailHole)
+                    continue;
+                bHole = true;
+                Vector vOver((s.iColumnX + aDirections[d][0]) * fStepXY, (s.iColumnY + aDirections[d][1]) * fStepXY,
+                             s.vFeet.z + fStep);
+                const trace_t& tr = Hull(vOver, vOver - Vector(0.0f, 0.0f, fDeepest), fCrouchedHeight);
+                if (tr.startsolid || tr.fraction >= 1.0f)
+                    continue;
+                float fDepth = s.vFeet.z - tr.endpos.z;
+                if (fShallowest < 0.0f || fDepth < fShallowest)
+                    fShallowest = fDepth;
+            }
+        }
+        if (!bHole)
+            return;
+        if (fShallowest < 0.0f)
+            Say("; ground past its holes: none within %.0f", fDeepest);
+        else
+            Say("; ground past its holes: %.0f below at the shallowest (fall damage %.0f)", fShallowest,
+                CMod::FallDamage(fShallowest));
+    }
+
     // The flood moves refused at the border of a set of samples, and the map's triggers and doors it meets.
     void SayBorder(const kest::vector<int>& aSet)
     {
@@ -163,6 +197,7 @@ private:
             Say("; moves refused: ");
             m_iLength = cFails.Print(m_szText, iTextSize, m_iLength);
         }
+        SayBelowHoles(aSet);
         CTally cEntities;
         int iCount = pEngineServer->GetEntityCount();
         for (int e = CUtil::iPlayerSlots + 1; e < iCount; ++e)

@@ -475,6 +475,32 @@ TEST_F(WaypointGeneratorTest, DebugLinesSayWhyPointsAreNotCovered)
     }
 }
 
+// The line on a point whose part ends in holes says how deep the ground lies past them at the shallowest,
+// and what the fall takes: a slab hung 1152 over the floor, and one outside the room over nothing.
+TEST_F(WaypointGeneratorTest, DebugLinesSayHowDeepTheGroundPastHolesLies)
+{
+    StartTestMap("generator_high_slabs");
+    CLogCapture cLog;
+    CLogger::iConsoleLevel = ELogLevelDebug;
+    Generate();
+    const std::pair<const char*, const char*> aCases[] = {
+        {"Uncovered item item_battery at (0 0 1152): not reached",
+         "hole; ground past its holes: 1152 below at the shallowest (fall damage 164))"},
+        {"Uncovered item item_healthvial at (764 0 1152): not reached", "hole; ground past its holes: none within 8192)"},
+    };
+    for (const auto& c : aCases)
+    {
+        bool bFound = false;
+        for (const CLoggedLine& l : cLog.Lines())
+            if (l.sText.rfind(c.first, 0) == 0)
+            {
+                bFound = true;
+                EXPECT_NE(std::string::npos, l.sText.find(c.second)) << l.sText;
+            }
+        EXPECT_TRUE(bFound) << c.first << "\n" << cLog.Dump();
+    }
+}
+
 // An item against a wall, where a player's hull does not fit over it, gets its waypoint beside it, near
 // enough that a player there touches it.
 TEST_F(WaypointGeneratorTest, AnItemAgainstAWallGetsAWaypointBesideIt)
