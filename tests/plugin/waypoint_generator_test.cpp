@@ -476,16 +476,18 @@ TEST_F(WaypointGeneratorTest, DebugLinesSayWhyPointsAreNotCovered)
 }
 
 // The line on a point whose part ends in holes says how deep the ground lies past them at the shallowest,
-// and what the fall takes: a slab hung 1152 over the floor, and one outside the room over nothing.
+// and what the fall takes (by the landing speed, mp_falldamage 1): a slab hung 2200 over the floor (deeper
+// than the flood follows falls), and one outside the room over nothing.
 TEST_F(WaypointGeneratorTest, DebugLinesSayHowDeepTheGroundPastHolesLies)
 {
     StartTestMap("generator_high_slabs");
+    Server().Console().Execute("mp_falldamage 1");
     CLogCapture cLog;
     CLogger::iConsoleLevel = ELogLevelDebug;
     Generate();
     const std::pair<const char*, const char*> aCases[] = {
-        {"Uncovered item item_battery at (0 0 1152): not reached",
-         "hole; ground past its holes: 1152 below at the shallowest (fall damage 164))"},
+        {"Uncovered item item_battery at (0 0 2200): not reached",
+         "hole; ground past its holes: 2200 below at the shallowest (fall damage 277))"},
         {"Uncovered item item_healthvial at (764 0 1152): not reached", "hole; ground past its holes: none within 8192)"},
     };
     for (const auto& c : aCases)
