@@ -241,6 +241,17 @@ bool CBot::TestWaypoints(int iFrom, int iTo)
     // The route search needs two different waypoints.
     TVX_ASSERT_EXIT(iFrom != iTo, return false);
     TVX_ASSERT_EXIT(m_pController, return false);
+    // A path from a waypoint in the air is flown on from the throw past it: the bot starts where that throw
+    // starts and is thrown past the waypoint first.
+    m_iTestThen = -1;
+    int iThrowStart = InTheAir(iFrom) ? ThrowStartOf(iFrom) : -1;
+    if (iThrowStart != -1)
+    {
+        TVX_BOT_DEBUG("waypoint %d lies in the air: thrown past it from waypoint %d first.", iFrom, iThrowStart);
+        m_iTestThen = iTo;
+        iTo = iFrom;
+        iFrom = iThrowStart;
+    }
     Vector vFeet = CWaypoints::Get(iFrom).vOrigin;
     vFeet.z -= CMod::iPlayerEye;
     m_pController->SetAbsOrigin(vFeet);

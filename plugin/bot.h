@@ -161,9 +161,22 @@ public:
     void KeepPathStart(int iPrevCurrentWaypoint, const Vector& vPrevHead);
     void EndLink()
     {
-        m_iLinkVolume = m_iLinkFrom = m_iChainPad = -1;
+        m_iLinkVolume = m_iLinkFrom = m_iChainPad = m_iFlightWatch = -1;
         m_bCarried = m_bCrouchCarried = false;
     }
+    // Thrown by a jump pad towards waypoint id in the air (InTheAir): true once the bot flew by it, within
+    // CMapVolumes::fFlightPassDistance, and is moving away again; it counts as reached (as the items hung
+    // there are picked up in flight). Called every frame of the throw.
+    bool FlewPast(int id);
+    // Nothing under the feet of a player standing at waypoint id, within a step: a waypoint only a flight
+    // passes.
+    static bool InTheAir(int id);
+    // The start of the throw that passes waypoint id in the air: the waypoint on the ground from which a
+    // path through a jump pad leads to it, or to the waypoints in the air before it; -1 none.
+    static int ThrowStartOf(int id);
+    // A path test from a waypoint in the air, once the throw took the bot past it: the route on from there
+    // to m_iTestThen, searched at once (the bot is in flight). False when there is no second part.
+    bool TestOnFromHere();
     // On a path that rides a lift (bot_lift.cpp): on it, the bot stands still while it rises and walks off
     // once its top comes within a step of the path's end; off it while it is away, the bot keeps out from
     // under it. Sets m_bLiftHold.
@@ -321,6 +334,16 @@ public:
     // The next jump pad of the chain the bot's throw flies onto, -1 none (or already met).
     int m_iChainPad = -1;
     float m_fCarriedUntil = 0.0f;
+    // The waypoint in the air the thrown bot watches flying by (-1 none), whether it lies in the air, and the
+    // nearest the bot came to it (squared); the waypoint reached last by flying past it, -1 none: the path
+    // on from there is flown on in the same throw.
+    int m_iFlightWatch = -1;
+    bool m_bFlightWatchAir = false;
+    float m_fFlightNearestSqr = 0.0f;
+    int m_iFlownPast = -1;
+    // A path test that starts at a waypoint in the air begins where the throw past it starts: first the
+    // route there, then on to this waypoint (-1 none).
+    int m_iTestThen = -1;
     // This frame the bot holds at m_vLiftHold (an eye position) for a lift: riding it, or waiting for it
     // (m_bLiftWaiting) at m_vLiftWait, chosen when the wait for lift m_iWaitLift (-1 none) began.
     bool m_bLiftHold = false;

@@ -280,9 +280,14 @@ void CBot::NavigatorMove()
     }
     else if (m_pNavigator.PathFound())
     {
-        if (!CWaypoints::IsValid(m_iNextWaypoint) ||
-            !(IsTouching(m_vHead, WaypointPosition(m_iNextWaypoint), m_bLadder) || BoardedLift(m_iNextWaypoint)))
+        if (!CWaypoints::IsValid(m_iNextWaypoint))
             return;
+        bool bFlownPast = FlewPast(m_iNextWaypoint);
+        if (!(bFlownPast || IsTouching(m_vHead, WaypointPosition(m_iNextWaypoint), m_bLadder) ||
+              BoardedLift(m_iNextWaypoint)))
+            return;
+        // Reached in flight: the path on from it is flown on.
+        m_iFlownPast = m_bCarried && m_bFlightWatchAir && m_iFlightWatch == m_iNextWaypoint ? m_iNextWaypoint : -1;
         m_iCurrentWaypoint = m_iNextWaypoint;
         if (m_iCurrentWaypoint != m_iStuckFromWaypoint)
         {
@@ -301,7 +306,7 @@ void CBot::NavigatorMove()
                 DoPathAction();
             }
         }
-        else
+        else if (!TestOnFromHere())
         {
             TVX_BOT_DEBUG("reached destination waypoint %d.", m_iCurrentWaypoint);
             m_iNextWaypoint = m_iAfterNextWaypoint = -1;
@@ -389,13 +394,21 @@ void CBot::ApplyPathFlags()
     m_vLookAhead = WaypointPosition(m_iNextWaypoint);
     const CWaypointPath* pCurrentPath =
         CWaypoints::IsValid(m_iCurrentWaypoint) ? CWaypoints::GetPath(m_iCurrentWaypoint, m_iNextWaypoint) : nullptr;
-    EndLink();
+    // Flown past a waypoint in the air: the same throw carries the bot on along the next path.
+    bool bFlyOn = m_bCarried && m_iLinkVolume != -1 && m_iFlownPast == m_iCurrentWaypoint;
+    if (bFlyOn)
+    {
+        m_iLinkFrom = m_iCurrentWaypoint;
+        m_bCrouch = m_bCrouchCarried;
+    }
+    else
+        EndLink();
     TVX_ASSERT_EXIT(pCurrentPath, return);
     TPathFlags iFlags = pCurrentPath->iFlags;
     // Hurt since the route was found, the bot would not live through the fall it comes to: a route round it,
-    // if there is one. It waits at the top meanwhile.
+    // if there is one. It waits at the top meanwhile (in flight it can't).
     int iHealth = m_pPlayerInfo ? m_pPlayerInfo->GetHealth() : 0;
-    if ((iFlags & FPathDamage) && m_pNavigator.AvoidedFallsHealth() > iHealth &&
+    if (!bFlyOn && (iFlags & FPathDamage) && m_pNavigator.AvoidedFallsHealth() > iHealth &&
         CMod::FallDamage(WaypointPosition(m_iCurrentWaypoint).z - m_vDestination.z) >= (float)iHealth)
     {
         TVX_BOT_DEBUG("the fall to waypoint %d would kill, new route.", m_iNextWaypoint);
@@ -403,7 +416,7 @@ void CBot::ApplyPathFlags()
         m_bNeedSetupSearch = true;
         return;
     }
-    if (!(iFlags & FPathLadder))
+    if (!(iFlags & FPathLadder) && !bFlyOn)
     {
         m_iLinkVolume = CMapVolumes::Link(WaypointPosition(m_iCurrentWaypoint), m_vDestination);
         if (m_iLinkVolume != -1)
@@ -622,6 +635,94 @@ void CBot::FollowLink(const Vector& vPrevHead)
         SteerForChainPad();
     // Reaching the path's end (NavigatorMove) makes it the current waypoint; no waypoint met on the way does.
     m_iCurrentWaypoint = m_iLinkFrom;
+}
+
+bool CBot::InTheAir(int id)
+{
+    const float fHalfWidth = fHullHalfWidth, fStep = (float)CMod::iPlayerStepHeight;
+    Vector vFeet = WaypointPosition(id) - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+    CTraceFilterWorldAndPropsOnly cFilter;
+    CUtil::TraceHull(vFeet, vFeet - Vector(0.0f, 0.0f, fStep), Vector(-fHalfWidth, -fHalfWidth, 0.0f),
+                     Vector(fHalfWidth, fHalfWidth, 2.0f), MASK_PLAYERSOLID, &cFilter);
+    const trace_t& tr = CUtil::GetTraceResult();
+    return !tr.startsolid && tr.fraction >= 1.0f;
+}
+
+bool CBot::FlewPast(int id)
+{
+    if (!m_bCarried || m_iLinkVolume == -1 || CMapVolumes::Get(m_iLinkVolume).iType != CMapVolumes::EVolumePush)
+    {
+        m_iFlightWatch = -1;
+        return false;
+    }
+    float fDistanceSqr = m_vHead.DistToSqr(WaypointPosition(id));
+    if (m_iFlightWatch != id)
+    {
+        m_iFlightWatch = id;
+        m_bFlightWatchAir = InTheAir(id);
+        m_fFlightNearestSqr = fDistanceSqr;
+        return false;
+    }
+    const float fReachSqr = CMapVolumes::fFlightPassDistance * CMapVolumes::fFlightPassDistance;
+    bool bPast = m_bFlightWatchAir && fDistanceSqr > m_fFlightNearestSqr && m_fFlightNearestSqr <= fReachSqr;
+    if (fDistanceSqr < m_fFlightNearestSqr)
+        m_fFlightNearestSqr = fDistanceSqr;
+    if (bPast)
+        TVX_BOT_DEBUG("flew past waypoint %d.", id);
+    return bPast;
+}
+
+int CBot::ThrowStartOf(int id)
+{
+    // Back along the paths into it, through the waypoints in the air before it, to the ground.
+    const int iMostInAir = 16;
+    for (int k = 0; k < iMostInAir && CWaypoints::IsValid(id) && InTheAir(id); ++k)
+    {
+        int iBefore = -1;
+        for (int w = 0; w < CWaypoints::Size() && iBefore == -1; ++w)
+        {
+            if (w == id || !CWaypoints::HasPath(w, id))
+                continue;
+            int iVolume = CMapVolumes::Link(WaypointPosition(w), WaypointPosition(id));
+            bool bThrown = iVolume != -1 && CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumePush;
+            if (bThrown && !InTheAir(w))
+                return w;
+            if (InTheAir(w))
+                iBefore = w;
+        }
+        id = iBefore;
+    }
+    return -1;
+}
+
+bool CBot::TestOnFromHere()
+{
+    int iTo = m_iTestThen;
+    m_iTestThen = -1;
+    if (!m_bTest || !CWaypoints::IsValid(iTo) || iTo == m_iCurrentWaypoint)
+        return false;
+    m_iDestinationWaypoint = iTo;
+    m_pNavigator.Stop();
+    // No frames to spread the search over: the bot is in the air.
+    bool bSearching = m_pNavigator.SearchSetup(m_iCurrentWaypoint, iTo, &m_aAvoidAreas, 0,
+                                               m_pPlayerInfo ? m_pPlayerInfo->GetHealth() : 0);
+    while (bSearching && !m_pNavigator.SearchStep())
+    {
+    }
+    if (!bSearching || !m_pNavigator.PathFound() || !m_pNavigator.HasMoreCoords())
+    {
+        TVX_BOT_DEBUG("can't reach waypoint %d.", iTo);
+        m_bPathFailure = true;
+        return true;
+    }
+    TVX_BOT_DEBUG("flew past the test's start %d, on to waypoint %d.", m_iCurrentWaypoint, iTo);
+    m_bNeedMove = true;
+    m_pNavigator.GetNextWaypoints(m_iNextWaypoint, m_iAfterNextWaypoint); // the route's start, here
+    if (m_pNavigator.HasMoreCoords())
+        m_pNavigator.GetNextWaypoints(m_iNextWaypoint, m_iAfterNextWaypoint);
+    ApplyPathFlags();
+    DoPathAction();
+    return true;
 }
 
 void CBot::SteerForChainPad()

@@ -206,7 +206,7 @@ float DistanceToRay2D(const Vector& v, const Vector& vStart, const Vector& vDire
 // Where the segment from a to b first comes into the box, along its first iAxes axes (2: seen from above):
 // false when it never does; fEntry 0 to 1.
 bool SegmentEntersBox(const Vector& a, const Vector& b, const Vector& vLow, const Vector& vHigh, int iAxes,
-                      float& fEntry)
+                      float& fEntry, float* pExit = nullptr)
 {
     float t0 = 0.0f, t1 = 1.0f;
     for (int k = 0; k < iAxes; ++k)
@@ -231,6 +231,8 @@ bool SegmentEntersBox(const Vector& a, const Vector& b, const Vector& vLow, cons
             return false;
     }
     fEntry = t0;
+    if (pExit)
+        *pExit = t1;
     return true;
 }
 
@@ -481,6 +483,36 @@ bool CMapVolumes::Touches(int iVolume, const Vector& vFeet, float fHeight)
     return BoxesTouch(vMins, vMaxs, v.vMins, v.vMaxs) && ShapeTouches(v, vMins, vMaxs, fShapeMargin);
 }
 
+bool CMapVolumes::MeetsOnWay(const Vector& vFrom, const Vector& vTo, float fHeight, const Vector& vMins,
+                             const Vector& vMaxs, float& fEnter, float& fLeave)
+{
+    // Where the feet may be for the player's box to touch the other: that box grown by the player's.
+    Vector vLow = vMins - Vector(fHalfWidth + fTouch, fHalfWidth + fTouch, fHeight + fTouch);
+    Vector vHigh = vMaxs + Vector(fHalfWidth + fTouch, fHalfWidth + fTouch, fTouch);
+    return SegmentEntersBox(vFrom, vTo, vLow, vHigh, 3, fEnter, &fLeave);
+}
+
+bool CMapVolumes::PassesInFlight(const Vector& vFeet, const Vector& vVelocity, const Vector& vPointFeet)
+{
+    // Through nothing, up to the top of the throw and down to the point's height, looked at every half hull
+    // width of the way; only a point higher than a jump from where the throw starts.
+    const float fStep = 0.05f, fHighestJump = 56.0f, fLongest = 8.0f;
+    if (vPointFeet.z <= vFeet.z + fHighestJump)
+        return false;
+    Vector v = vFeet, vSpeed = vVelocity;
+    for (float t = 0.0f; t < fLongest && (vSpeed.z > 0.0f || v.z >= vPointFeet.z - fFlightPassDistance);)
+    {
+        if (v.DistToSqr(vPointFeet) <= fFlightPassDistance * fFlightPassDistance)
+            return true;
+        float fSpeed = vSpeed.Length(), dt = fSpeed * fStep > fHalfWidth ? fHalfWidth / fSpeed : fStep;
+        v += vSpeed * dt;
+        v.z -= 0.5f * fGravity * dt * dt;
+        vSpeed.z -= fGravity * dt;
+        t += dt;
+    }
+    return false;
+}
+
 int CMapVolumes::FirstOnWay(int iExcept, const Vector& vFrom, const Vector& vTo, float fHeight, float& fFraction)
 {
     int iFirst = -1;
@@ -639,8 +671,12 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
             Vector vEntry = EntryPoint(i, vFrom), vVelocity;
             if (bWalkable || !Throw(i, vEntry, vVelocity))
                 continue;
+            // A point in the air the flight passes on its way up or down, as an item hung over the pad.
+            bool bPassed = PassesInFlight(vEntry, vVelocity, vToFeet);
             int iTeleport = FollowThrows(i, vEntry, vVelocity);
-            if (iTeleport != -1)
+            if (bPassed)
+                fOff = 0.0f;
+            else if (iTeleport != -1)
             {
                 fOff = m_aVolumes[iTeleport].vTarget.DistTo(vToFeet);
                 if (fOff > fDestinationDistance)

@@ -72,6 +72,16 @@ public:
     // to 1.
     static int FirstOnWay(int iExcept, const Vector& vFrom, const Vector& vTo, float fHeight, float& fFraction);
 
+    // How far along the straight way of a player's box (feet from vFrom to vTo, fHeight tall) it touches the
+    // box vMins..vMaxs: from fEnter to fLeave, 0 to 1; false when it never does.
+    static bool MeetsOnWay(const Vector& vFrom, const Vector& vTo, float fHeight, const Vector& vMins,
+                           const Vector& vMaxs, float& fEnter, float& fLeave);
+    // A throw from vFeet with vVelocity, flown through nothing, passes within fFlightPassDistance of the feet
+    // vPointFeet, higher than a jump from its start: a point in the air the thrown player flies by.
+    static bool PassesInFlight(const Vector& vFeet, const Vector& vVelocity, const Vector& vPointFeet);
+    // A thrown player flies by a point in the air (a waypoint at an item hung on his way) this near it.
+    static constexpr float fFlightPassDistance = 48.0f;
+
     // The velocity a jump pad gives a player whose feet are at vFeet, each axis held to fMaxVelocity; false
     // when it throws nobody from there (a target below the player, a pad without a push).
     static bool Throw(int iVolume, const Vector& vFeet, Vector& vVelocity);
@@ -95,7 +105,8 @@ public:
     // beside vFrom that sends a player towards vTo (a teleporter whose destination lies within 64 units of
     // vTo's feet, or in a jump pad whose throw heads for vTo or ends in a teleporter sending him there; a jump
     // pad that throws him into such a teleporter; a jump pad whose throw from its entry
-    // point heads for vTo, when vTo lies higher than a jump or farther than a walked path would reach), or a
+    // point heads for vTo, when vTo lies higher than a jump or farther than a walked path would reach, or
+    // passes vTo in the air), or a
     // lift vFrom stands on at the bottom whose top comes within a step of vTo's feet, vTo beside it; that lift
     // first, else the best such, -1 none.
     static int Link(const Vector& vFrom, const Vector& vTo);

@@ -129,6 +129,7 @@ static void ResetState()
     bGapsSearched = false;
     ResetGaps();
     aLiftBoardings.clear();
+    aFlightPickups.clear();
 }
 } // namespace waypoint_generation
 
@@ -316,6 +317,11 @@ void CWaypointGenerator::Think()
         else if (iStep == EStepRooms)
         {
             if (FindRooms())
+                NextStep(EStepFlights);
+        }
+        else if (iStep == EStepFlights)
+        {
+            if (FlyPastItems())
                 NextStep(EStepFinish);
         }
         else if (iStep == EStepFinish)
@@ -439,6 +445,9 @@ void CWaypointGenerator::Finish()
             ++iPaths;
         }
     }
+
+    // Waypoints at the items a throw passes in the air, between its start and its landing.
+    iPaths += AddFlightWaypoints();
 
     // Areas: the room of each waypoint's own sample, else of a sample of its region; rooms of fewer than 16
     // samples stay "default".

@@ -238,9 +238,11 @@ static void SteerInAir(int iVolume, const Vector& vFeet, Vector& vVelocity, cons
 // within fLongestFlight, or when a teleporter takes him (iTeleport: that one, else -1). vLandingVelocity: the
 // speed at the landing. iVolume: the jump pad that threw him.
 bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLanding, Vector& vLandingVelocity,
-         int& iTeleport, const Vector* pSteer)
+         int& iTeleport, const Vector* pSteer, kest::vector<Vector>* pTrack)
 {
     iTeleport = -1;
+    if (pTrack)
+        pTrack->push_back(vFeet);
     // The speed into a surface is taken off, as the game clips it; the rest of the step's move a little
     // more, so that the slide leaves the surface.
     const float fOverBounce = 1.01f;
@@ -281,6 +283,8 @@ bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLa
             Vector vNormal = tr.plane.normal;
             if (vNormal.z >= fMinFloorNormal && vVelocity.z <= 0.0f)
             {
+                if (pTrack)
+                    pTrack->push_back(vFeet);
                 vLanding = vFeet;
                 vLandingVelocity = vVelocity;
                 return true;
@@ -291,6 +295,8 @@ bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLa
             vMove *= 1.0f - tr.fraction;
             vMove -= vNormal * (vMove.Dot(vNormal) * fOverBounce);
         }
+        if (pTrack)
+            pTrack->push_back(vFeet);
     }
     return false;
 }

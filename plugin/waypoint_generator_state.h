@@ -47,6 +47,10 @@
 //   Finish: waypoints from which no path leads to a part where bots spawn are left out (bots would be
 //   trapped there). Areas: samples with walls on two opposite sides are passages; the rest
 //   split into rooms, and every waypoint takes the room of its region.
+//   Items hung in the air: each throw path is flown again from where a bot steps into its pad; an item
+//   without ground under it whose box the flying player's box meets gets a waypoint at his eye there, and
+//   the throw's start leads through those waypoints (in the flight's order) on to its landing, beside the
+//   throw's own path.
 //   Frames: traces, contents queries and passes over the samples (a unit per eight samples visited) all
 //   count against the frame's budget, and every pass resumes where the last frame left it; making the
 //   graph from what was found takes a frame of its own, and the samples are released over the next frames.
@@ -335,6 +339,7 @@ enum
     EStepRegions,
     EStepCandidates,
     EStepRooms,
+    EStepFlights,
     EStepFinish,
 };
 const int iVisitsPerUnit = 8;
@@ -369,9 +374,10 @@ bool Fits(const Vector& vFeet, float fHeight);
 int ColumnOf(float f);
 // The ground a flight from vFeet with vVelocity comes down on (vLanding), traced with a hull of fHeight as the
 // game moves the player; false when it lands nowhere or a teleporter takes him (iTeleport). iVolume: the
-// jump pad that threw him, -1 none; pSteer: the way he steers in the air instead of the pad's aim.
+// jump pad that threw him, -1 none; pSteer: the way he steers in the air instead of the pad's aim; pTrack, when
+// given, gets the feet at the start and after every step of the flight.
 bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLanding, Vector& vLandingVelocity,
-         int& iTeleport, const Vector* pSteer = nullptr);
+         int& iTeleport, const Vector* pSteer = nullptr, kest::vector<Vector>* pTrack = nullptr);
 int FindSample(int x, int y, float z);
 // The sample at vGround, made (and queued for the flood) when new; -1 when none may be.
 int SampleFound(const Vector& vGround, bool bStanding);
@@ -433,6 +439,21 @@ enum ECoverage : char
 };
 void FindCoverage(const kest::vector<int>& aComponent, int iMain, kest::vector<char>& aCoverage);
 bool Covered(const Vector& vPoint, const kest::vector<char>& aCoverage, bool bSpawn);
+
+// Items hung in the air on a throw's way (waypoint_generator_flights.cpp): per throw path (its two samples,
+// flags and argument), the eyes of the flying player where he picks them up, in the flight's order.
+struct CFlightPickups
+{
+    int iFrom, iTo;
+    TPathFlags iFlags;
+    unsigned short iArgument;
+    kest::vector<Vector> aEyes;
+};
+extern kest::vector<CFlightPickups> aFlightPickups;
+// Flies the throw paths past the items hung in the air; one slice: true when the pass is done.
+bool FlyPastItems();
+// Once the graph has its waypoints and paths: the waypoints at those items and their paths; how many paths.
+int AddFlightWaypoints();
 
 // Why points stay uncovered (waypoint_generator_diagnosis.cpp).
 void DiagnoseUncovered(const kest::vector<int>& aComponent, int iMain, const kest::vector<char>& aCoverage);

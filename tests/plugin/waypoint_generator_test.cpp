@@ -1416,6 +1416,65 @@ TEST_F(WaypointGeneratorTest, ThrowsOntoALedgesLipAndThroughAChainOfPadsLandOnTh
     }
 }
 
+// A jump pad throws a player over the floor to its far end, 600 units on; a battery hangs in the air at the
+// top of the throw, another off to the side where no throw passes. The one on the way gets a waypoint in the
+// air joined from beside the pad on to the landing: a bot sent for it walks onto the pad and picks it up in
+// flight, and a path-test bot from that waypoint is thrown past it and lands where the path ends. The other
+// stays uncovered.
+TEST_F(WaypointGeneratorTest, AnItemHungOnAThrowsWayIsPickedUpInFlight)
+{
+    CTempFolder cFolder("hung_item");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -256, -16), Vector(1024, 256, 0));
+    w.BrushEntity("trigger_push", Vector(-64, -48, 0), Vector(0, 48, 8), {}, "\"target\" \"top\"");
+    w.Entity("target_position", Vector(300, 0, 300), "\"targetname\" \"top\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("item_armor_shard", Vector(292, 0, 330), "\"spawnflags\" \"1\"");
+    w.Entity("item_armor_shard", Vector(292, 160, 330), "\"spawnflags\" \"1\"");
+    StartWritten(w, cFolder, "hung_item.bsp");
+    Generate();
+    const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+    EXPECT_EQ(1, r.iItemsCovered);
+    EXPECT_EQ(1, r.iComponents);
+
+    // The covered battery's waypoint: in the air, typed as the item's.
+    int iItem = -1;
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        if (CWaypoints::Get(i).vOrigin.DistTo(Vector(292, 0, 338)) <= 64.0f)
+            iItem = i;
+    ASSERT_NE(-1, iItem);
+    EXPECT_TRUE(CWaypoints::Get(iItem).iFlags & FWaypointArmor) << Where(iItem);
+    EXPECT_TRUE(CBot::InTheAir(iItem)) << Where(iItem);
+    for (int i = 0; i < CWaypoints::Size(); ++i)
+        EXPECT_GT(CWaypoints::Get(i).vOrigin.DistTo(Vector(292, 160, 338)), 64.0f) << Where(i);
+    ASSERT_EQ(1, CWaypoints::GetPaths(iItem).size());
+    int iLanding = CWaypoints::GetPaths(iItem)[0].target;
+    EXPECT_GT(CWaypoints::Get(iLanding).vOrigin.x, 500.0f) << Where(iLanding);
+    EXPECT_FALSE(CBot::InTheAir(iLanding)) << Where(iLanding);
+
+    // Sent for it from the spawn point's waypoint, the bot rides the throw and picks the battery up.
+    int iStart = WaypointAt(-300, 0, 0);
+    ASSERT_NE(-1, iStart);
+    CBot* pBot = TestBot(iStart, iItem);
+    ASSERT_NE(nullptr, pBot);
+    sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
+    ASSERT_NE(nullptr, pPlayer);
+    int iArmor = -1;
+    float fHighest = -1e9f;
+    for (int i = 0; i < 1000 && InRegistry(pBot, pBot->GetIndex()); ++i)
+    {
+        iArmor = pPlayer->m_iArmor;
+        fHighest = std::fmax(fHighest, pPlayer->m_vOrigin.z);
+        Server().RunTicks(1);
+    }
+    EXPECT_FALSE(InRegistry(pBot, pBot->GetIndex())) << "the bot never flew past the battery";
+    EXPECT_EQ(15, iArmor);
+    EXPECT_GT(fHighest, 250.0f);
+
+    // From the waypoint in the air: thrown past it, on to the landing.
+    EXPECT_EQ("", WalkFault(iItem, iLanding, 1000)) << PathName(iItem, iLanding);
+}
+
 // A jump pad at the foot of a launch ramp a little too steep to walk (46 degrees), walled on both sides,
 // between two grid points: the last one before the ramp stands short of the pad, the next lies on the ramp,
 // and a hull lifted a step passes over the ramp's foot to it. A player walking up to the ramp touches the pad,
