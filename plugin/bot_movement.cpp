@@ -639,13 +639,7 @@ void CBot::FollowLink(const Vector& vPrevHead)
 
 bool CBot::InTheAir(int id)
 {
-    const float fHalfWidth = fHullHalfWidth, fStep = (float)CMod::iPlayerStepHeight;
-    Vector vFeet = WaypointPosition(id) - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
-    CTraceFilterWorldAndPropsOnly cFilter;
-    CUtil::TraceHull(vFeet, vFeet - Vector(0.0f, 0.0f, fStep), Vector(-fHalfWidth, -fHalfWidth, 0.0f),
-                     Vector(fHalfWidth, fHalfWidth, 2.0f), MASK_PLAYERSOLID, &cFilter);
-    const trace_t& tr = CUtil::GetTraceResult();
-    return !tr.startsolid && tr.fraction >= 1.0f;
+    return CMapVolumes::InTheAir(WaypointPosition(id) - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye));
 }
 
 bool CBot::FlewPast(int id)

@@ -492,13 +492,21 @@ bool CMapVolumes::MeetsOnWay(const Vector& vFrom, const Vector& vTo, float fHeig
     return SegmentEntersBox(vFrom, vTo, vLow, vHigh, 3, fEnter, &fLeave);
 }
 
+bool CMapVolumes::InTheAir(const Vector& vFeet)
+{
+    const float fStep = 18.0f;
+    CTraceFilterWorldAndPropsOnly cFilter;
+    CUtil::TraceHull(vFeet, vFeet - Vector(0.0f, 0.0f, fStep), Vector(-fHalfWidth, -fHalfWidth, 0.0f),
+                     Vector(fHalfWidth, fHalfWidth, 2.0f), MASK_PLAYERSOLID, &cFilter);
+    const trace_t& tr = CUtil::GetTraceResult();
+    return !tr.startsolid && tr.fraction >= 1.0f;
+}
+
 bool CMapVolumes::PassesInFlight(const Vector& vFeet, const Vector& vVelocity, const Vector& vPointFeet)
 {
     // Through nothing, up to the top of the throw and down to the point's height, looked at every half hull
-    // width of the way; only a point higher than a jump from where the throw starts.
-    const float fStep = 0.05f, fHighestJump = 56.0f, fLongest = 8.0f;
-    if (vPointFeet.z <= vFeet.z + fHighestJump)
-        return false;
+    // width of the way.
+    const float fStep = 0.05f, fLongest = 8.0f;
     Vector v = vFeet, vSpeed = vVelocity;
     for (float t = 0.0f; t < fLongest && (vSpeed.z > 0.0f || v.z >= vPointFeet.z - fFlightPassDistance);)
     {
@@ -663,17 +671,22 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
         }
         else
         {
-            // A path a player could walk is no throw: one near and low enough, unless it crosses the pad.
+            // A path a player could walk is no throw: one near and low enough, unless it crosses the pad; but a
+            // point in the air that the flight passes on its way (as an item hung over the pad) is none.
             float fLength = (vToFeet - vFromFeet).Length2D();
             bool bWalkable = fLength <= fLongestWalk && vTo.z - vFrom.z <= fHighestStep &&
                              (fLength <= 2.0f * fBesideDistance ||
                               !SegmentCrossesBox2D(vFromFeet, vToFeet, v.vMins, v.vMaxs, fHalfWidth));
+            // A player who comes down into the pad from above sinks to its floor, and a pad aiming lower than
+            // its top throws him from there.
             Vector vEntry = EntryPoint(i, vFrom), vVelocity;
-            if (bWalkable || !Throw(i, vEntry, vVelocity))
+            if (!Throw(i, vEntry, vVelocity) && (vEntry.z = v.vMins.z, !Throw(i, vEntry, vVelocity)))
                 continue;
-            // A point in the air the flight passes on its way up or down, as an item hung over the pad.
             bool bPassed = PassesInFlight(vEntry, vVelocity, vToFeet);
             int iTeleport = FollowThrows(i, vEntry, vVelocity);
+            bPassed = (bPassed || (iTeleport == -1 && PassesInFlight(vEntry, vVelocity, vToFeet))) && InTheAir(vToFeet);
+            if (bWalkable && !bPassed)
+                continue;
             if (bPassed)
                 fOff = 0.0f;
             else if (iTeleport != -1)

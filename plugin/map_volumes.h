@@ -77,8 +77,10 @@ public:
     static bool MeetsOnWay(const Vector& vFrom, const Vector& vTo, float fHeight, const Vector& vMins,
                            const Vector& vMaxs, float& fEnter, float& fLeave);
     // A throw from vFeet with vVelocity, flown through nothing, passes within fFlightPassDistance of the feet
-    // vPointFeet, higher than a jump from its start: a point in the air the thrown player flies by.
+    // vPointFeet (a point in the air the thrown player flies by, when InTheAir).
     static bool PassesInFlight(const Vector& vFeet, const Vector& vVelocity, const Vector& vPointFeet);
+    // Nothing under a player's feet there within a step: a place only a flight passes.
+    static bool InTheAir(const Vector& vFeet);
     // A thrown player flies by a point in the air (a waypoint at an item hung on his way) this near it.
     static constexpr float fFlightPassDistance = 48.0f;
 

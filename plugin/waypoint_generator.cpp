@@ -41,6 +41,7 @@ kest::vector<int> aSpawnSamples;
 kest::vector<Vector> aHurtMins, aHurtMaxs;
 kest::vector<CVolumeExit> aVolumeExits;
 kest::vector<CVolumeMove> aVolumeMoves;
+kest::vector<kest::vector<Vector>> aThrowTracks;
 kest::vector<CGapJump> aGapJumps;
 kest::vector<int> aLiftBoardings;
 kest::vector<CSeedPoint> aSeedInfo;
@@ -121,6 +122,7 @@ static void ResetState()
     iSeeds = 0;
     aVolumeExits.clear();
     aVolumeMoves.clear();
+    aThrowTracks = kest::vector<kest::vector<Vector>>();
     aGapJumps.clear();
     aSlides.clear();
     aSlideGroups.clear();

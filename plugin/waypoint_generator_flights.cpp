@@ -1,11 +1,13 @@
 // Waypoint generation: items hung in the air where a jump pad's throw passes. A player thrown by the pad picks
-// them up in flight, as the game does when his box touches an item's. Every throw path is flown again from
-// where a bot steps into its pad; an item without ground under it whose box the flying player's box meets
-// gets a waypoint at his eye there (nearest the item), and the throw's start leads through those waypoints,
-// in the order the flight meets them, to its landing.
+// them up in flight, as the game does when his box touches an item's. Along the flight the flood traced for
+// each throw path, an item without ground under it whose box the flying player's box meets gets a waypoint
+// at his eye there, and the throw's start leads through those waypoints, in the order the flight meets them,
+// to its landing.
 #include <cmath>
 
 #include "waypoint_generator_state.h"
+
+#include "logging.h"
 
 namespace waypoint_generation
 {
@@ -15,13 +17,9 @@ namespace
 // none).
 struct CHungItem
 {
-    Vector vMins, vMaxs;
+    Vector vOrigin, vMins, vMaxs;
 };
 kest::vector<CHungItem> aHungItems;
-
-// A landing counts as the throw path's end this near its sample (the flood's flight started where its hull
-// first met the pad, a bot's where it walks in).
-const float fLandingSlack = 96.0f;
 
 void FindHungItems()
 {
@@ -31,7 +29,7 @@ void FindHungItems()
         if (aSeedInfo[i].bSpawn || aSeedInfo[i].iSample != -1)
             continue;
         const Vector& vOrigin = aSeedPoints[i];
-        CHungItem h{vOrigin - Vector(8.0f, 8.0f, 0.0f), vOrigin + Vector(8.0f, 8.0f, 16.0f)};
+        CHungItem h{vOrigin, vOrigin - Vector(8.0f, 8.0f, 0.0f), vOrigin + Vector(8.0f, 8.0f, 16.0f)};
         for (int iType = EEntityTypeHealth; iType <= EEntityTypeAmmo; ++iType)
         {
             const kest::vector<CEntity>& aItems = CItems::GetItems(iType);
@@ -54,46 +52,19 @@ void FindHungItems()
     }
 }
 
-// The flight of the throw path from sample iFrom to iTo, as a bot takes it (into the pad the straight way
-// from the path's start, crouched when the path says so), with the feet along it: false when it does not
-// come down near iTo. As the flood does, a throw that falls back by its pad is steered each way along the
-// grid, the one that lands there taken.
-bool FlightOf(int iFrom, int iTo, TPathFlags iFlags, int& iPad, kest::vector<Vector>& aTrack, float& fHeight)
-{
-    const Vector vFromEye = Eye(iFrom, aSamples[iFrom].bCrouchOnly), vToEye = Eye(iTo, aSamples[iTo].bCrouchOnly);
-    iPad = CMapVolumes::Link(vFromEye, vToEye);
-    if (iPad == -1 || CMapVolumes::Get(iPad).iType != CMapVolumes::EVolumePush)
-        return false;
-    Vector vFeet = CMapVolumes::EntryPoint(iPad, vFromEye);
-    fHeight = (float)CMod::iPlayerHeight;
-    if ((iFlags & FPathCrouch) && !(iFlags & FPathJump))
-    {
-        vFeet.z += fHeight - fCrouchedHeight; // legs pulled up, the head where it was
-        fHeight = fCrouchedHeight;
-    }
-    Vector vVelocity;
-    if (!CMapVolumes::Throw(iPad, vFeet, vVelocity))
-        return false;
-    for (int d = -1; d < 4; ++d)
-    {
-        const Vector vSteer = d < 0 ? Vector(0, 0, 0) : Vector((float)aDirections[d][0], (float)aDirections[d][1], 0.0f);
-        Vector vLanding, vLandingVelocity;
-        int iTeleport = -1;
-        aTrack.clear();
-        if (Fly(iPad, vFeet, vVelocity, fHeight, vLanding, vLandingVelocity, iTeleport, d < 0 ? nullptr : &vSteer,
-                &aTrack) &&
-            vLanding.DistToSqr(aSamples[iTo].vFeet) <= fLandingSlack * fLandingSlack)
-            return true;
-    }
-    return false;
-}
-
-// The items the flight meets, in its order: the eye of the flying player where he is nearest each.
+// The items the flight meets, in its order: the eye of the flying player, while his box touches the item's,
+// where it comes nearest to the eye of a player standing at the item.
 void PickupsOf(const kest::vector<Vector>& aTrack, float fHeight, kest::vector<Vector>& aEyes)
 {
     const Vector vEye(0.0f, 0.0f, fHeight - (float)(CMod::iPlayerHeight - CMod::iPlayerEye));
-    kest::vector<bool> aMet;
-    aMet.resize(aHungItems.size(), false);
+    struct CPickup
+    {
+        int iItem;
+        float fWhen; // along the track: segment and fraction
+        float fOffSqr;
+        Vector vEye;
+    };
+    kest::vector<CPickup> aPickups;
     for (int s = 0; s + 1 < aTrack.size(); ++s)
     {
         const Vector &a = aTrack[s], &b = aTrack[s + 1];
@@ -101,17 +72,136 @@ void PickupsOf(const kest::vector<Vector>& aTrack, float fHeight, kest::vector<V
         {
             const CHungItem& h = aHungItems[i];
             float fEnter, fLeave;
-            if (aMet[i] || !CMapVolumes::MeetsOnWay(a, b, fHeight, h.vMins, h.vMaxs, fEnter, fLeave))
+            if (!CMapVolumes::MeetsOnWay(a, b, fHeight, h.vMins, h.vMaxs, fEnter, fLeave))
                 continue;
-            aMet[i] = true;
-            // The eye nearest the item's middle while the boxes touch.
-            Vector vWay = b - a, vMiddle = (h.vMins + h.vMaxs) * 0.5f - vEye;
+            const Vector vStanding = h.vOrigin + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye), vWay = b - a;
             float fLength2 = vWay.LengthSqr();
-            float t = fLength2 > 0.0f ? (vMiddle - a).Dot(vWay) / fLength2 : 0.0f;
+            float t = fLength2 > 0.0f ? (vStanding - vEye - a).Dot(vWay) / fLength2 : 0.0f;
             t = std::fmax(fEnter, std::fmin(fLeave, t));
-            aEyes.push_back(a + vWay * t + vEye);
+            CPickup p{i, (float)s + t, 0.0f, a + vWay * t + vEye};
+            p.fOffSqr = p.vEye.DistToSqr(vStanding);
+            int k = 0;
+            while (k < aPickups.size() && aPickups[k].iItem != i)
+                ++k;
+            if (k == aPickups.size())
+                aPickups.push_back(p);
+            else if (p.fOffSqr < aPickups[k].fOffSqr)
+                aPickups[k] = p;
         }
     }
+    // In the flight's order.
+    for (int i = 1; i < aPickups.size(); ++i)
+        for (int k = i; k > 0 && aPickups[k].fWhen < aPickups[k - 1].fWhen; --k)
+        {
+            CPickup p = aPickups[k];
+            aPickups[k] = aPickups[k - 1];
+            aPickups[k - 1] = p;
+        }
+    for (int i = 0; i < aPickups.size(); ++i)
+        aEyes.push_back(aPickups[i].vEye);
+}
+
+// How near (feet to where they would touch it) the flight passes an item it does not meet: a thrown player who
+// steers for it in the air may come that much nearer.
+const float fSteerReach = 64.0f;
+// A steered flight must still land this near the throw path's end.
+const float fLandingSlack = 96.0f;
+
+float SquaredOffBox(const Vector& v, const Vector& vLow, const Vector& vHigh)
+{
+    float f = 0.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        float d = std::fmax(0.0f, std::fmax(vLow[k] - v[k], v[k] - vHigh[k]));
+        f += d * d;
+    }
+    return f;
+}
+
+// The items the track misses, but by less than fSteerReach, with where along it they come nearest.
+void NearMisses(const kest::vector<Vector>& aTrack, float fHeight, const kest::vector<Vector>& aEyes,
+                kest::vector<int>& aItems, kest::vector<float>& aWhen)
+{
+    const int iLooks = 4;
+    for (int i = 0; i < aHungItems.size(); ++i)
+    {
+        const CHungItem& h = aHungItems[i];
+        const Vector vLow = h.vMins - Vector(fHalfWidth, fHalfWidth, fHeight), vHigh = h.vMaxs + Vector(fHalfWidth, fHalfWidth, 0.0f);
+        bool bMet = false;
+        for (int k = 0; k < aEyes.size() && !bMet; ++k)
+            bMet = SquaredOffBox(aEyes[k] - Vector(0.0f, 0.0f, fHeight - 8.0f), vLow, vHigh) <= 4.0f;
+        float fBest = fSteerReach * fSteerReach, fWhen = -1.0f;
+        for (int s = 0; s + 1 < aTrack.size() && !bMet; ++s)
+            for (int k = 0; k < iLooks; ++k)
+            {
+                float t = (float)k / iLooks;
+                float f = SquaredOffBox(aTrack[s] + (aTrack[s + 1] - aTrack[s]) * t, vLow, vHigh);
+                if (f < fBest)
+                {
+                    fBest = f;
+                    fWhen = (float)s + t;
+                }
+            }
+        if (!bMet && fWhen >= 0.0f)
+        {
+            aItems.push_back(i);
+            aWhen.push_back(fWhen);
+        }
+    }
+}
+
+// The throw flown again from where the track starts, the player steering in the air for the items the track
+// misses (and those it meets) in the track's order, then for the landing, as a bot does for the waypoints of
+// its route: its track, when it lands near the landing.
+bool SteeredPast(const kest::vector<Vector>& aTrack, float fHeight, const kest::vector<Vector>& aEyes,
+                 const Vector& vLanding, kest::vector<Vector>& aSteered)
+{
+    kest::vector<int> aItems;
+    kest::vector<float> aWhen;
+    NearMisses(aTrack, fHeight, aEyes, aItems, aWhen);
+    int iPad = aTrack.empty() ? -1 : CMapVolumes::Touching(aTrack[0], fHeight);
+    Vector vVelocity;
+    if (aItems.empty() || iPad == -1 || !CMapVolumes::Throw(iPad, aTrack[0], vVelocity))
+        return false;
+    // Points in the track's order: the missed items, and the met ones (where the track is nearest each eye).
+    kest::vector<Vector> aPoints;
+    kest::vector<float> aOrder;
+    for (int i = 0; i < aItems.size(); ++i)
+    {
+        aPoints.push_back(aHungItems[aItems[i]].vOrigin);
+        aOrder.push_back(aWhen[i]);
+    }
+    for (int k = 0; k < aEyes.size(); ++k)
+    {
+        float fBest = 1e30f, fWhen = 0.0f;
+        for (int s = 0; s < aTrack.size(); ++s)
+        {
+            float f = aTrack[s].DistToSqr(aEyes[k] - Vector(0.0f, 0.0f, fHeight - 8.0f));
+            if (f < fBest)
+            {
+                fBest = f;
+                fWhen = (float)s;
+            }
+        }
+        aPoints.push_back(aEyes[k]);
+        aOrder.push_back(fWhen);
+    }
+    CSteerPoints cSteer;
+    for (int n = 0; n < aPoints.size(); ++n)
+    {
+        int iFirst = -1;
+        for (int i = 0; i < aPoints.size(); ++i)
+            if (aOrder[i] >= 0.0f && (iFirst == -1 || aOrder[i] < aOrder[iFirst]))
+                iFirst = i;
+        cSteer.aPoints.push_back(aPoints[iFirst]);
+        aOrder[iFirst] = -1.0f;
+    }
+    cSteer.aPoints.push_back(vLanding);
+    Vector vDown, vDownVelocity;
+    int iTeleport = -1;
+    aSteered.clear();
+    return Fly(iPad, aTrack[0], vVelocity, fHeight, vDown, vDownVelocity, iTeleport, nullptr, &aSteered, &cSteer) &&
+           vDown.DistToSqr(vLanding) <= fLandingSlack * fLandingSlack;
 }
 } // namespace
 
@@ -128,21 +218,42 @@ bool FlyPastItems()
     }
     while (iIndex < aTested.size() && !aHungItems.empty())
     {
-        if (iUnitsLeft <= 0)
+        if (!Visited())
             return false;
         const CTested& t = aTested[iIndex++];
-        Visited();
         if (!t.bPath || t.iMove != EMoveThrow)
             continue;
-        int iPad;
-        float fHeight;
-        kest::vector<Vector> aTrack;
-        if (!FlightOf(t.iFrom, t.iTo, t.iFlags, iPad, aTrack, fHeight))
+        // The flight the flood traced for this way onto the pad.
+        const kest::vector<Vector>* pTrack = nullptr;
+        bool bCrouched = false;
+        for (int i = 0; i < aVolumeMoves.size() && pTrack == nullptr; ++i)
+        {
+            const CVolumeMove& m = aVolumeMoves[i];
+            if (m.iFrom == t.iFrom && m.iTo == t.iTo && m.iTrack != -1)
+            {
+                pTrack = &aThrowTracks[m.iTrack];
+                bCrouched = m.bCrouched;
+            }
+        }
+        if (pTrack == nullptr)
             continue;
         CFlightPickups f{t.iFrom, t.iTo, t.iFlags, t.iArgument, {}};
-        PickupsOf(aTrack, fHeight, f.aEyes);
-        if (!f.aEyes.empty())
-            aFlightPickups.push_back(f);
+        const float fHeight = bCrouched ? fCrouchedHeight : (float)CMod::iPlayerHeight;
+        PickupsOf(*pTrack, fHeight, f.aEyes);
+        // Steering for the items it passes near, he may pick up more.
+        kest::vector<Vector> aSteered, aMore;
+        if (SteeredPast(*pTrack, fHeight, f.aEyes, aSamples[t.iTo].vFeet, aSteered))
+        {
+            PickupsOf(aSteered, fHeight, aMore);
+            if (aMore.size() > f.aEyes.size())
+                f.aEyes = aMore;
+        }
+        if (f.aEyes.empty())
+            continue;
+        const Vector &vFrom = aSamples[t.iFrom].vFeet, &vTo = aSamples[t.iTo].vFeet;
+        TVX_LOG(ELogLevelDebug, nullptr, "The throw from (%.0f %.0f %.0f) to (%.0f %.0f %.0f) passes %d items hung in the air.",
+                vFrom.x, vFrom.y, vFrom.z, vTo.x, vTo.y, vTo.z, f.aEyes.size());
+        aFlightPickups.push_back(f);
     }
     aHungItems.clear();
     return true;
@@ -157,11 +268,21 @@ int AddFlightWaypoints()
         int a = aSamples[f.iFrom].iWaypoint, b = aSamples[f.iTo].iWaypoint;
         if (a == -1 || b == -1 || !CWaypoints::HasPath(a, b))
             continue;
+        // A bot on the way to the first item must step into the pad for it (then flies on past the others).
+        int iPad = CMapVolumes::Link(CWaypoints::Get(a).vOrigin, f.aEyes[0]);
+        if (iPad == -1 || CMapVolumes::Get(iPad).iType != CMapVolumes::EVolumePush)
+        {
+            TVX_LOG(ELogLevelDebug, nullptr, "No way into a jump pad from waypoint %d to the item at (%.0f %.0f %.0f).",
+                    a, f.aEyes[0].x, f.aEyes[0].y, f.aEyes[0].z);
+            continue;
+        }
         // The landing's damage comes at the end; the jump onto a raised pad at the start.
         int iPrev = a;
         for (int k = 0; k < f.aEyes.size(); ++k)
         {
             int id = CWaypoints::Add(f.aEyes[k]);
+            TVX_LOG(ELogLevelDebug, nullptr, "Waypoint %d in the air at (%.0f %.0f %.0f), on the throw from %d to %d.", id,
+                    f.aEyes[k].x, f.aEyes[k].y, f.aEyes[k].z, a, b);
             if (CWaypoints::CreatePath(iPrev, id, 0.0f, f.iFlags & ~(iPrev == a ? FPathDamage : FPathDamage | FPathJump)))
             {
                 CWaypoints::GetPath(iPrev, id)->iArgument = iPrev == a ? f.iArgument : 0;

@@ -212,10 +212,24 @@ static int Seed(const Vector& vPoint, bool bSpawn, const char* szClass)
 // A thrown player steers in the air towards the point his pad aims at, until he is over it or past it: the
 // game adds speed along the way he wishes to go only up to fAirSpeedCap, as fast as fAirAccelerate lets
 // it. A throw that heads for its target gains nothing; one that a wall stopped short of it drifts on.
-static void SteerInAir(int iVolume, const Vector& vFeet, Vector& vVelocity, const Vector* pSteer)
+static void SteerInAir(int iVolume, const Vector& vFeet, Vector& vVelocity, const Vector* pSteer,
+                       CSteerPoints* pPoints)
 {
     Vector vWish;
-    if (pSteer)
+    // Each point until it lies behind him.
+    while (pPoints && pPoints->iNext < pPoints->aPoints.size() &&
+           (pPoints->aPoints[pPoints->iNext] - vFeet).Dot(vVelocity) < 0.0f)
+        ++pPoints->iNext;
+    if (pPoints && pPoints->iNext < pPoints->aPoints.size())
+    {
+        const Vector& vPoint = pPoints->aPoints[pPoints->iNext];
+        vWish = Vector(vPoint.x - vFeet.x, vPoint.y - vFeet.y, 0.0f);
+        float fDistance = vWish.Length();
+        if (fDistance < 1.0f)
+            return;
+        vWish *= 1.0f / fDistance;
+    }
+    else if (pSteer)
         vWish = *pSteer;
     else
     {
@@ -238,7 +252,7 @@ static void SteerInAir(int iVolume, const Vector& vFeet, Vector& vVelocity, cons
 // within fLongestFlight, or when a teleporter takes him (iTeleport: that one, else -1). vLandingVelocity: the
 // speed at the landing. iVolume: the jump pad that threw him.
 bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLanding, Vector& vLandingVelocity,
-         int& iTeleport, const Vector* pSteer, kest::vector<Vector>* pTrack)
+         int& iTeleport, const Vector* pSteer, kest::vector<Vector>* pTrack, CSteerPoints* pPoints)
 {
     iTeleport = -1;
     if (pTrack)
@@ -253,7 +267,7 @@ bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLa
         // the wall, pushed towards the target all the while.
         if (t > 0.0f && CMapVolumes::Touches(iVolume, vFeet, fHeight))
             CMapVolumes::Throw(iVolume, vFeet, vVelocity);
-        SteerInAir(iVolume, vFeet, vVelocity, pSteer);
+        SteerInAir(iVolume, vFeet, vVelocity, pSteer, pPoints);
         Vector vMove = vVelocity * fFlightStep;
         vMove.z -= 0.5f * CMapVolumes::fGravity * fFlightStep * fFlightStep;
         vVelocity.z = std::fmax(vVelocity.z - CMapVolumes::fGravity * fFlightStep, -CMapVolumes::fMaxVelocity);
@@ -310,6 +324,17 @@ static CVolumeExit& VolumeExit(int iVolume)
 
 static int ThrowLanding(int iVolume, const Vector& vFeet, bool& bHurts, bool& bCrouched);
 
+// While a way onto a jump pad is traced, the feet along the flight that lands (the flights tried and given up
+// are taken back off): the items hung on its way are looked for there (waypoint_generator_flights.cpp).
+static kest::vector<Vector>* pThrowTrack = nullptr;
+
+static int Untracked(int iMark, int iLanding)
+{
+    if (pThrowTrack && iLanding < 0)
+        pThrowTrack->resize(iMark);
+    return iLanding;
+}
+
 // The sample at the floor under a teleporter's destination, -1 none; looked for once per teleporter. A
 // destination in a jump pad sends the player on at once: the exit is where that throw lands (bHurts,
 // bCrouched as for the throw). One in another teleporter, or over one, is left out (such chains may loop).
@@ -326,8 +351,12 @@ static int TeleportExit(int iVolume, bool& bHurts, bool& bCrouched)
         Vector vGround;
         if (iInto != -1)
         {
+            // Looked for once, whoever comes: not part of the flight that led here.
+            kest::vector<Vector>* pTrack = pThrowTrack;
+            pThrowTrack = nullptr;
             if (CMapVolumes::Get(iInto).iType == CMapVolumes::EVolumePush)
                 e.iSample = ThrowLanding(iInto, vDestination, e.bHurts, e.bCrouched);
+            pThrowTrack = pTrack;
         }
         else if (FindGround(vDestination + Vector(0.0f, 0.0f, 2.0f), 2.0f + fLongestFall, fCrouchedHeight, vGround) &&
                  CMapVolumes::Touching(vGround, fCrouchedHeight) == -1) // falls into a volume: left out
@@ -393,43 +422,44 @@ static int FlightLanding(int iVolume, const Vector& vFeet, const Vector& vVeloci
 {
     Vector vLanding, vLandingVelocity, vGround;
     int iTeleport = -1;
-    bool bLands = Fly(iVolume, vFeet, vVelocity, fHeight, vLanding, vLandingVelocity, iTeleport, pSteer);
+    const int iMark = pThrowTrack ? pThrowTrack->size() : 0;
+    bool bLands = Fly(iVolume, vFeet, vVelocity, fHeight, vLanding, vLandingVelocity, iTeleport, pSteer, pThrowTrack);
     if (iTeleport != -1)
     {
         bool bCrouched;
-        return TeleportExit(iTeleport, bHurts, bCrouched);
+        return Untracked(iMark, TeleportExit(iTeleport, bHurts, bCrouched));
     }
     if (!bLands)
-        return -2;
+        return Untracked(iMark, -2);
     if (!FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround))
-        return -1;
+        return Untracked(iMark, -1);
     // Coming down into another teleporter or jump pad sends him on from there, as the game does.
     static int iLandingsSentOn = 0;
     int iInto = CMapVolumes::Touching(vGround, fHeight);
     if (iInto == iVolume || BackBeside(iVolume, vGround))
-        return -3;
+        return Untracked(iMark, -3);
     if (iInto != -1 && iLandingsSentOn < iMaxFlightThrows)
     {
         if (CMapVolumes::Get(iInto).iType == CMapVolumes::EVolumeTeleport)
         {
             bool bCrouched;
-            return TeleportExit(iInto, bHurts, bCrouched);
+            return Untracked(iMark, TeleportExit(iInto, bHurts, bCrouched));
         }
         ++iLandingsSentOn;
         int iOn = ThrowLandingOf(iInto, vGround, fHeight, bHurts);
         --iLandingsSentOn;
-        return iOn;
+        return Untracked(iMark, iOn);
     }
     OntoTheLedge(vGround, vLandingVelocity);
     if (CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
-        return -1;
+        return Untracked(iMark, -1);
     // A fall that hurts, unless into water.
     float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
     bHurts = -vLandingVelocity.z > fSafeSpeed && !(Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER);
     int iLanding = SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
     if (iLanding != -1)
         aSamples[iLanding].bForced = true;
-    return iLanding;
+    return Untracked(iMark, iLanding);
 }
 
 // Where a jump pad's throw of a player whose hull of fHeight has its feet at vFeet lands (see ThrowLanding);
@@ -448,9 +478,11 @@ static int ThrowLandingOf(int iVolume, const Vector& vFeet, float fHeight, bool&
     for (int d = 0; d < 4; ++d)
     {
         const Vector vSteer((float)aDirections[d][0], (float)aDirections[d][1], 0.0f);
+        const int iMark = pThrowTrack ? pThrowTrack->size() : 0;
         iLanding = FlightLanding(iVolume, vFeet, vVelocity, fHeight, &vSteer, bHurts);
         if (iLanding >= 0 && aSamples[iLanding].vFeet.z > vFeet.z + fCrouchJump)
             return iLanding;
+        Untracked(iMark, -1);
     }
     return -2;
 }
@@ -493,12 +525,20 @@ static bool EnterVolume(int id, const Vector& vGround, float fHeight, int iMove,
         bNewEntry = aEntries[i] != id &&
                     aSamples[aEntries[i]].vFeet.DistToSqr(aSamples[id].vFeet) >= CellSize() * CellSize();
     bool bTeleport = CMapVolumes::Get(iVolume).iType == CMapVolumes::EVolumeTeleport, bHurts = false, bCrouched = false;
+    kest::vector<Vector> aTrack;
+    pThrowTrack = &aTrack;
     int iExit = bTeleport ? TeleportExit(iVolume, bHurts, bCrouched)
                           : (bNewEntry ? ThrowLanding(iVolume, vGround, bHurts, bCrouched) : -1);
+    pThrowTrack = nullptr;
     if (iExit == -1 || iExit == id)
         return true;
     AddLink(id, iExit, bTeleport ? EMoveTeleport : EMoveThrow);
-    aVolumeMoves.push_back(CVolumeMove{id, iExit, iMove, bHurts, bCrouched});
+    aVolumeMoves.push_back(CVolumeMove{id, iExit, iMove, bHurts, bCrouched, -1});
+    if (!bTeleport && !aTrack.empty())
+    {
+        aVolumeMoves.back().iTrack = aThrowTracks.size();
+        aThrowTracks.push_back(aTrack);
+    }
     if (bNewEntry)
     {
         aEntries.push_back(id);
@@ -1102,7 +1142,7 @@ bool SlideOutOfPockets()
             aSamples[id].aMoveFail[iDir] = EMoveFailNone;
             aSamples[id].bForced = aSamples[iTo].bForced = true;
             AddLink(id, iTo, bLeap ? EMoveLeap : EMoveSlide);
-            aVolumeMoves.push_back(CVolumeMove{id, iTo, EMoveWalk, bHurts, false});
+            aVolumeMoves.push_back(CVolumeMove{id, iTo, EMoveWalk, bHurts, false, -1});
             aSlides[iWay] = -1;
         }
         if (iUnitsLeft <= 0)

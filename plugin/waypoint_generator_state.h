@@ -47,10 +47,11 @@
 //   Finish: waypoints from which no path leads to a part where bots spawn are left out (bots would be
 //   trapped there). Areas: samples with walls on two opposite sides are passages; the rest
 //   split into rooms, and every waypoint takes the room of its region.
-//   Items hung in the air: each throw path is flown again from where a bot steps into its pad; an item
-//   without ground under it whose box the flying player's box meets gets a waypoint at his eye there, and
-//   the throw's start leads through those waypoints (in the flight's order) on to its landing, beside the
-//   throw's own path.
+//   Items hung in the air: along the flight the flood traced for a throw path, an item without ground
+//   under it whose box the flying player's box meets gets a waypoint at his eye there (nearest the eye of a
+//   player standing at the item), and the throw's start leads through those waypoints (in the flight's
+//   order) on to its landing, beside the throw's own path; only where a bot at the start takes the pad for
+//   the way to the first of them.
 //   Frames: traces, contents queries and passes over the samples (a unit per eight samples visited) all
 //   count against the frame's budget, and every pass resumes where the last frame left it; making the
 //   graph from what was found takes a frame of its own, and the samples are released over the next frames.
@@ -310,8 +311,12 @@ struct CVolumeMove
     int iEnterMove;
     bool bHurts;
     bool bCrouched;
+    int iTrack; // a throw's flight: its feet along the way (aThrowTracks), -1 none
 };
 extern kest::vector<CVolumeMove> aVolumeMoves;
+// Feet of the thrown player along each throw's flight, from where he meets the pad to the landing (crouched
+// where the throw's landing is reached crouched: legs pulled up, the feet 36 units higher).
+extern kest::vector<kest::vector<Vector>> aThrowTracks;
 // A jump across a gap, from its run-up's sample to its landing's: how far the run-up goes to the edge.
 struct CGapJump
 {
@@ -372,12 +377,21 @@ bool FindGround(const Vector& vAbove, float fDepth, float fHeight, Vector& vGrou
 bool Fits(const Vector& vFeet, float fHeight);
 // The grid column of a coordinate.
 int ColumnOf(float f);
+// Points (feet) a thrown player steers for in turn, as a bot for the waypoints of its route, each until it
+// lies behind him.
+struct CSteerPoints
+{
+    kest::vector<Vector> aPoints;
+    int iNext = 0;
+};
 // The ground a flight from vFeet with vVelocity comes down on (vLanding), traced with a hull of fHeight as the
 // game moves the player; false when it lands nowhere or a teleporter takes him (iTeleport). iVolume: the
-// jump pad that threw him, -1 none; pSteer: the way he steers in the air instead of the pad's aim; pTrack, when
-// given, gets the feet at the start and after every step of the flight.
+// jump pad that threw him, -1 none; pSteer: the way he steers in the air instead of the pad's aim, pPoints the
+// points he steers for before that; pTrack, when given, gets the feet at the start and after every step of the
+// flight.
 bool Fly(int iVolume, Vector vFeet, Vector vVelocity, float fHeight, Vector& vLanding, Vector& vLandingVelocity,
-         int& iTeleport, const Vector* pSteer = nullptr, kest::vector<Vector>* pTrack = nullptr);
+         int& iTeleport, const Vector* pSteer = nullptr, kest::vector<Vector>* pTrack = nullptr,
+         CSteerPoints* pPoints = nullptr);
 int FindSample(int x, int y, float z);
 // The sample at vGround, made (and queued for the flood) when new; -1 when none may be.
 int SampleFound(const Vector& vGround, bool bStanding);
