@@ -151,6 +151,9 @@ public:
     // On such a path into a teleporter hung over the floor: the bot under it, on the ground, jumps (again
     // and again, until it is carried); a jump at the path's start may come while the bot is not yet down.
     void JumpUnderVolume(const Vector& vPrevHead);
+    // On such a path from a ledge hung over the volume: the bot come to the point over it where it is
+    // entered, and standing there, heads on for its middle, off the ledge.
+    void StepOffOverVolume(const Vector& vPrevHead);
     // Thrown towards the next pad of a chain (m_iChainPad): the bot heads for that pad until it is in it,
     // then for the path's end.
     void SteerForChainPad();

@@ -609,6 +609,11 @@ void CBot::FollowLink(const Vector& vPrevHead)
         if (!m_bCarried)
         {
             JumpUnderVolume(vPrevHead);
+            StepOffOverVolume(vPrevHead);
+            // Falling into the volume from a ledge over it, the bot comes nearer the path's end than its start
+            // before it is carried: the start stays the current waypoint.
+            if (!IsTouching(m_vHead, WaypointPosition(m_iNextWaypoint), m_bLadder))
+                m_iCurrentWaypoint = m_iLinkFrom;
             return;
         }
         // Carried: no fighting the throw, the bot aims at where the path ends, or at the teleporter a throw
@@ -735,6 +740,21 @@ void CBot::SteerForChainPad()
     }
     m_vDestination = m_vLookAhead =
         Vector((v.vMins.x + v.vMaxs.x) * 0.5f, (v.vMins.y + v.vMaxs.y) * 0.5f, m_vHead.z);
+}
+
+void CBot::StepOffOverVolume(const Vector& vPrevHead)
+{
+    // Come to the point over the volume where it is entered and standing there, on a ledge hung over it (not
+    // walking over an edge into it): on towards its middle, off the ledge's edge.
+    const CMapVolumes::CVolume& v = CMapVolumes::Get(m_iLinkVolume);
+    const float fThere = 8.0f, fStanding = 60.0f;
+    Vector vFeet = m_vHead - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye), vToEntry = m_vDestination - m_vHead;
+    vToEntry.z = 0.0f;
+    Vector vVelocity = Velocity(vPrevHead);
+    if (v.iType == CMapVolumes::EVolumeLift || vFeet.z <= v.vMaxs.z + (float)CMod::iPlayerStepHeight ||
+        vToEntry.Length() > fThere || std::fabs(vVelocity.z) > 1.0f || vVelocity.Length2D() > fStanding)
+        return;
+    m_vDestination = m_vLookAhead = Vector((v.vMins.x + v.vMaxs.x) * 0.5f, (v.vMins.y + v.vMaxs.y) * 0.5f, m_vHead.z);
 }
 
 void CBot::JumpUnderVolume(const Vector& vPrevHead)

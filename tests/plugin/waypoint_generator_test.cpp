@@ -1416,46 +1416,55 @@ TEST_F(WaypointGeneratorTest, ThrowsOntoALedgesLipAndThroughAChainOfPadsLandOnTh
     }
 }
 
-// A jump pad throws a player over the floor to its far end, 600 units on; a battery hangs in the air at the
-// top of the throw, another off to the side where no throw passes. The one on the way gets a waypoint in the
-// air joined from beside the pad on to the landing: a bot sent for it walks onto the pad and picks it up in
-// flight, and a path-test bot from that waypoint is thrown past it and lands where the path ends. The other
-// stays uncovered.
-TEST_F(WaypointGeneratorTest, AnItemHungOnAThrowsWayIsPickedUpInFlight)
+// A jump pad throws a player over the floor to its far end, 600 units on; two batteries hang in the air on
+// the way of the throw, one as it rises, one at its top, and a third off to the side where no throw passes.
+// The two on the way get waypoints in the air, joined from beside the pad through both on to the landing: a
+// bot sent for the second walks onto the pad and flies on past the first, picking both up, and path-test bots
+// from either are thrown past it and go on to where the path ends. The third stays uncovered.
+TEST_F(WaypointGeneratorTest, ItemsHungOnAThrowsWayArePickedUpInFlight)
 {
-    CTempFolder cFolder("hung_item");
+    CTempFolder cFolder("hung_items");
     CQuakeMapWriter w;
     w.Box(Vector(-512, -256, -16), Vector(1024, 256, 0));
     w.BrushEntity("trigger_push", Vector(-64, -48, 0), Vector(0, 48, 8), {}, "\"target\" \"top\"");
     w.Entity("target_position", Vector(300, 0, 300), "\"targetname\" \"top\"");
     w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("item_armor_shard", Vector(150, 0, 280), "\"spawnflags\" \"1\"");
     w.Entity("item_armor_shard", Vector(292, 0, 330), "\"spawnflags\" \"1\"");
     w.Entity("item_armor_shard", Vector(292, 160, 330), "\"spawnflags\" \"1\"");
-    StartWritten(w, cFolder, "hung_item.bsp");
+    StartWritten(w, cFolder, "hung_items.bsp");
     Generate();
     const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
-    EXPECT_EQ(1, r.iItemsCovered);
+    EXPECT_EQ(2, r.iItemsCovered);
     EXPECT_EQ(1, r.iComponents);
 
-    // The covered battery's waypoint: in the air, typed as the item's.
-    int iItem = -1;
-    for (int i = 0; i < CWaypoints::Size(); ++i)
-        if (CWaypoints::Get(i).vOrigin.DistTo(Vector(292, 0, 338)) <= 64.0f)
-            iItem = i;
-    ASSERT_NE(-1, iItem);
-    EXPECT_TRUE(CWaypoints::Get(iItem).iFlags & FWaypointArmor) << Where(iItem);
-    EXPECT_TRUE(CBot::InTheAir(iItem)) << Where(iItem);
-    for (int i = 0; i < CWaypoints::Size(); ++i)
-        EXPECT_GT(CWaypoints::Get(i).vOrigin.DistTo(Vector(292, 160, 338)), 64.0f) << Where(i);
-    ASSERT_EQ(1, CWaypoints::GetPaths(iItem).size());
-    int iLanding = CWaypoints::GetPaths(iItem)[0].target;
+    // The covered batteries' waypoints: in the air, typed as theirs, the first leading to the second and that
+    // one to the landing.
+    auto WaypointNear = [](const Vector& vItem) {
+        for (int i = 0; i < CWaypoints::Size(); ++i)
+            if (CWaypoints::Get(i).vOrigin.DistTo(vItem + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye)) <= 64.0f)
+                return i;
+        return -1;
+    };
+    int iFirst = WaypointNear(Vector(150, 0, 280)), iSecond = WaypointNear(Vector(292, 0, 330));
+    ASSERT_NE(-1, iFirst);
+    ASSERT_NE(-1, iSecond);
+    EXPECT_EQ(-1, WaypointNear(Vector(292, 160, 330)));
+    for (int id : {iFirst, iSecond})
+    {
+        EXPECT_TRUE(CWaypoints::Get(id).iFlags & FWaypointArmor) << Where(id);
+        EXPECT_TRUE(CBot::InTheAir(id)) << Where(id);
+        ASSERT_EQ(1, CWaypoints::GetPaths(id).size()) << Where(id);
+    }
+    EXPECT_EQ(iSecond, CWaypoints::GetPaths(iFirst)[0].target);
+    int iLanding = CWaypoints::GetPaths(iSecond)[0].target;
     EXPECT_GT(CWaypoints::Get(iLanding).vOrigin.x, 500.0f) << Where(iLanding);
     EXPECT_FALSE(CBot::InTheAir(iLanding)) << Where(iLanding);
 
-    // Sent for it from the spawn point's waypoint, the bot rides the throw and picks the battery up.
+    // Sent for the second from the spawn point's waypoint, the bot rides the throw and picks both up.
     int iStart = WaypointAt(-300, 0, 0);
     ASSERT_NE(-1, iStart);
-    CBot* pBot = TestBot(iStart, iItem);
+    CBot* pBot = TestBot(iStart, iSecond);
     ASSERT_NE(nullptr, pBot);
     sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
     ASSERT_NE(nullptr, pPlayer);
@@ -1467,12 +1476,13 @@ TEST_F(WaypointGeneratorTest, AnItemHungOnAThrowsWayIsPickedUpInFlight)
         fHighest = std::fmax(fHighest, pPlayer->m_vOrigin.z);
         Server().RunTicks(1);
     }
-    EXPECT_FALSE(InRegistry(pBot, pBot->GetIndex())) << "the bot never flew past the battery";
-    EXPECT_EQ(15, iArmor);
+    EXPECT_FALSE(InRegistry(pBot, pBot->GetIndex())) << "the bot never flew past the batteries";
+    EXPECT_EQ(30, iArmor);
     EXPECT_GT(fHighest, 250.0f);
 
-    // From the waypoint in the air: thrown past it, on to the landing.
-    EXPECT_EQ("", WalkFault(iItem, iLanding, 1000)) << PathName(iItem, iLanding);
+    // From the waypoints in the air: thrown past them, on along their paths.
+    EXPECT_EQ("", WalkFault(iFirst, iSecond, 1000)) << PathName(iFirst, iSecond);
+    EXPECT_EQ("", WalkFault(iSecond, iLanding, 1000)) << PathName(iSecond, iLanding);
 }
 
 // A jump pad at the foot of a launch ramp a little too steep to walk (46 degrees), walled on both sides,
