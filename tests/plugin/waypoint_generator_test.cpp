@@ -1485,6 +1485,45 @@ TEST_F(WaypointGeneratorTest, ItemsHungOnAThrowsWayArePickedUpInFlight)
     EXPECT_EQ("", WalkFault(iSecond, iLanding, 1000)) << PathName(iSecond, iLanding);
 }
 
+// A pit with a jump pad at its bottom, partly under the floor's edge, throws whoever falls in up over the far
+// floor, past a battery hung at the top of the throw. The way in starts on the floor right over the pad: a
+// bot sent for the battery walks on off the edge towards the pad's middle (instead of standing at the point of
+// the pad nearest the way's start, right under it), falls in, and picks the battery up in flight.
+TEST_F(WaypointGeneratorTest, ABotOnTheFloorOverAPadInAPitStepsOffIntoIt)
+{
+    CTempFolder cFolder("ledge_over_pad");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -256, 184), Vector(-40, 256, 200));
+    w.Box(Vector(128, -256, 184), Vector(1024, 256, 200));
+    w.Box(Vector(-40, 150, 184), Vector(128, 256, 200)); // a bridge over the pit
+    w.Box(Vector(-512, -256, -16), Vector(1024, 256, 0));
+    w.BrushEntity("trigger_push", Vector(-64, -64, 0), Vector(64, 64, 8), {}, "\"target\" \"top\"");
+    w.Entity("target_position", Vector(300, 0, 400), "\"targetname\" \"top\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 224));
+    w.Entity("item_armor_shard", Vector(300, 0, 430), "\"spawnflags\" \"1\"");
+    StartWritten(w, cFolder, "ledge_over_pad.bsp");
+    Generate();
+    EXPECT_EQ(1, CWaypointGenerator::GetReport().iItemsCovered);
+    int iItem = CWaypoints::GetNearestWaypoint(Vector(300, 0, 430 + CMod::iPlayerEye), nullptr, true, 64.0f);
+    ASSERT_NE(-1, iItem);
+    EXPECT_TRUE(CBot::InTheAir(iItem)) << Where(iItem);
+    int iStart = WaypointAt(-300, 0, 200);
+    ASSERT_NE(-1, iStart);
+    CBot* pBot = TestBot(iStart, iItem);
+    ASSERT_NE(nullptr, pBot);
+    sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
+    ASSERT_NE(nullptr, pPlayer);
+    // Within 500 ticks: no getting stuck over the pad first (the walk there and the throw take about 230).
+    int iArmor = -1;
+    for (int i = 0; i < 500 && InRegistry(pBot, pBot->GetIndex()); ++i)
+    {
+        iArmor = pPlayer->m_iArmor;
+        Server().RunTicks(1);
+    }
+    EXPECT_FALSE(InRegistry(pBot, pBot->GetIndex())) << "the bot never flew past the battery";
+    EXPECT_EQ(15, iArmor);
+}
+
 // A jump pad at the foot of a launch ramp a little too steep to walk (46 degrees), walled on both sides,
 // between two grid points: the last one before the ramp stands short of the pad, the next lies on the ramp,
 // and a hull lifted a step passes over the ramp's foot to it. A player walking up to the ramp touches the pad,
