@@ -101,12 +101,13 @@ protected:
     }
 
     // What became of a path-test bot run until it leaves (at most iMaxTicks): where its feet were last, its
-    // health then, whether it died on the way, and the feet of every tick. fnTick sees its player before each
-    // tick (to hurt it on the way).
+    // health and armor then, whether it died on the way, and the feet of every tick. fnTick sees its player
+    // before each tick (to hurt it on the way).
     struct CWatchedWalk
     {
         Vector vLast;
         int iHealth = 0;
+        int iArmor = 0;
         bool bDied = false;
         std::vector<Vector> aTrail;
     };
@@ -123,9 +124,23 @@ protected:
             r.vLast = pPlayer->m_vOrigin;
             r.aTrail.push_back(r.vLast);
             r.iHealth = pPlayer->m_iHealth;
+            r.iArmor = pPlayer->m_iArmor;
             r.bDied = r.bDied || pPlayer->m_bDead;
             Server().RunTicks(1);
         }
+        return r;
+    }
+    // A path-test bot sent from the waypoint of a player standing at vFrom to waypoint iTo, watched until it
+    // leaves (at most iMaxTicks), which it must have done by then.
+    CWatchedWalk SendFor(const Vector& vFrom, int iTo, int iMaxTicks)
+    {
+        int iStart = WaypointAt(vFrom.x, vFrom.y, vFrom.z);
+        EXPECT_NE(-1, iStart);
+        CBot* pBot = iStart == -1 ? nullptr : TestBot(iStart, iTo);
+        if (pBot == nullptr)
+            return CWatchedWalk();
+        CWatchedWalk r = WatchWalk(pBot, iMaxTicks);
+        EXPECT_FALSE(InRegistry(pBot, pBot->GetIndex())) << "the bot is still on its way to " << Where(iTo);
         return r;
     }
     static std::string Feet(const Vector& v)
@@ -1462,22 +1477,11 @@ TEST_F(WaypointGeneratorTest, ItemsHungOnAThrowsWayArePickedUpInFlight)
     EXPECT_FALSE(CBot::InTheAir(iLanding)) << Where(iLanding);
 
     // Sent for the second from the spawn point's waypoint, the bot rides the throw and picks both up.
-    int iStart = WaypointAt(-300, 0, 0);
-    ASSERT_NE(-1, iStart);
-    CBot* pBot = TestBot(iStart, iSecond);
-    ASSERT_NE(nullptr, pBot);
-    sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
-    ASSERT_NE(nullptr, pPlayer);
-    int iArmor = -1;
+    CWatchedWalk cWalk = SendFor(Vector(-300, 0, 0), iSecond, 1000);
+    EXPECT_EQ(30, cWalk.iArmor);
     float fHighest = -1e9f;
-    for (int i = 0; i < 1000 && InRegistry(pBot, pBot->GetIndex()); ++i)
-    {
-        iArmor = pPlayer->m_iArmor;
-        fHighest = std::fmax(fHighest, pPlayer->m_vOrigin.z);
-        Server().RunTicks(1);
-    }
-    EXPECT_FALSE(InRegistry(pBot, pBot->GetIndex())) << "the bot never flew past the batteries";
-    EXPECT_EQ(30, iArmor);
+    for (const Vector& v : cWalk.aTrail)
+        fHighest = std::fmax(fHighest, v.z);
     EXPECT_GT(fHighest, 250.0f);
 
     // From the waypoints in the air: thrown past them, on along their paths.
@@ -1507,21 +1511,8 @@ TEST_F(WaypointGeneratorTest, ABotOnTheFloorOverAPadInAPitStepsOffIntoIt)
     int iItem = CWaypoints::GetNearestWaypoint(Vector(300, 0, 430 + CMod::iPlayerEye), nullptr, true, 64.0f);
     ASSERT_NE(-1, iItem);
     EXPECT_TRUE(CBot::InTheAir(iItem)) << Where(iItem);
-    int iStart = WaypointAt(-300, 0, 200);
-    ASSERT_NE(-1, iStart);
-    CBot* pBot = TestBot(iStart, iItem);
-    ASSERT_NE(nullptr, pBot);
-    sim::CPlayer* pPlayer = Server().Player(pBot->GetEdict());
-    ASSERT_NE(nullptr, pPlayer);
     // Within 500 ticks: no getting stuck over the pad first (the walk there and the throw take about 230).
-    int iArmor = -1;
-    for (int i = 0; i < 500 && InRegistry(pBot, pBot->GetIndex()); ++i)
-    {
-        iArmor = pPlayer->m_iArmor;
-        Server().RunTicks(1);
-    }
-    EXPECT_FALSE(InRegistry(pBot, pBot->GetIndex())) << "the bot never flew past the battery";
-    EXPECT_EQ(15, iArmor);
+    EXPECT_EQ(15, SendFor(Vector(-300, 0, 200), iItem, 500).iArmor);
 }
 
 // A jump pad at the foot of a launch ramp a little too steep to walk (46 degrees), walled on both sides,
