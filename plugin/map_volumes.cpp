@@ -680,7 +680,13 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
             // A player who comes down into the pad from above sinks to its floor, and a pad aiming lower than
             // its top throws him from there.
             Vector vEntry = EntryPoint(i, vFrom), vVelocity;
-            if (!Throw(i, vEntry, vVelocity) && (vEntry.z = v.vMins.z, !Throw(i, vEntry, vVelocity)))
+            bool bThrows = Throw(i, vEntry, vVelocity);
+            if (!bThrows)
+            {
+                vEntry.z = v.vMins.z;
+                bThrows = Throw(i, vEntry, vVelocity);
+            }
+            if (!bThrows)
                 continue;
             bool bPassed = PassesInFlight(vEntry, vVelocity, vToFeet);
             int iTeleport = FollowThrows(i, vEntry, vVelocity);
