@@ -1434,8 +1434,9 @@ TEST_F(WaypointGeneratorTest, ThrowsOntoALedgesLipAndThroughAChainOfPadsLandOnTh
 // A jump pad throws a player over the floor to its far end, 600 units on; two batteries hang in the air on
 // the way of the throw, one as it rises, one at its top, and a third off to the side where no throw passes.
 // The two on the way get waypoints in the air, joined from beside the pad through both on to the landing: a
-// bot sent for the second walks onto the pad and flies on past the first, picking both up, and path-test bots
-// from either are thrown past it and go on to where the path ends. The third stays uncovered.
+// deathmatch bot that wants armor takes the pad for them, a bot sent for the second walks onto the pad and
+// flies on past the first, picking both up, and path-test bots from either are thrown past it and go on to
+// where the path ends. The third stays uncovered.
 TEST_F(WaypointGeneratorTest, ItemsHungOnAThrowsWayArePickedUpInFlight)
 {
     CTempFolder cFolder("hung_items");
@@ -1475,6 +1476,23 @@ TEST_F(WaypointGeneratorTest, ItemsHungOnAThrowsWayArePickedUpInFlight)
     int iLanding = CWaypoints::GetPaths(iSecond)[0].target;
     EXPECT_GT(CWaypoints::Get(iLanding).vOrigin.x, 500.0f) << Where(iLanding);
     EXPECT_FALSE(CBot::InTheAir(iLanding)) << Where(iLanding);
+
+    // A deathmatch bot (seeded) that wants armor finds the batteries' waypoints, takes the pad and picks one up
+    // at least; the batteries are back 30 s after.
+    std::srand(1);
+    CBot* pDeathmatchBot = CPlayers::AddBot(EBotIntelligencePro);
+    ASSERT_NE(nullptr, pDeathmatchBot);
+    sim::CPlayer* pPlayer = Server().Player(pDeathmatchBot->GetEdict());
+    ASSERT_NE(nullptr, pPlayer);
+    int iMostArmor = 0;
+    for (int i = 0; i < 1500 && iMostArmor == 0; ++i)
+    {
+        Server().RunTicks(1);
+        iMostArmor = std::max(iMostArmor, pPlayer->m_iArmor);
+    }
+    EXPECT_GE(iMostArmor, 15);
+    CPlayers::KickBot(pDeathmatchBot);
+    Server().RunTicks(2100);
 
     // Sent for the second from the spawn point's waypoint, the bot rides the throw and picks both up.
     CWatchedWalk cWalk = SendFor(Vector(-300, 0, 0), iSecond, 1000);
