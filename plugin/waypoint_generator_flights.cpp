@@ -261,12 +261,36 @@ bool FlyPastItems()
 
 int AddFlightWaypoints()
 {
+    // Only throws that bots come to: from a waypoint the paths lead to from where they spawn.
+    kest::vector<bool> aReached;
+    aReached.resize(CWaypoints::Size(), false);
+    kest::vector<int> aOpen;
+    for (int i = 0; i < aSpawnSamples.size(); ++i)
+    {
+        int id = aSamples[aSpawnSamples[i]].iWaypoint;
+        if (id != -1 && !aReached[id])
+        {
+            aReached[id] = true;
+            aOpen.push_back(id);
+        }
+    }
+    while (!aOpen.empty())
+    {
+        int id = aOpen.back();
+        aOpen.pop_back();
+        for (const TWaypointArc& a : CWaypoints::GetPaths(id))
+            if (!aReached[a.target])
+            {
+                aReached[a.target] = true;
+                aOpen.push_back(a.target);
+            }
+    }
     int iPaths = 0;
     for (int i = 0; i < aFlightPickups.size(); ++i)
     {
         const CFlightPickups& f = aFlightPickups[i];
         int a = aSamples[f.iFrom].iWaypoint, b = aSamples[f.iTo].iWaypoint;
-        if (a == -1 || b == -1 || !CWaypoints::HasPath(a, b))
+        if (a == -1 || b == -1 || !aReached[a] || !CWaypoints::HasPath(a, b))
             continue;
         // A bot on the way to the first item must step into the pad for it (then flies on past the others).
         int iPad = CMapVolumes::Link(CWaypoints::Get(a).vOrigin, f.aEyes[0]);

@@ -51,7 +51,7 @@
 //   under it whose box the flying player's box meets gets a waypoint at his eye there (nearest the eye of a
 //   player standing at the item), and the throw's start leads through those waypoints (in the flight's
 //   order) on to its landing, beside the throw's own path; only where a bot at the start takes the pad for
-//   the way to the first of them.
+//   the way to the first of them, and paths from the spawn points lead to the start.
 //   Frames: traces, contents queries and passes over the samples (a unit per eight samples visited) all
 //   count against the frame's budget, and every pass resumes where the last frame left it; making the
 //   graph from what was found takes a frame of its own, and the samples are released over the next frames.
