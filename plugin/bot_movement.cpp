@@ -702,10 +702,12 @@ bool CBot::TestOnFromHere()
         return false;
     m_iDestinationWaypoint = iTo;
     m_pNavigator.Stop();
-    // No frames to spread the search over: the bot is in the air.
+    // No frames to spread the search over: the bot is in the air. Without a step limit one step ends it; the
+    // count only bounds the loop.
+    const int iMostSteps = 64;
     bool bSearching = m_pNavigator.SearchSetup(m_iCurrentWaypoint, iTo, &m_aAvoidAreas, 0,
                                                m_pPlayerInfo ? m_pPlayerInfo->GetHealth() : 0);
-    while (bSearching && !m_pNavigator.SearchStep())
+    for (int k = 0; bSearching && k < iMostSteps && !m_pNavigator.SearchStep(); ++k)
     {
     }
     if (!bSearching || !m_pNavigator.PathFound() || !m_pNavigator.HasMoreCoords())
