@@ -139,8 +139,9 @@ protected:
         CBot* pBot = iStart == -1 ? nullptr : TestBot(iStart, iTo);
         if (pBot == nullptr)
             return CWatchedWalk();
+        int iSlot = pBot->GetIndex(); // the bot is gone once it leaves
         CWatchedWalk r = WatchWalk(pBot, iMaxTicks);
-        EXPECT_FALSE(InRegistry(pBot, pBot->GetIndex())) << "the bot is still on its way to " << Where(iTo);
+        EXPECT_FALSE(InRegistry(pBot, iSlot)) << "the bot is still on its way to " << Where(iTo);
         return r;
     }
     static std::string Feet(const Vector& v)
