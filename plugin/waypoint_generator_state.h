@@ -94,7 +94,7 @@ const float fStep = (float)CMod::iPlayerStepHeight; // 18
 const float fCrouchJump = (float)CMod::iPlayerJumpHeight;
 const float fPlainJump = 21.0f; // jump speed 160 against gravity 600
 const float fSafeFall = (float)CMod::iPlayerMaxSafeFall;
-const float fLongestFall = 1024.0f; // deeper drops are left out
+const float fLongestFall = 1200.0f; // deeper drops are left out
 // Deepest drop a path takes (also where the reachability test can't look, farther than its reach): with the
 // game's fixed fall damage (its default) as deep as the flood looks; with damage by the landing speed one a
 // player at full health lands from with fFallHealthLeft to spare (CMod::FallDamage: a fall of 679 takes 95,
