@@ -172,6 +172,15 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
         szRefusal = "hull walk starts on a lift";
         return false;
     }
+    // The moves check where they end, each a drift away from a volume but the ends; near an end the
+    // straight way itself must keep clear of it, or a player setting out from a waypoint beside a jump
+    // pad's corner is thrown before his first move ends.
+    float fFraction;
+    if ((iNearFrom != -1 || iNearTo != -1) && CMapVolumes::FirstOnWay(-1, vFrom, vTo, fHeight, fFraction) != -1)
+    {
+        szRefusal = "hull walk meets a teleporter or jump pad";
+        return false;
+    }
     Vector vDelta = vTo - vFrom;
     vDelta.z = 0.0f;
     const float fLength = vDelta.Length();
@@ -184,7 +193,7 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
     // as short as a running player's in a tick (up to where it would have ended), which step up each; each
     // of these ends on walkable ground, since the slide up a steep side that a move allows would add up
     // along a steep face. So is a move that comes down on steep ground.
-    float fDone = 0.0f, fFineUntil = 0.0f;
+    float fDone = 0.0f, fFineUntil = 0.0f, fFallTop = -1e30f;
     Vector vFeet = vFrom, vLift(0.0f, 0.0f, fLift);
     while (fDone < fLength || fDone == 0.0f)
     {
@@ -224,6 +233,18 @@ static bool WalkStraight(const Vector& vFrom, const Vector& vTo, float fHeight, 
         if (vFeet.z - vGround.z > fStep && vGround.z < vTo.z - fStep)
         {
             szRefusal = "hull walk falls below the end";
+            return false;
+        }
+        // A player walking off an edge falls while he goes on: over the rest of the way he may be anywhere
+        // between the ground and the edge's height, and a volume there (a jump pad's push reaching up above
+        // its pad) throws him off or takes him elsewhere.
+        if (vFeet.z - vGround.z > fStep)
+            fFallTop = std::max(fFallTop, vFeet.z);
+        if (fFallTop > vGround.z + fStep &&
+            CMapVolumes::TouchingBox(vGround - Vector(fHalfWidth, fHalfWidth, 0.0f),
+                                     Vector(vGround.x + fHalfWidth, vGround.y + fHalfWidth, fFallTop + fHeight)) != -1)
+        {
+            szRefusal = "hull walk falls through a teleporter or jump pad";
             return false;
         }
         // A teleporter or jump pad on the way would take the player elsewhere; a bot drifts a little off

@@ -1202,6 +1202,39 @@ TEST_F(WaypointGeneratorTest, AThrownPlayerSteersOntoTheLedgeItsPadAimsOver)
     ExpectRisingPathsWalked(100.0f, 300.0f);
 }
 
+// A ledge 224 units high over a floor with jump pads: one hung in the air against the ledge's face, which
+// throws whoever falls past it back up (a bot setting out from the edge falls almost straight down), and two
+// on the floor, whose corners lie a unit and a half from a spawn point's hull, diagonally. A walk off the
+// edge through the hung pad, or one that sets out from the spawn point past a pad's corner, is no path: a
+// path-test bot walks every path off the ledge and every path beside a pad without being thrown.
+TEST_F(WaypointGeneratorTest, PathsKeepClearOfJumpPadsBesideTheirWay)
+{
+    StartTestMap("generator_pads_beside");
+    Generate();
+    auto aDown = PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.z > 250.0f && vTo.z < 100.0f; });
+    EXPECT_GE(aDown.size(), 1u);
+    auto aBesidePads = PathsWhere([](const Vector& vFrom, const Vector& vTo) {
+        if (CMapVolumes::Link(vFrom, vTo) != -1)
+            return false;
+        for (const Vector& vEye : {vFrom, vTo})
+            for (int i = 0; i < CMapVolumes::Size(); ++i)
+                if (CMapVolumes::DistanceTo(i, vEye - Vector(0, 0, (float)CMod::iPlayerEye)) < 24.0f)
+                    return true;
+        return false;
+    });
+    EXPECT_GE(aBesidePads.size(), 1u);
+    for (const auto* pPaths : {&aDown, &aBesidePads})
+        for (const auto& p : *pPaths)
+        {
+            std::vector<Vector> aTrail;
+            EXPECT_EQ("", WalkFault(p.first, p.second, 600, &aTrail)) << PathName(p.first, p.second);
+            float fHighest = -1e9f;
+            for (const Vector& v : aTrail)
+                fHighest = std::fmax(fHighest, v.z);
+            EXPECT_LT(fHighest, 230.0f) << PathName(p.first, p.second);
+        }
+}
+
 // Teleporters 6 units thin against the walls at the ends of two rooms, out of reach of the flood's grid: a
 // player who walks into the wall touches them, and so do the flood's moves and path-test bots.
 TEST_F(WaypointGeneratorTest, TeleportersAgainstAWallAreWalkedInto)
