@@ -157,10 +157,11 @@ public:
     // Thrown towards the next pad of a chain (m_iChainPad): the bot heads for that pad until it is in it,
     // then for the path's end.
     void SteerForChainPad();
-    // Falling down its route's path to a lower waypoint, or swimming along it, after the player base found
-    // the current waypoint: keeps the path's start as the current one (iPrevCurrentWaypoint, the current one
-    // a frame before) until the bot gets to the end. In the middle of a deep fall or a long swim up or down no
-    // waypoint lies within the player base's reach, and one passed on the way has no path to the end.
+    // Falling down its route's path to a lower waypoint (or into the volume the path goes through), or
+    // swimming along it, after the player base found the current waypoint: keeps the path's start as the
+    // current one (iPrevCurrentWaypoint, the current one a frame before) until the bot gets to the end. In
+    // the middle of a deep fall or a long swim up or down no waypoint lies within the player base's reach,
+    // and one passed on the way has no path to the end.
     void KeepPathStart(int iPrevCurrentWaypoint, const Vector& vPrevHead);
     void EndLink()
     {

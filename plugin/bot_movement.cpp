@@ -777,12 +777,16 @@ void CBot::JumpUnderVolume(const Vector& vPrevHead)
 
 void CBot::KeepPathStart(int iPrevCurrentWaypoint, const Vector& vPrevHead)
 {
-    if (m_iCurrentWaypoint == iPrevCurrentWaypoint || !m_bNeedMove || m_bLadder || m_iLinkVolume != -1 ||
+    // Carried by a volume, the bot keeps its path's start anyway (FollowLink).
+    if (m_iCurrentWaypoint == iPrevCurrentWaypoint || !m_bNeedMove || m_bLadder || m_bCarried ||
         !CWaypoints::IsValid(iPrevCurrentWaypoint) || !CWaypoints::IsValid(m_iNextWaypoint) ||
         iPrevCurrentWaypoint == m_iNextWaypoint || !CWaypoints::HasPath(iPrevCurrentWaypoint, m_iNextWaypoint))
         return;
-    // A swimmer rises or sinks along the path, slower (deep water, or fallen into it).
-    bool bFalling = Velocity(vPrevHead).z < -fFallingSpeed && WaypointPosition(m_iNextWaypoint).z < m_vHead.z;
+    // A swimmer rises or sinks along the path, slower (deep water, or fallen into it). A path through a
+    // teleporter or jump pad at the bottom of a pit falls into it first, wherever the path's end lies.
+    float fBelow =
+        m_iLinkVolume != -1 ? CMapVolumes::Get(m_iLinkVolume).vMaxs.z : WaypointPosition(m_iNextWaypoint).z;
+    bool bFalling = Velocity(vPrevHead).z < -fFallingSpeed && fBelow < m_vHead.z;
     if (!bFalling && !Swimming(m_vHead, m_bCrouch))
         return;
     m_iCurrentWaypoint = iPrevCurrentWaypoint;

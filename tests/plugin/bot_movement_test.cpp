@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "bot_fixture.h"
+#include "map_volumes.h"
 #include "waypoint_navigator.h"
 
 namespace
@@ -646,6 +647,29 @@ TEST_F(BotMovementTest, MoveCommandFollowsTheAngleToTheDestination)
         EXPECT_FLOAT_EQ(c.fForward, pBot->m_cCmd.forwardmove);
         EXPECT_FLOAT_EQ(c.fSide, pBot->m_cCmd.sidemove);
     }
+}
+
+// A jump pad at the bottom of a pit 416 units deep throws whoever falls in onto a platform: the bot walks
+// off the pit's edge and falls farther from its path's start than the player base looks for a current
+// waypoint, and keeps the path's start as its current waypoint until the throw carries it to the end.
+TEST_F(BotMovementTest, BotFallingIntoADeepPitKeepsThePathThroughItsJumpPad)
+{
+    StartMap(TestMap("bot_deep_pad_pit"));
+    int w0 = AddWaypoint(-100, 0, 0);
+    int w1 = AddWaypoint(300, 0, 120);
+    // A waypoint down in the pit, off the route, which the falling bot passes.
+    int w2 = AddWaypoint(0, 0, -408);
+    Connect(w0, w1);
+    Connect(w2, w0);
+    ASSERT_NE(-1, CMapVolumes::Link(CWaypoints::Get(w0).vOrigin, CWaypoints::Get(w1).vOrigin));
+    std::vector<Vector> aTrail;
+    EXPECT_EQ("", WalkFault(w0, w1, 1000, &aTrail));
+    float fLowest = 1e9f;
+    for (const Vector& v : aTrail)
+        fLowest = std::min(fLowest, v.z);
+    EXPECT_LT(fLowest, -300.0f);
+    EXPECT_FALSE(ConsoleHas("invalid current waypoint"));
+    EXPECT_FALSE(ConsoleHas("route failed"));
 }
 
 // The progress watch: 31 units in the second of the window is stuck, 32 is progress.
