@@ -599,8 +599,10 @@ void CBot::FollowLink(const Vector& vPrevHead)
     {
         m_bCarried =
             m_vHead.DistToSqr(vPrevHead) > fTeleportedDistanceSqr || Velocity(vPrevHead).z > fThrownRiseSpeed;
+        // A jump pad throws whoever touches it; a teleporter has carried the bot once it moved it (touching
+        // counts a little sooner than the game, and the bot would turn for the path's end short of it).
         ICollideable* pCollideable = m_pEdict ? m_pEdict->GetCollideable() : nullptr;
-        if (!m_bCarried && pCollideable)
+        if (!m_bCarried && pCollideable && CMapVolumes::Get(m_iLinkVolume).iType != CMapVolumes::EVolumeTeleport)
         {
             Vector vMins, vMaxs;
             pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);

@@ -8,6 +8,8 @@
 
 #include "bot_fixture.h"
 #include "map_volumes.h"
+#include "quake_map_writer.h"
+#include "test_support.h"
 #include "waypoint_navigator.h"
 
 namespace
@@ -670,6 +672,33 @@ TEST_F(BotMovementTest, BotFallingIntoADeepPitKeepsThePathThroughItsJumpPad)
     EXPECT_LT(fLowest, -300.0f);
     EXPECT_FALSE(ConsoleHas("invalid current waypoint"));
     EXPECT_FALSE(ConsoleHas("route failed"));
+}
+
+// A path through a teleporter shaped as a diamond (|x - 70| + |y| <= 30) that starts with the bot's box in
+// the diamond's bounds, 3 units from its slanted side, the destination back behind the bot: so near, the bot
+// is not carried yet (the game takes a player who meets the brush), and walks on into it instead of turning
+// for the path's end.
+TEST_F(BotMovementTest, BotKeepsOnIntoATeleporterUntilItIsMoved)
+{
+    CTempFolder cFolder("teleporter_near");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -512, -16), Vector(512, 512, 0));
+    const float r = 0.70710678f;
+    w.BrushEntity("trigger_teleport", Vector(40, -30, 0), Vector(100, 30, 64),
+                  {{Vector(r, r, 0), 100 * r}, {Vector(r, -r, 0), 100 * r}, {Vector(-r, r, 0), -40 * r},
+                   {Vector(-r, -r, 0), -40 * r}},
+                  "\"target\" \"away\"");
+    w.Entity("misc_teleporter_dest", Vector(-400, 300, 24), "\"targetname\" \"away\"");
+    w.Entity("info_player_deathmatch", Vector(-300, -300, 24));
+    std::string sMap = cFolder.Path() + "/teleporter_near.bsp";
+    ASSERT_TRUE(w.Write(sMap));
+    StartMap(sMap);
+    int w0 = AddWaypoint(30, -26.24f, 0);
+    int w1 = AddWaypoint(-400, 300, 0);
+    Connect(w0, w1);
+    ASSERT_NE(-1, CMapVolumes::Link(CWaypoints::Get(w0).vOrigin, CWaypoints::Get(w1).vOrigin));
+    // Within a second: a bot carried by nothing gives the volume up only after several.
+    EXPECT_EQ("", WalkFault(w0, w1, 67));
 }
 
 // The progress watch: 31 units in the second of the window is stuck, 32 is progress.
