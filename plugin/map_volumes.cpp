@@ -53,6 +53,9 @@ const float fTriggerDrift = 16.0f;
 // A named door opens for players when a trigger naming it lies this near its box: one walking up to the door
 // touches it.
 const float fDoorTriggerReach = 64.0f;
+// A door's speed and wait when the map gives none (Quake 3's defaults, the quicker ones), and the part of its
+// wait a player keeps to clear it.
+const float fDefaultDoorSpeed = 400.0f, fDefaultDoorWait = 2.0f, fClearDoorSeconds = 1.0f;
 
 float Clamp(float f, float fLow, float fHigh)
 {
@@ -247,6 +250,7 @@ bool SegmentCrossesBox2D(const Vector& a, const Vector& b, const Vector& vMins, 
 
 kest::vector<CMapVolumes::CVolume> CMapVolumes::m_aVolumes;
 kest::vector<bool> CMapVolumes::m_aOpenedByPlayers;
+kest::vector<CMapVolumes::CButtonDoor> CMapVolumes::m_aButtonDoors;
 
 void CMapVolumes::MapLoaded()
 {
@@ -279,6 +283,8 @@ void CMapVolumes::MapLoaded()
                                                : bStanding || SlidesSideways(pEdict);
             if (bNamed)
                 AddDoorLift(pEdict, i, szValue);
+            if (bNamed && !bShot && !m_aOpenedByPlayers[i] && (m_aVolumes.empty() || m_aVolumes.back().iEntity != i))
+                AddButtonDoor(pEdict, i, szValue);
             continue;
         }
         if (std::strcmp(szClass, "func_plat") == 0 ||
@@ -425,9 +431,122 @@ void CMapVolumes::AddDoorLift(edict_t* pEdict, int iEntity, const char* szName)
     m_aVolumes.push_back(v);
 }
 
+void CMapVolumes::AddButtonDoor(edict_t* pEdict, int iEntity, const char* szName)
+{
+    ICollideable* pCollideable = pEdict->GetCollideable();
+    float fFlags = 0.0f;
+    Number(pEdict, "spawnflags", fFlags);
+    char szValue[128];
+    Vector vDir;
+    if (pCollideable == nullptr || ((int)fFlags & iStartOpen) || !KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) ||
+        !MoveDir(szValue, vDir))
+        return;
+    CButtonDoor d;
+    d.iDoor = iEntity;
+    pCollideable->WorldSpaceSurroundingBounds(&d.vMins, &d.vMaxs);
+    Vector vSize = d.vMaxs - d.vMins;
+    if (vSize.z < fStandingHeight)
+        return; // lower than a player: a hatch or a low bar, no way through
+    float fLip = fDefaultLip;
+    Number(pEdict, "lip", fLip);
+    float fTravel = 0.0f;
+    if (vDir.z > 0.99f)
+        fTravel = vSize.z - fLip; // up: a standing player passes under it
+    else if (std::fabs(vDir.z) < 0.01f && fLip <= fDefaultLip)
+        fTravel = std::fabs(vDir.x) * vSize.x + std::fabs(vDir.y) * vSize.y - fLip; // sideways, nearly all of it
+    if (vDir.z > 0.99f ? fTravel < fStandingHeight : fTravel < 2.0f * fHalfWidth)
+        return;
+    // The first button naming it that a touch or use presses (one with health wants a shot).
+    int iCount = pEngineServer->GetEntityCount();
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount && d.iButton == 0; ++i)
+    {
+        edict_t* pButton = pEngineServer->PEntityOfEntIndex(i);
+        ICollideable* pButtonBox = pButton && !pButton->IsFree() ? pButton->GetCollideable() : nullptr;
+        float fHealth = 0.0f;
+        if (pButtonBox == nullptr || std::strcmp(pButton->GetClassName(), "func_button") != 0 ||
+            !KeyValue(pButton, "target", szValue, sizeof(szValue)) || std::strcmp(szValue, szName) != 0 ||
+            (Number(pButton, "health", fHealth) && fHealth > 0.0f) || IsTouchButtonMovingUp(pButton))
+            continue;
+        d.iButton = i;
+        pButtonBox->WorldSpaceSurroundingBounds(&d.vButtonMins, &d.vButtonMaxs);
+    }
+    if (d.iButton == 0)
+        return;
+    d.vOpening = vDir * fTravel;
+    float fSpeed = fDefaultDoorSpeed, fWait = fDefaultDoorWait;
+    if (!Number(pEdict, "speed", fSpeed) || !(fSpeed > 0.0f))
+        fSpeed = fDefaultDoorSpeed;
+    if (!Number(pEdict, "wait", fWait))
+        fWait = fDefaultDoorWait;
+    d.fOpeningSeconds = fTravel / fSpeed;
+    d.fOpenSeconds = fWait < 0.0f ? -1.0f : fWait;
+    TVX_LOG(ELogLevelDebug, nullptr, "func_door %d (%s) opens for button %d, %.0f units in %.1f s, for %.0f s.",
+            iEntity, szName, d.iButton, fTravel, d.fOpeningSeconds, d.fOpenSeconds);
+    m_aButtonDoors.push_back(d);
+}
+
+int CMapVolumes::ButtonDoorOf(int iEntity)
+{
+    for (int i = 0; i < m_aButtonDoors.size(); ++i)
+        if (m_aButtonDoors[i].iDoor == iEntity)
+            return i;
+    return -1;
+}
+
+bool CMapVolumes::IsButtonDoorOpen(int iButtonDoor)
+{
+    if (iButtonDoor < 0 || iButtonDoor >= m_aButtonDoors.size())
+        return false;
+    const CButtonDoor& d = m_aButtonDoors[iButtonDoor];
+    edict_t* pEdict = pEngineServer->PEntityOfEntIndex(d.iDoor);
+    ICollideable* pCollideable = pEdict && !pEdict->IsFree() ? pEdict->GetCollideable() : nullptr;
+    if (pCollideable == nullptr)
+        return false;
+    Vector vMins, vMaxs;
+    pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+    float fTravel = d.vOpening.Length();
+    return fTravel > 0.0f && (vMins - d.vMins).Dot(d.vOpening) / fTravel >= fTravel - 1.0f;
+}
+
+int CMapVolumes::ButtonDoorCrossed(const Vector& vFromFeet, const Vector& vToFeet)
+{
+    float fLow = vFromFeet.z < vToFeet.z ? vFromFeet.z : vToFeet.z, fHigh = vFromFeet.z + vToFeet.z - fLow;
+    for (int i = 0; i < m_aButtonDoors.size(); ++i)
+    {
+        const CButtonDoor& d = m_aButtonDoors[i];
+        if (d.vMins.z < fHigh + fStandingHeight && d.vMaxs.z > fLow &&
+            SegmentCrossesBox2D(vFromFeet, vToFeet, d.vMins, d.vMaxs, fHalfWidth))
+            return i;
+    }
+    return -1;
+}
+
+float CMapVolumes::ButtonDoorWindow(int iButtonDoor)
+{
+    const CButtonDoor& d = m_aButtonDoors[iButtonDoor];
+    if (d.fOpenSeconds < 0.0f)
+        return fLongestTravel;
+    return d.fOpeningSeconds + d.fOpenSeconds - fClearDoorSeconds;
+}
+
+bool CMapVolumes::MoveDir(const char* szMoveDir, Vector& vDir)
+{
+    float a[3] = {0.0f, 0.0f, 0.0f};
+    int iRead = std::sscanf(szMoveDir, "%f %f %f", &a[0], &a[1], &a[2]);
+    if (iRead < 1 || !std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(a[2]))
+        return false;
+    float fLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    if (iRead == 3 && std::fabs(fLength - 1.0f) < 0.01f)
+        vDir = Vector(a[0], a[1], a[2]) * (1.0f / fLength);
+    else
+        AngleVectors(QAngle(a[0], iRead >= 2 ? a[1] : 0.0f, 0.0f), &vDir);
+    return true;
+}
+
 void CMapVolumes::MapUnloaded()
 {
     m_aVolumes.clear();
+    m_aButtonDoors.clear();
     m_aOpenedByPlayers.clear();
 }
 

@@ -143,6 +143,38 @@ public:
     // waypoint generator go through it.
     static bool IsOpenedByPlayers(int iEntity);
 
+    // A door that a button opens (a func_button a touch or use presses names it), standing upright and
+    // moving up or sideways out of the way of a standing player: the generator's traces go through it, paths
+    // across it are door paths, and a bot presses the button before it walks one while the door is shut.
+    struct CButtonDoor
+    {
+        int iDoor = 0;   // entity index of the door
+        int iButton = 0; // entity index of the button
+        Vector vMins, vMaxs;             // the door, shut
+        Vector vButtonMins, vButtonMaxs; // the button
+        Vector vOpening;                 // how far the door moves as it opens
+        // After the press: seconds until it stands open, and seconds it stays so (its wait, -1 for ever).
+        float fOpeningSeconds = 0.0f;
+        float fOpenSeconds = 0.0f;
+    };
+    static int ButtonDoors() { return m_aButtonDoors.size(); }
+    static const CButtonDoor& GetButtonDoor(int i) { return m_aButtonDoors[i]; }
+    // The button door of that entity index, -1 none.
+    static int ButtonDoorOf(int iEntity);
+    // The door has moved all the way open (a unit short at most); false when it is gone.
+    static bool IsButtonDoorOpen(int iButtonDoor);
+    // The button door (shut) that a player's box walking straight between two feet positions passes
+    // through, -1 none.
+    static int ButtonDoorCrossed(const Vector& vFromFeet, const Vector& vToFeet);
+    // How long a player has from pressing the button to be through the door: it opens, stays open, and a
+    // second of the wait is kept for him to clear it; very long for a door that stays open.
+    static float ButtonDoorWindow(int iButtonDoor);
+
+    // The way a door or button moves from its "movedir" key, as a unit direction: the map's angles (pitch
+    // yaw roll; a pitch alone) or the direction a game that converted them at spawn reports. False when the
+    // text is neither.
+    static bool MoveDir(const char* szMoveDir, Vector& vDir);
+
     // The pitch of the way a door or button moves from its "movedir" key: the map's angles (pitch yaw roll),
     // or the unit direction a game that converted them at spawn reports (0 0 1 is pitch -90, up). False when
     // the text is neither.
@@ -170,6 +202,11 @@ private:
     // lift that trigger starts.
     static void AddDoorLift(edict_t* pEdict, int iEntity, const char* szName);
 
+    // A named door that a pressable button names, moving up or sideways far enough for a standing player,
+    // becomes a button door.
+    static void AddButtonDoor(edict_t* pEdict, int iEntity, const char* szName);
+
     static kest::vector<CVolume> m_aVolumes;
+    static kest::vector<CButtonDoor> m_aButtonDoors;
     static kest::vector<bool> m_aOpenedByPlayers; // by entity index
 };

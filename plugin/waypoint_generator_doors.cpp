@@ -1,0 +1,194 @@
+// Doors that buttons open. The flood's traces go through them; the sample a bot presses each button from is
+// always a waypoint; in the new graph the paths across such a door become door paths (argument: the door's
+// number) and the pressing waypoint a button waypoint (the button's number). A door path stays only where a
+// bot at its start gets to the button without that door and comes back through it before the door shuts.
+#include "waypoint_generator_state.h"
+
+#include <cmath>
+
+namespace waypoint_generation
+{
+kest::vector<int> aButtonSamples;
+
+namespace
+{
+// A bot presses a button from where its eye lies this near the button's box (a player's use reaches 80).
+const float fPressReach = 64.0f;
+
+float DistanceToBox(const Vector& v, const Vector& vMins, const Vector& vMaxs)
+{
+    Vector d;
+    for (int k = 0; k < 3; ++k)
+        d[k] = v[k] < vMins[k] ? vMins[k] - v[k] : (v[k] > vMaxs[k] ? v[k] - vMaxs[k] : 0.0f);
+    return d.Length();
+}
+
+// Sees through players, the button itself and the doors buttons open.
+class CButtonSightFilter : public ITraceFilter
+{
+public:
+    explicit CButtonSightFilter(int iButton) : m_iButton(iButton) {}
+    bool ShouldHitEntity(IHandleEntity* pEntity, int) override
+    {
+        if (pEntity == nullptr)
+            return false;
+        int iIndex = pEntity->GetRefEHandle().GetEntryIndex();
+        return (iIndex < 1 || iIndex > CUtil::iPlayerSlots) && iIndex != m_iButton &&
+               CMapVolumes::ButtonDoorOf(iIndex) == -1 && !CMapVolumes::IsOpenedByPlayers(iIndex);
+    }
+    TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
+
+private:
+    int m_iButton;
+};
+
+// The index in the item registry's list of that type of the entity, -1 when it is not tracked there (its
+// class is not configured).
+int ItemIndexOf(int iType, int iEntity)
+{
+    edict_t* pEdict = pEngineServer->PEntityOfEntIndex(iEntity);
+    const kest::vector<CEntity>& aItems = CItems::GetItems(iType);
+    for (int i = 0; pEdict && i < aItems.size(); ++i)
+        if (aItems[i].pEdict == pEdict)
+            return i;
+    return -1;
+}
+
+Vector WaypointFeet(int id)
+{
+    const Vector& v = CWaypoints::Get(id).vOrigin;
+    return Vector(v.x, v.y, v.z - (float)CMod::iPlayerEye);
+}
+
+// Shortest walking distances in the graph from iFrom (bReverse: to iFrom) over paths that don't cross button
+// door iDoor; -1 where none leads. A plain search over every waypoint: doors are few.
+void Distances(int iFrom, int iDoor, bool bReverse, kest::vector<float>& aDistance)
+{
+    const int n = CWaypoints::Size();
+    aDistance.clear();
+    aDistance.resize(n, -1.0f);
+    kest::vector<bool> aDone;
+    aDone.resize(n, false);
+    aDistance[iFrom] = 0.0f;
+    for (;;)
+    {
+        int u = -1;
+        for (int w = 0; w < n; ++w)
+            if (!aDone[w] && aDistance[w] >= 0.0f && (u == -1 || aDistance[w] < aDistance[u]))
+                u = w;
+        if (u == -1)
+            return;
+        aDone[u] = true;
+        for (int w = 0; w < n; ++w)
+        {
+            int a = bReverse ? w : u, b = bReverse ? u : w;
+            if (aDone[w] || !CWaypoints::HasPath(a, b) ||
+                CMapVolumes::ButtonDoorCrossed(WaypointFeet(a), WaypointFeet(b)) == iDoor)
+                continue;
+            float f = aDistance[u] + CWaypoints::Get(a).vOrigin.DistTo(CWaypoints::Get(b).vOrigin);
+            if (aDistance[w] < 0.0f || f < aDistance[w])
+                aDistance[w] = f;
+        }
+    }
+}
+} // namespace
+
+void ForceButtonSamples()
+{
+    aButtonSamples.clear();
+    for (int b = 0; b < CMapVolumes::ButtonDoors(); ++b)
+    {
+        const CMapVolumes::CButtonDoor& d = CMapVolumes::GetButtonDoor(b);
+        const Vector vCentre = (d.vButtonMins + d.vButtonMaxs) * 0.5f;
+        int iBest = -1;
+        float fBest = fPressReach;
+        for (int i = 0; i < aSamples.size(); ++i)
+        {
+            const CSample& s = aSamples[i];
+            if (s.bCrouchOnly || s.bEdge || s.bTrap || s.bOnLift)
+                continue;
+            const Vector vEye = s.vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+            float f = DistanceToBox(vEye, d.vButtonMins, d.vButtonMaxs);
+            if (f >= fBest)
+                continue;
+            Spend(1);
+            CButtonSightFilter cFilter(d.iButton);
+            CUtil::TraceLine(vEye, vCentre, MASK_PLAYERSOLID, &cFilter);
+            if (CUtil::GetTraceResult().fraction < 1.0f)
+                continue;
+            iBest = i;
+            fBest = f;
+        }
+        if (iBest != -1)
+            aSamples[iBest].bForced = true;
+        aButtonSamples.push_back(iBest);
+    }
+}
+
+int MarkButtonDoors()
+{
+    int iRemoved = 0;
+    kest::vector<float> aFromPress, aToPress;
+    for (int b = 0; b < CMapVolumes::ButtonDoors(); ++b)
+    {
+        const CMapVolumes::CButtonDoor& d = CMapVolumes::GetButtonDoor(b);
+        // The paths across it.
+        kest::vector<int> aAcross; // from, to
+        for (int w = 0; w < CWaypoints::Size(); ++w)
+        {
+            const TWaypointGraph::arcs_t& aPaths = CWaypoints::GetPaths(w);
+            for (int k = 0; k < aPaths.size(); ++k)
+                if (CMapVolumes::ButtonDoorCrossed(WaypointFeet(w), WaypointFeet(aPaths[k].target)) == b)
+                {
+                    aAcross.push_back(w);
+                    aAcross.push_back(aPaths[k].target);
+                }
+        }
+        if (aAcross.empty())
+            continue;
+        // Bots find the door and its button by their numbers in the item registry.
+        int iDoor = ItemIndexOf(EEntityTypeDoor, d.iDoor), iButton = ItemIndexOf(EEntityTypeButton, d.iButton);
+        int iSample = b < aButtonSamples.size() ? aButtonSamples[b] : -1;
+        int iPress = iSample != -1 ? aSamples[iSample].iWaypoint : -1;
+        bool bUsable = iDoor != -1 && iDoor < 0xFFFF && iButton != -1 && iButton < 0xFF && iPress != -1 &&
+                       !(CWaypoints::Get(iPress).iFlags & (FWaypointWeapon | FWaypointAmmo));
+        if (bUsable)
+        {
+            Distances(iPress, b, false, aFromPress);
+            Distances(iPress, b, true, aToPress);
+        }
+        bool bKept = false;
+        const float fReach = CMapVolumes::ButtonDoorWindow(b) * CMod::fPlayerSpeedRun;
+        for (int k = 0; k < aAcross.size(); k += 2)
+        {
+            int iFrom = aAcross[k], iTo = aAcross[k + 1];
+            CWaypointPath* pPath = CWaypoints::GetPath(iFrom, iTo);
+            float fAcross = CWaypoints::Get(iFrom).vOrigin.DistTo(CWaypoints::Get(iTo).vOrigin);
+            // Pressed, back at the path's start and through before the door shuts; a timed jump's argument
+            // would be lost to the door's number.
+            if (bUsable && pPath && pPath->iArgument == 0 && aToPress[iFrom] >= 0.0f && aFromPress[iFrom] >= 0.0f &&
+                aFromPress[iFrom] + fAcross <= fReach)
+            {
+                pPath->iFlags |= FPathDoor;
+                pPath->iArgument = (unsigned short)(iDoor + 1);
+                bKept = true;
+                continue;
+            }
+            TVX_LOG(ELogLevelDebug, nullptr, "Path %d -> %d across door %d left out: %s.", iFrom, iTo, d.iDoor,
+                    !bUsable ? "no button waypoint or door number"
+                    : pPath && pPath->iArgument ? "a timed jump"
+                    : aToPress[iFrom] < 0.0f || aFromPress[iFrom] < 0.0f ? "its button out of reach"
+                                                                       : "the button too far to be back in time");
+            CWaypoints::RemovePath(iFrom, iTo);
+            ++iRemoved;
+        }
+        if (bKept)
+        {
+            CWaypoint& cPress = CWaypoints::Get(iPress);
+            cPress.iFlags |= FWaypointButton;
+            SetButton(cPress.iArgument, iButton + 1);
+        }
+    }
+    return iRemoved;
+}
+} // namespace waypoint_generation
