@@ -46,6 +46,11 @@ int PressWaypointOf(int iButtonDoor)
     return -1;
 }
 
+Vector FeetOf(int id)
+{
+    return CWaypoints::Get(id).vOrigin - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
+}
+
 Vector ButtonCentre(int iButtonDoor)
 {
     const CMapVolumes::CButtonDoor& d = CMapVolumes::GetButtonDoor(iButtonDoor);
@@ -55,8 +60,11 @@ Vector ButtonCentre(int iButtonDoor)
 
 bool CBot::OpenDoorOnPath(int iDoorNumber)
 {
+    // A door path that does not go through the door (the registry marks the paths between the two waypoints
+    // nearest a door) needs nothing.
     int iDoor = ButtonDoorOfNumber(iDoorNumber);
-    if (iDoor == -1)
+    if (iDoor == -1 || !CWaypoints::IsValid(m_iCurrentWaypoint) || !CWaypoints::IsValid(m_iNextWaypoint) ||
+        CMapVolumes::ButtonDoorCrossed(FeetOf(m_iCurrentWaypoint), FeetOf(m_iNextWaypoint)) != iDoor)
         return false;
     if (CMapVolumes::IsButtonDoorOpen(iDoor))
     {

@@ -515,7 +515,7 @@ int CMapVolumes::ButtonDoorCrossed(const Vector& vFromFeet, const Vector& vToFee
     {
         const CButtonDoor& d = m_aButtonDoors[i];
         if (d.vMins.z < fHigh + fStandingHeight && d.vMaxs.z > fLow &&
-            SegmentCrossesBox2D(vFromFeet, vToFeet, d.vMins, d.vMaxs, fHalfWidth))
+            SegmentCrossesBox2D(vFromFeet, vToFeet, d.vMins, d.vMaxs, fHalfWidth - fTouch))
             return i;
     }
     return -1;
@@ -540,6 +540,10 @@ bool CMapVolumes::MoveDir(const char* szMoveDir, Vector& vDir)
         vDir = Vector(a[0], a[1], a[2]) * (1.0f / fLength);
     else
         AngleVectors(QAngle(a[0], iRead >= 2 ? a[1] : 0.0f, 0.0f), &vDir);
+    // Straight up stays straight up: no crumbs of the sines across.
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(vDir[k]) < 1e-4f)
+            vDir[k] = 0.0f;
     return true;
 }
 

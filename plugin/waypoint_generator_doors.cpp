@@ -105,7 +105,7 @@ void ForceButtonSamples()
         for (int i = 0; i < aSamples.size(); ++i)
         {
             const CSample& s = aSamples[i];
-            if (s.bCrouchOnly || s.bEdge || s.bTrap || s.bOnLift)
+            if (s.bCrouchOnly || s.bEdge || s.bTrap || s.bOnLift || s.bInDoor)
                 continue;
             const Vector vEye = s.vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
             float f = DistanceToBox(vEye, d.vButtonMins, d.vButtonMaxs);

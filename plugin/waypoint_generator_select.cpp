@@ -69,7 +69,7 @@ static bool IsCorner(const CSample& s)
 
 static bool Selectable(const CSample& s)
 {
-    return !s.bCrouchOnly && !s.bEdge && !s.bOnLift;
+    return !s.bCrouchOnly && !s.bEdge && !s.bOnLift && !s.bInDoor;
 }
 
 // A sample in a crawl space: only a crouched player fits, and he stands on it fully.
@@ -242,7 +242,7 @@ bool Select()
         int iWeight = 1;
         if (iStage == 0)
         {
-            if (s.bForced)
+            if (s.bForced && !s.bInDoor)
                 Choose(i);
         }
         else if (iStage == 1)

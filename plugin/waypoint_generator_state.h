@@ -207,6 +207,7 @@ struct CSample
     bool bTrap;     // no move leads from it back to a spawn point
     bool bOnLift;   // the whole hull stands on a lift at the bottom, which starts it: never a waypoint (the
                     // lift's boarding sample aside)
+    bool bInDoor;   // a standing player there stands where a door that a button opens shuts: never a waypoint
     int iBlocked;   // bit per flood direction: no move that way
     int iWalksBack; // bit per flood direction: the walk that way is known to pass (the neighbour's walk here)
     int iHeadroom;  // a crouched player can rise a crouch-jump's height here: 1 yes, 0 no, -1 not traced yet
