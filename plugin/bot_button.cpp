@@ -143,8 +143,8 @@ bool CBot::PressDoorButton()
     if (!bOpen && CTarvexPlugin::fTime < m_fPressUntil)
         return true;
     // Back to where it was going, through the door, unless the mod chose another way meanwhile.
-    TVX_BOT_DEBUG("%s door %d, on to waypoint %d.", bOpen ? "opened" : "pressed for", CMapVolumes::GetButtonDoor(m_iDoorErrand).iDoor,
-                  m_iDoorErrandDestination);
+    TVX_BOT_DEBUG("%s door %d, on to waypoint %d.", bOpen ? "opened" : "pressed for",
+                  CMapVolumes::GetButtonDoor(m_iDoorErrand).iDoor, m_iDoorErrandDestination);
     m_iDoorPressed = m_iDoorErrand;
     m_fDoorPressedAt = CTarvexPlugin::fTime;
     m_bPressingButton = false;

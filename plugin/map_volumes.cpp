@@ -438,8 +438,8 @@ void CMapVolumes::AddButtonDoor(edict_t* pEdict, int iEntity, const char* szName
     Number(pEdict, "spawnflags", fFlags);
     char szValue[128];
     Vector vDir;
-    if (pCollideable == nullptr || ((int)fFlags & iStartOpen) || !KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) ||
-        !MoveDir(szValue, vDir))
+    if (pCollideable == nullptr || ((int)fFlags & iStartOpen) ||
+        !KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) || !MoveDir(szValue, vDir))
         return;
     CButtonDoor d;
     d.iDoor = iEntity;

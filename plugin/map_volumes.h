@@ -148,8 +148,8 @@ public:
     // across it are door paths, and a bot presses the button before it walks one while the door is shut.
     struct CButtonDoor
     {
-        int iDoor = 0;   // entity index of the door
-        int iButton = 0; // entity index of the button
+        int iDoor = 0;                   // entity index of the door
+        int iButton = 0;                 // entity index of the button
         Vector vMins, vMaxs;             // the door, shut
         Vector vButtonMins, vButtonMaxs; // the button
         Vector vOpening;                 // how far the door moves as it opens

@@ -175,10 +175,10 @@ int MarkButtonDoors()
                 continue;
             }
             TVX_LOG(ELogLevelDebug, nullptr, "Path %d -> %d across door %d left out: %s.", iFrom, iTo, d.iDoor,
-                    !bUsable ? "no button waypoint or door number"
-                    : pPath && pPath->iArgument ? "a timed jump"
+                    !bUsable                                             ? "no button waypoint or door number"
+                    : pPath && pPath->iArgument                          ? "a timed jump"
                     : aToPress[iFrom] < 0.0f || aFromPress[iFrom] < 0.0f ? "its button out of reach"
-                                                                       : "the button too far to be back in time");
+                                                                         : "the button too far to be back in time");
             CWaypoints::RemovePath(iFrom, iTo);
             ++iRemoved;
         }

@@ -359,12 +359,10 @@ TEST_F(MapVolumesTest, DoorsThatAButtonOpensAreKnownWithHowTheyOpen)
         float fOpeningSeconds, fOpenSeconds;
     };
     const CDoor aDoors[] = {
-        {"rising 120", "\"angle\" \"-1\" \"speed\" \"200\" \"wait\" \"6\"", "", true, Vector(0, 0, 120), 0.6f,
-         6.0f},
+        {"rising 120", "\"angle\" \"-1\" \"speed\" \"200\" \"wait\" \"6\"", "", true, Vector(0, 0, 120), 0.6f, 6.0f},
         {"sliding east, across its thickness: it hardly leaves the doorway", "\"angle\" \"0\"", "", false, Vector(), 0,
          0},
-        {"sliding north, staying open", "\"angle\" \"90\" \"wait\" \"-1\"", "", true, Vector(0, 56, 0), 0.14f,
-         -1.0f},
+        {"sliding north, staying open", "\"angle\" \"90\" \"wait\" \"-1\"", "", true, Vector(0, 56, 0), 0.14f, -1.0f},
         {"rising too little", "\"angle\" \"-1\" \"lip\" \"64\"", "", false, Vector(), 0, 0},
         {"starting open", "\"angle\" \"-1\" \"spawnflags\" \"1\"", "", false, Vector(), 0, 0},
         {"its button wants a shot", "\"angle\" \"-1\"", "\"health\" \"5\"", false, Vector(), 0, 0},

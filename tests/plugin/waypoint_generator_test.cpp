@@ -2471,10 +2471,12 @@ protected:
     // Paths walked across the wall (through the doorway), eastwards or westwards; not the teleporter's.
     static std::vector<std::pair<int, int>> PathsAcross(bool bEastwards)
     {
-        return PathsWhere([=](const Vector& vFrom, const Vector& vTo) {
-            return (bEastwards ? vFrom.x < 0.0f && vTo.x > 16.0f : vFrom.x > 16.0f && vTo.x < 0.0f) &&
-                   (vTo - vFrom).Length2D() <= 256.0f;
-        });
+        return PathsWhere(
+            [=](const Vector& vFrom, const Vector& vTo)
+            {
+                return (bEastwards ? vFrom.x < 0.0f && vTo.x > 16.0f : vFrom.x > 16.0f && vTo.x < 0.0f) &&
+                       (vTo - vFrom).Length2D() <= 256.0f;
+            });
     }
     static int ButtonWaypoints()
     {

@@ -559,7 +559,7 @@ void CGameRules::TickEntities()
 	for (int i = m_cEdicts.MaxClients() + 1; i < n; ++i)
 	{
 		CBaseEntity* d = m_cEdicts.Entity(i);
-		if (!d || !StartsWith(d->m_sClassName, "func_door") || LiftOf(i))
+		if (!d || !StartsWith(d->m_sClassName, "func_door") || LiftOf(i) || SlidingDoorOf(i))
 			continue;
 		bool bOpen = d->m_fRespawnAt >= now;
 		bool bIsOpen = d->KeyValue("sim_open") == "1";
@@ -571,6 +571,7 @@ void CGameRules::TickEntities()
 		}
 	}
 	MoveLifts(m_fTickInterval);
+	MoveSlidingDoors(m_fTickInterval);
 }
 
 void CGameRules::Tick(float dt)
