@@ -128,6 +128,12 @@ void ForceButtonSamples()
 int MarkButtonDoors()
 {
     int iRemoved = 0;
+    // The sample of each waypoint, to tell the diagnosis which tested pairs lost their paths.
+    kest::vector<int> aSampleOf;
+    aSampleOf.resize(CWaypoints::Size(), -1);
+    for (int c = 0; c < aChosen.size(); ++c)
+        if (aSamples[aChosen[c]].iWaypoint >= 0 && aSamples[aChosen[c]].iWaypoint < aSampleOf.size())
+            aSampleOf[aSamples[aChosen[c]].iWaypoint] = aChosen[c];
     kest::vector<float> aFromPress, aToPress;
     for (int b = 0; b < CMapVolumes::ButtonDoors(); ++b)
     {
@@ -174,11 +180,18 @@ int MarkButtonDoors()
                 bKept = true;
                 continue;
             }
-            TVX_LOG(ELogLevelDebug, nullptr, "Path %d -> %d across door %d left out: %s.", iFrom, iTo, d.iDoor,
-                    !bUsable                                             ? "no button waypoint or door number"
-                    : pPath && pPath->iArgument                          ? "a timed jump"
-                    : aToPress[iFrom] < 0.0f || aFromPress[iFrom] < 0.0f ? "its button out of reach"
-                                                                         : "the button too far to be back in time");
+            const char* szWhy = !bUsable                    ? "door without a button waypoint or number"
+                                : pPath && pPath->iArgument ? "door path with a timed jump"
+                                : aToPress[iFrom] < 0.0f || aFromPress[iFrom] < 0.0f
+                                    ? "door whose button is out of reach"
+                                    : "door whose button is too far to be back in time";
+            TVX_LOG(ELogLevelDebug, nullptr, "Path %d -> %d across door %d left out: %s.", iFrom, iTo, d.iDoor, szWhy);
+            int iTested = FindTested(aSampleOf[iFrom], aSampleOf[iTo]);
+            if (iTested != -1)
+            {
+                aTested[iTested].bPath = false;
+                aTested[iTested].szRefusal = szWhy;
+            }
             CWaypoints::RemovePath(iFrom, iTo);
             ++iRemoved;
         }
