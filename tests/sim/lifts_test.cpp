@@ -562,7 +562,7 @@ TEST_F(CMoverFixture, DoorsOpenTheWayTheyMove)
 namespace
 {
 // Sliding doors: "gate" slides north at 100 a second (120: its width less the lip of 8) when the touch button
-// at (-600, 0) fires it, and stays open 3 s; "crusher" slides east, crushing, when the trigger at (600, 300)
+// at (-600, 0) fires it, or the button at (600, 600) that wants shots worth 12 health, and stays open 3 s; "crusher" slides east, crushing, when the trigger at (600, 300)
 // fires it; "bridge" starts open (120 south of where it was built) and slides back there for 2 s when the
 // trigger at (600, -300) fires it.
 const char* kSlidingDoorMap = R"({
@@ -573,6 +573,8 @@ const char* kSlidingDoorMap = R"({
      "keys": {"movedir": "0 90 0", "speed": "100", "wait": "3", "targetname": "gate"}},
     {"class": "func_button", "origin": [-600, 0, 0], "mins": [-8, -8, 0], "maxs": [8, 8, 64],
      "keys": {"spawnflags": "256", "target": "gate"}},
+    {"class": "func_button", "origin": [600, 600, 0], "mins": [-8, -16, 32], "maxs": [8, 16, 96],
+     "keys": {"health": "12", "target": "gate"}},
     {"class": "func_door", "origin": [0, 300, 0], "mins": [-64, -8, 0], "maxs": [64, 8, 128],
      "keys": {"movedir": "0 0 0", "spawnflags": "4", "dmg": "30", "wait": "1", "targetname": "crusher"}},
     {"class": "trigger_multiple", "origin": [600, 300, 0], "mins": [-8, -8, 0], "maxs": [8, 8, 8],
@@ -619,6 +621,33 @@ TEST_F(CSlidingDoorFixture, ADoorSlidesAtItsSpeedWaitsOpenAndSlidesBack)
 	// Open for its wait, then back at the same speed.
 	EXPECT_NEAR(RunUntil([&] { return gate->m_vOrigin.y < 120.0f; }, 5.0f), 3.0f, 0.05f);
 	EXPECT_NEAR(RunUntil([&] { return gate->m_vOrigin.y == 0.0f; }, 5.0f), 1.2f, 0.05f);
+}
+
+TEST_F(CSlidingDoorFixture, AButtonWithHealthGoesWhenShotsTookItAll)
+{
+	server->Teleport(*a, Vector(400, 600, 0));
+	a->m_aAngles = QAngle(0, 0, 0);
+	a->m_aWeapons["weapon_pistol"] = {18, 150};
+	a->m_sActiveWeapon = "weapon_pistol";
+	// Touching it does nothing; one shot of 8 neither; the second does.
+	Touch(Vector(600 - 24, 600, 0));
+	server->Teleport(*a, Vector(400, 600, 0));
+	server->RunSeconds(0.5f);
+	EXPECT_EQ(gate->m_vOrigin.y, 0.0f);
+	CBotCmd cmd;
+	cmd.viewangles = QAngle(0, 0, 0);
+	cmd.buttons = IN_ATTACK;
+	server->SetCommand(*a, cmd);
+	server->RunTicks(1);
+	cmd.buttons = 0;
+	server->SetCommand(*a, cmd);
+	server->RunSeconds(0.3f);
+	EXPECT_EQ(gate->m_vOrigin.y, 0.0f);
+	cmd.buttons = IN_ATTACK;
+	server->SetCommand(*a, cmd);
+	server->RunTicks(1);
+	server->RunSeconds(0.3f);
+	EXPECT_GT(gate->m_vOrigin.y, 0.0f);
 }
 
 TEST_F(CSlidingDoorFixture, APlayerInTheWayOfAClosingDoorSendsItBackOpen)

@@ -184,6 +184,9 @@ private:
 	// A player touches button e (index i): one that moves goes when at rest, one that doesn't fires its
 	// targets, again after its wait.
 	void Press(CBaseEntity& e, int i);
+	// A shot hit map entity e (index i) for iDamage: a button with "health" is pressed once the shots took
+	// it all.
+	void ShootButton(CBaseEntity& e, int i, int iDamage);
 	// The lift or moving door of that entity; null when it is none.
 	CLift* LiftOf(int iEntity);
 	CSlidingDoor* SlidingDoorOf(int iEntity);
@@ -199,6 +202,7 @@ private:
 	const ConVar* m_pFallDamage; // mp_falldamage; null reads as its default 0
 	std::map<std::pair<int, int>, float> m_aNextHurt; // (hurt volume, player) -> when it may hurt again
 	std::map<int, float> m_aNextFiring;               // trigger -> when it may fire again
+	std::map<int, int> m_aButtonDamage;               // shot button -> damage taken since it last went
 	int m_iLastSpawn = -1; // spawn point used last, -1 none
 	float m_fTickInterval = 0.0f;
 	std::vector<CLift> m_aLifts;
