@@ -376,14 +376,19 @@ void CGameRules::MoveSlidingDoors(float dt)
 		Vector vOrigin = fDone >= 1.0f   ? d.m_vThere
 		                 : fDone <= 0.0f ? d.m_vRest
 		                                 : d.m_vRest + (d.m_vThere - d.m_vRest) * fDone;
-		// A live player in the box it would take stops it.
+		// A live player in the box it would take stops it; not one it stands in already (it moves on out of
+		// him rather than hold him there).
 		Vector vMins = vOrigin + e->m_vMins, vMaxs = vOrigin + e->m_vMaxs;
+		Vector vNowMins, vNowMaxs;
+		e->AbsBounds(vNowMins, vNowMaxs);
 		CPlayer* pBlocker = nullptr;
 		for (int i = 1; i <= m_cEdicts.MaxClients() && !pBlocker; ++i)
 		{
 			CPlayer* p = PlayerAt(i);
-			if (p && p->m_bActive && !p->m_bDead &&
-			    BoxesOverlap(p->m_vOrigin + p->Mins(), p->m_vOrigin + p->Maxs(), vMins, vMaxs))
+			if (!p || !p->m_bActive || p->m_bDead)
+				continue;
+			Vector plo = p->m_vOrigin + p->Mins(), phi = p->m_vOrigin + p->Maxs();
+			if (BoxesOverlap(plo, phi, vMins, vMaxs) && !BoxesOverlap(plo, phi, vNowMins, vNowMaxs))
 				pBlocker = p;
 		}
 		if (pBlocker)

@@ -66,7 +66,7 @@ struct CLift
 // "lip", stays there for its "wait" (-1: for ever; used again meanwhile, the wait starts anew) and slides
 // back; used while it slides back, it turns round. One flagged to start open rests open and slides shut when
 // used. A player in its way stops it: it deals its "dmg" and turns back, or, a crusher, keeps pushing and
-// deals it every tick.
+// deals it every tick (one already inside it does not: it moves on out of him).
 struct CSlidingDoor
 {
 	enum EState
