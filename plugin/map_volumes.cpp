@@ -251,6 +251,7 @@ bool SegmentCrossesBox2D(const Vector& a, const Vector& b, const Vector& vMins, 
 kest::vector<CMapVolumes::CVolume> CMapVolumes::m_aVolumes;
 kest::vector<bool> CMapVolumes::m_aOpenedByPlayers;
 kest::vector<CMapVolumes::CButtonDoor> CMapVolumes::m_aButtonDoors;
+kest::vector<Vector> CMapVolumes::m_aDoorways;
 
 void CMapVolumes::MapLoaded()
 {
@@ -285,6 +286,11 @@ void CMapVolumes::MapLoaded()
                 AddDoorLift(pEdict, i, szValue);
             if (bNamed && !bShot && !m_aOpenedByPlayers[i] && (m_aVolumes.empty() || m_aVolumes.back().iEntity != i))
                 AddButtonDoor(pEdict, i, szValue);
+            if (m_aOpenedByPlayers[i] || (!m_aButtonDoors.empty() && m_aButtonDoors.back().iDoor == i))
+            {
+                m_aDoorways.push_back(vMins);
+                m_aDoorways.push_back(vMaxs);
+            }
             continue;
         }
         if (std::strcmp(szClass, "func_plat") == 0 ||
@@ -521,6 +527,20 @@ int CMapVolumes::ButtonDoorCrossed(const Vector& vFromFeet, const Vector& vToFee
     return -1;
 }
 
+bool CMapVolumes::InDoorway(const Vector& vFeet, float fHeight)
+{
+    const Vector vMins(vFeet.x - fHalfWidth + fTouch, vFeet.y - fHalfWidth + fTouch, vFeet.z + fTouch);
+    const Vector vMaxs(vFeet.x + fHalfWidth - fTouch, vFeet.y + fHalfWidth - fTouch, vFeet.z + fHeight - fTouch);
+    for (int i = 0; i + 1 < m_aDoorways.size(); i += 2)
+    {
+        const Vector &vDoorMins = m_aDoorways[i], &vDoorMaxs = m_aDoorways[i + 1];
+        if (vMins.x < vDoorMaxs.x && vMaxs.x > vDoorMins.x && vMins.y < vDoorMaxs.y && vMaxs.y > vDoorMins.y &&
+            vMins.z < vDoorMaxs.z && vMaxs.z > vDoorMins.z)
+            return true;
+    }
+    return false;
+}
+
 float CMapVolumes::ButtonDoorWindow(int iButtonDoor)
 {
     const CButtonDoor& d = m_aButtonDoors[iButtonDoor];
@@ -551,6 +571,7 @@ void CMapVolumes::MapUnloaded()
 {
     m_aVolumes.clear();
     m_aButtonDoors.clear();
+    m_aDoorways.clear();
     m_aOpenedByPlayers.clear();
 }
 

@@ -170,6 +170,10 @@ public:
     // second of the wait is kept for him to clear it; very long for a door that stays open.
     static float ButtonDoorWindow(int iButtonDoor);
 
+    // A player's box at vFeet, fHeight tall, overlaps where a door the generator's traces go through (one
+    // that opens for players coming near, or for a button) stands shut: no place for a waypoint.
+    static bool InDoorway(const Vector& vFeet, float fHeight);
+
     // The way a door or button moves from its "movedir" key, as a unit direction: the map's angles (pitch
     // yaw roll; a pitch alone) or the direction a game that converted them at spawn reports. False when the
     // text is neither.
@@ -209,4 +213,5 @@ private:
     static kest::vector<CVolume> m_aVolumes;
     static kest::vector<CButtonDoor> m_aButtonDoors;
     static kest::vector<bool> m_aOpenedByPlayers; // by entity index
+    static kest::vector<Vector> m_aDoorways;      // boxes (corners in turn) of the doors traces go through
 };

@@ -36,7 +36,8 @@ static bool NoneChosenNear(const Vector& v, float fDistance)
 static void Choose(int id)
 {
     CSample& s = aSamples[id];
-    if (s.iWaypoint != -1)
+    // Where a door shuts no bot may wait, however the sample was asked for.
+    if (s.iWaypoint != -1 || s.bInDoor)
         return;
     s.iWaypoint = aChosen.size();
     aChosen.push_back(id);
@@ -242,7 +243,7 @@ bool Select()
         int iWeight = 1;
         if (iStage == 0)
         {
-            if (s.bForced && !s.bInDoor)
+            if (s.bForced)
                 Choose(i);
         }
         else if (iStage == 1)

@@ -35,9 +35,10 @@
 //   with room to stand); its waypoint lies at a crouched player's eye.
 //   The flood does not enter the map's hurting volumes (trigger_hurt); samples from which no move leads
 //   back to a spawn point are traps.
-//   Doors that a button opens don't stop the hull either; the sample nearest each button that a player
-//   presses it from is kept, and in the graph a path across such a door is a door path only where a bot at
-//   its start gets to the button another way and comes back through in the door's time; the others go.
+//   Doors that a button opens don't stop the hull either; no waypoint stands where such a door, or one
+//   that opens for players, shuts. The sample nearest each button that a player presses it from is kept,
+//   and in the graph a path across such a door is a door path only where a bot at its start gets to the
+//   button another way and comes back through in the door's time; the others go.
 //   Connect: every sample belongs to its nearest waypoint in flood steps (its region; moves on a level first,
 //   falls only to the samples left); two waypoints whose regions touch through a sample move become path
 //   candidates, unless one of them is a trap. A candidate becomes a path when a hull walks the straight way
@@ -207,7 +208,7 @@ struct CSample
     bool bTrap;     // no move leads from it back to a spawn point
     bool bOnLift;   // the whole hull stands on a lift at the bottom, which starts it: never a waypoint (the
                     // lift's boarding sample aside)
-    bool bInDoor;   // a standing player there stands where a door that a button opens shuts: never a waypoint
+    bool bInDoor;   // a player there stands where a door the hull goes through shuts: never a waypoint
     int iBlocked;   // bit per flood direction: no move that way
     int iWalksBack; // bit per flood direction: the walk that way is known to pass (the neighbour's walk here)
     int iHeadroom;  // a crouched player can rise a crouch-jump's height here: 1 yes, 0 no, -1 not traced yet
