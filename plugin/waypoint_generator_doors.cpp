@@ -60,9 +60,10 @@ Vector WaypointFeet(int id)
     return Vector(v.x, v.y, v.z - (float)CMod::iPlayerEye);
 }
 
-// Shortest walking distances in the graph from iFrom (bReverse: to iFrom) over paths that don't cross button
-// door iDoor; -1 where none leads. A plain search over every waypoint: doors are few.
-void Distances(int iFrom, int iDoor, bool bReverse, kest::vector<float>& aDistance)
+// Shortest walking distances in the graph from iFrom over paths that don't cross button door iDoor, or
+// (aInto given: for each waypoint the waypoints with a path into it) to iFrom; -1 where none leads. Doors are
+// few: a plain search.
+void Distances(int iFrom, int iDoor, const kest::vector<kest::vector<int>>* pInto, kest::vector<float>& aDistance)
 {
     const int n = CWaypoints::Size();
     aDistance.clear();
@@ -79,10 +80,14 @@ void Distances(int iFrom, int iDoor, bool bReverse, kest::vector<float>& aDistan
         if (u == -1)
             return;
         aDone[u] = true;
-        for (int w = 0; w < n; ++w)
+        const TWaypointGraph::arcs_t& aOut = CWaypoints::GetPaths(u);
+        const int iNext = pInto ? (*pInto)[u].size() : aOut.size();
+        for (int k = 0; k < iNext; ++k)
         {
-            int a = bReverse ? w : u, b = bReverse ? u : w;
-            if (aDone[w] || !CWaypoints::HasPath(a, b) ||
+            int w = pInto ? (*pInto)[u][k] : aOut[k].target;
+            int a = pInto ? w : u, b = pInto ? u : w;
+            // The paths into a waypoint were listed before the doors before this one lost some.
+            if (aDone[w] || (pInto && !CWaypoints::HasPath(a, b)) ||
                 CMapVolumes::ButtonDoorCrossed(WaypointFeet(a), WaypointFeet(b)) == iDoor)
                 continue;
             float f = aDistance[u] + CWaypoints::Get(a).vOrigin.DistTo(CWaypoints::Get(b).vOrigin);
@@ -135,6 +140,7 @@ int MarkButtonDoors()
         if (aSamples[aChosen[c]].iWaypoint >= 0 && aSamples[aChosen[c]].iWaypoint < aSampleOf.size())
             aSampleOf[aSamples[aChosen[c]].iWaypoint] = aChosen[c];
     kest::vector<float> aFromPress, aToPress;
+    kest::vector<kest::vector<int>> aInto; // per waypoint: the waypoints with a path into it
     for (int b = 0; b < CMapVolumes::ButtonDoors(); ++b)
     {
         const CMapVolumes::CButtonDoor& d = CMapVolumes::GetButtonDoor(b);
@@ -160,8 +166,15 @@ int MarkButtonDoors()
                        !(CWaypoints::Get(iPress).iFlags & (FWaypointWeapon | FWaypointAmmo));
         if (bUsable)
         {
-            Distances(iPress, b, false, aFromPress);
-            Distances(iPress, b, true, aToPress);
+            if (aInto.empty())
+            {
+                aInto.resize(CWaypoints::Size());
+                for (int w = 0; w < CWaypoints::Size(); ++w)
+                    for (const TWaypointArc& a : CWaypoints::GetPaths(w))
+                        aInto[a.target].push_back(w);
+            }
+            Distances(iPress, b, nullptr, aFromPress);
+            Distances(iPress, b, &aInto, aToPress);
         }
         bool bKept = false;
         const float fReach = CMapVolumes::ButtonDoorWindow(b) * CMod::fPlayerSpeedRun;
