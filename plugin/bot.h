@@ -209,6 +209,8 @@ public:
     // Waiting at a door path's start for the door to open: goes on once it is open, presses again once it
     // took too long.
     void WaitForDoor();
+    // After pressing a door's button, the bot sprints on every path while the door is open.
+    void HurryToOpenedDoor();
     // The route set aside for a button reached its waypoint: the pressing starts; false when no such errand.
     bool ReachedDoorButton();
     // Velocity of the eye since the last frame.

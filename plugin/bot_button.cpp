@@ -1,6 +1,7 @@
 // Doors that buttons open on a bot's route: at the start of a door path whose door is shut the bot goes
 // off to the button's waypoint, presses the button (looking at it, walking into it, with use) and comes back
-// along a route searched anew; a door it pressed open a moment ago it waits for at the path's start.
+// along a route searched anew, sprinting while the door stands open; a door it pressed open a moment ago it
+// waits for at the path's start.
 #include "bot.h"
 #include "map_volumes.h"
 #include "mod.h"
@@ -63,8 +64,10 @@ bool CBot::OpenDoorOnPath(int iDoorNumber)
     // A door path that does not go through the door (the registry marks the paths between the two waypoints
     // nearest a door) needs nothing.
     int iDoor = ButtonDoorOfNumber(iDoorNumber);
+    // From the side where a trigger opens it the door opens as the bot walks up.
     if (iDoor == -1 || !CWaypoints::IsValid(m_iCurrentWaypoint) || !CWaypoints::IsValid(m_iNextWaypoint) ||
-        CMapVolumes::ButtonDoorCrossed(FeetOf(m_iCurrentWaypoint), FeetOf(m_iNextWaypoint)) != iDoor)
+        CMapVolumes::ButtonDoorCrossed(FeetOf(m_iCurrentWaypoint), FeetOf(m_iNextWaypoint)) != iDoor ||
+        CMapVolumes::TriggerOpensFrom(iDoor, FeetOf(m_iCurrentWaypoint)))
         return false;
     if (CMapVolumes::IsButtonDoorOpen(iDoor))
     {
@@ -102,6 +105,13 @@ bool CBot::OpenDoorOnPath(int iDoorNumber)
     m_iDestinationWaypoint = iPress;
     m_bNeedSetupSearch = true;
     return true;
+}
+
+void CBot::HurryToOpenedDoor()
+{
+    if (m_iDoorPressed >= 0 && m_iDoorPressed < CMapVolumes::ButtonDoors() &&
+        CTarvexPlugin::fTime < m_fDoorPressedAt + CMapVolumes::ButtonDoorWindow(m_iDoorPressed))
+        m_bSprint = true;
 }
 
 bool CBot::ReachedDoorButton()

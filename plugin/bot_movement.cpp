@@ -453,6 +453,7 @@ void CBot::ApplyPathFlags()
         m_bCrouch = true;
     if (iFlags & FPathDoor)
         OpenDoorOnPath(pCurrentPath->iArgument);
+    HurryToOpenedDoor();
 }
 
 void CBot::DoPathAction()

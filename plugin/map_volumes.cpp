@@ -55,7 +55,7 @@ const float fTriggerDrift = 16.0f;
 const float fDoorTriggerReach = 64.0f;
 // A door's speed and wait when the map gives none (Quake 3's defaults, the quicker ones), and the part of its
 // wait a player keeps to clear it.
-const float fDefaultDoorSpeed = 400.0f, fDefaultDoorWait = 2.0f, fClearDoorSeconds = 1.0f;
+const float fDefaultDoorSpeed = 400.0f, fDefaultDoorWait = 2.0f, fClearDoorSeconds = 0.5f;
 
 float Clamp(float f, float fLow, float fHigh)
 {
@@ -252,6 +252,7 @@ kest::vector<CMapVolumes::CVolume> CMapVolumes::m_aVolumes;
 kest::vector<bool> CMapVolumes::m_aOpenedByPlayers;
 kest::vector<CMapVolumes::CButtonDoor> CMapVolumes::m_aButtonDoors;
 kest::vector<Vector> CMapVolumes::m_aDoorways;
+kest::vector<CMapVolumes::COneSidedDoor> CMapVolumes::m_aOneSidedDoors;
 
 void CMapVolumes::MapLoaded()
 {
@@ -284,8 +285,19 @@ void CMapVolumes::MapLoaded()
                                                : bStanding || SlidesSideways(pEdict);
             if (bNamed)
                 AddDoorLift(pEdict, i, szValue);
-            if (bNamed && !bShot && !m_aOpenedByPlayers[i] && (m_aVolumes.empty() || m_aVolumes.back().iEntity != i))
+            if (bNamed && m_aOpenedByPlayers[i])
+                AddOneSidedDoor(i, szValue, vMins, vMaxs);
+            bool bOneSided = !m_aOneSidedDoors.empty() && m_aOneSidedDoors.back().iEntity == i;
+            if (bNamed && !bShot && (!m_aOpenedByPlayers[i] || bOneSided) &&
+                (m_aVolumes.empty() || m_aVolumes.back().iEntity != i))
+            {
                 AddButtonDoor(pEdict, i, szValue);
+                if (bOneSided && !m_aButtonDoors.empty() && m_aButtonDoors.back().iDoor == i)
+                {
+                    m_aButtonDoors.back().iTriggerAxis = m_aOneSidedDoors.back().iAxis;
+                    m_aButtonDoors.back().bTriggerLow = m_aOneSidedDoors.back().bTriggerLow;
+                }
+            }
             if (m_aOpenedByPlayers[i] || (!m_aButtonDoors.empty() && m_aButtonDoors.back().iDoor == i))
             {
                 m_aDoorways.push_back(vMins);
@@ -527,6 +539,43 @@ int CMapVolumes::ButtonDoorCrossed(const Vector& vFromFeet, const Vector& vToFee
     return -1;
 }
 
+void CMapVolumes::AddOneSidedDoor(int iEntity, const char* szName, const Vector& vMins, const Vector& vMaxs)
+{
+    COneSidedDoor d{vMins, vMaxs, vMaxs.x - vMins.x < vMaxs.y - vMins.y ? 0 : 1, false, iEntity};
+    const Vector vReach(fDoorTriggerReach, fDoorTriggerReach, 0.0f);
+    const Vector vLo = vMins - vReach, vHi = vMaxs + vReach;
+    bool bLow = false, bHigh = false;
+    AnyRepeatingTriggerNaming(szName,
+                              [&](const Vector& vTriggerMins, const Vector& vTriggerMaxs)
+                              {
+                                  if (vTriggerMins.x < vHi.x && vTriggerMaxs.x > vLo.x && vTriggerMins.y < vHi.y &&
+                                      vTriggerMaxs.y > vLo.y && vTriggerMins.z < vHi.z && vTriggerMaxs.z > vLo.z)
+                                  {
+                                      bLow = bLow || vTriggerMins[d.iAxis] < vMins[d.iAxis];
+                                      bHigh = bHigh || vTriggerMaxs[d.iAxis] > vMaxs[d.iAxis];
+                                  }
+                                  return false;
+                              });
+    if (bLow == bHigh)
+        return;
+    d.bTriggerLow = bLow;
+    m_aOneSidedDoors.push_back(d);
+}
+
+bool CMapVolumes::CrossesDoorFromBlindSide(const Vector& vFromFeet, const Vector& vToFeet)
+{
+    float fLow = vFromFeet.z < vToFeet.z ? vFromFeet.z : vToFeet.z, fHigh = vFromFeet.z + vToFeet.z - fLow;
+    for (int i = 0; i < m_aOneSidedDoors.size(); ++i)
+    {
+        const COneSidedDoor& d = m_aOneSidedDoors[i];
+        if (ButtonDoorOf(d.iEntity) == -1 && d.vMins.z < fHigh + fStandingHeight && d.vMaxs.z > fLow &&
+            SegmentCrossesBox2D(vFromFeet, vToFeet, d.vMins, d.vMaxs, fHalfWidth - fTouch) &&
+            (vFromFeet[d.iAxis] < (d.vMins[d.iAxis] + d.vMaxs[d.iAxis]) * 0.5f) != d.bTriggerLow)
+            return true;
+    }
+    return false;
+}
+
 bool CMapVolumes::InDoorway(const Vector& vFeet, float fHeight)
 {
     const Vector vMins(vFeet.x - fHalfWidth + fTouch, vFeet.y - fHalfWidth + fTouch, vFeet.z + fTouch);
@@ -539,6 +588,13 @@ bool CMapVolumes::InDoorway(const Vector& vFeet, float fHeight)
             return true;
     }
     return false;
+}
+
+bool CMapVolumes::TriggerOpensFrom(int iButtonDoor, const Vector& vFromFeet)
+{
+    const CButtonDoor& d = m_aButtonDoors[iButtonDoor];
+    return d.iTriggerAxis != -1 &&
+           (vFromFeet[d.iTriggerAxis] < (d.vMins[d.iTriggerAxis] + d.vMaxs[d.iTriggerAxis]) * 0.5f) == d.bTriggerLow;
 }
 
 float CMapVolumes::ButtonDoorWindow(int iButtonDoor)
@@ -572,6 +628,7 @@ void CMapVolumes::MapUnloaded()
     m_aVolumes.clear();
     m_aButtonDoors.clear();
     m_aDoorways.clear();
+    m_aOneSidedDoors.clear();
     m_aOpenedByPlayers.clear();
 }
 

@@ -156,6 +156,10 @@ public:
         // After the press: seconds until it stands open, and seconds it stays so (its wait, -1 for ever).
         float fOpeningSeconds = 0.0f;
         float fOpenSeconds = 0.0f;
+        // Triggers on one side of it open it for a player coming from there (the lower coordinates along
+        // axis iTriggerAxis when bTriggerLow, else the higher); -1: no trigger does.
+        int iTriggerAxis = -1;
+        bool bTriggerLow = false;
     };
     static int ButtonDoors() { return m_aButtonDoors.size(); }
     static const CButtonDoor& GetButtonDoor(int i) { return m_aButtonDoors[i]; }
@@ -166,9 +170,16 @@ public:
     // The button door (shut) that a player's box walking straight between two feet positions passes
     // through, -1 none.
     static int ButtonDoorCrossed(const Vector& vFromFeet, const Vector& vToFeet);
-    // How long a player has from pressing the button to be through the door: it opens, stays open, and a
-    // second of the wait is kept for him to clear it; very long for a door that stays open.
+    // A player walking from vFromFeet through button door iButtonDoor opens it with a trigger on his side.
+    static bool TriggerOpensFrom(int iButtonDoor, const Vector& vFromFeet);
+    // How long a player has from pressing the button to be through the door: it opens, stays open, and half
+    // a second of the wait is kept for him to clear it; very long for a door that stays open.
     static float ButtonDoorWindow(int iButtonDoor);
+
+    // A door that triggers beside it open for players, all of them on one side of it, stays shut for a player
+    // coming from the other side (unless a button opens it: then it is a button door). True when the straight
+    // way between two feet positions goes through such a door from that other side.
+    static bool CrossesDoorFromBlindSide(const Vector& vFromFeet, const Vector& vToFeet);
 
     // A player's box at vFeet, fHeight tall, overlaps where a door the generator's traces go through (one
     // that opens for players coming near, or for a button) stands shut: no place for a waypoint.
@@ -214,4 +225,16 @@ private:
     static kest::vector<CButtonDoor> m_aButtonDoors;
     static kest::vector<bool> m_aOpenedByPlayers; // by entity index
     static kest::vector<Vector> m_aDoorways;      // boxes (corners in turn) of the doors traces go through
+    // Doors opened by triggers on one side only: the door's box, the axis across it, and the side (of the
+    // lower coordinates or the higher) its triggers lie on.
+    struct COneSidedDoor
+    {
+        Vector vMins, vMaxs;
+        int iAxis;
+        bool bTriggerLow;
+        int iEntity;
+    };
+    static kest::vector<COneSidedDoor> m_aOneSidedDoors;
+    // Records the door as one-sided when every trigger beside it lies on the same side.
+    static void AddOneSidedDoor(int iEntity, const char* szName, const Vector& vMins, const Vector& vMaxs);
 };

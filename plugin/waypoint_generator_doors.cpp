@@ -14,6 +14,8 @@ namespace
 {
 // A bot presses a button from where its eye lies this near the button's box (a player's use reaches 80).
 const float fPressReach = 64.0f;
+// The game slows a crouched player to a third of his running speed.
+const float fCrouchedSpeed = CMod::fPlayerSpeedRun / 3.0f;
 
 float DistanceToBox(const Vector& v, const Vector& vMins, const Vector& vMaxs)
 {
@@ -60,9 +62,18 @@ Vector WaypointFeet(int id)
     return Vector(v.x, v.y, v.z - (float)CMod::iPlayerEye);
 }
 
-// Shortest walking distances in the graph from iFrom over paths that don't cross button door iDoor, or
-// (aInto given: for each waypoint the waypoints with a path into it) to iFrom; -1 where none leads. Doors are
-// few: a plain search.
+// Seconds a bot hurrying to a door takes along the path from a to b.
+float PathSeconds(int a, int b)
+{
+    const CWaypointPath* pPath = CWaypoints::GetPath(a, b);
+    bool bCrouched = pPath && (pPath->iFlags & FPathCrouch) && !(pPath->iFlags & FPathJump);
+    return CWaypoints::Get(a).vOrigin.DistTo(CWaypoints::Get(b).vOrigin) /
+           (bCrouched ? fCrouchedSpeed : CMod::fPlayerSpeedSprint);
+}
+
+// Shortest times in seconds in the graph from iFrom over paths that don't cross button door iDoor, or (aInto
+// given: for each waypoint the waypoints with a path into it) to iFrom; -1 where none leads. A bot hurrying to
+// a door sprints, crouched it moves at a third of its running speed. Doors are few: a plain search.
 void Distances(int iFrom, int iDoor, const kest::vector<kest::vector<int>>* pInto, kest::vector<float>& aDistance)
 {
     const int n = CWaypoints::Size();
@@ -90,11 +101,16 @@ void Distances(int iFrom, int iDoor, const kest::vector<kest::vector<int>>* pInt
             if (aDone[w] || (pInto && !CWaypoints::HasPath(a, b)) ||
                 CMapVolumes::ButtonDoorCrossed(WaypointFeet(a), WaypointFeet(b)) == iDoor)
                 continue;
-            float f = aDistance[u] + CWaypoints::Get(a).vOrigin.DistTo(CWaypoints::Get(b).vOrigin);
+            float f = aDistance[u] + PathSeconds(a, b);
             if (aDistance[w] < 0.0f || f < aDistance[w])
                 aDistance[w] = f;
         }
     }
+}
+// The tested pair of samples that made the path between two waypoints, -1 none.
+int TestedOf(const kest::vector<int>& aSampleOf, int iFrom, int iTo)
+{
+    return aSampleOf[iFrom] >= 0 && aSampleOf[iTo] >= 0 ? FindTested(aSampleOf[iFrom], aSampleOf[iTo]) : -1;
 }
 } // namespace
 
@@ -139,18 +155,40 @@ int MarkButtonDoors()
     for (int c = 0; c < aChosen.size(); ++c)
         if (aSamples[aChosen[c]].iWaypoint >= 0 && aSamples[aChosen[c]].iWaypoint < aSampleOf.size())
             aSampleOf[aSamples[aChosen[c]].iWaypoint] = aChosen[c];
+    // A door whose triggers lie on one side opens for nobody coming from the other.
+    for (int w = 0; w < CWaypoints::Size(); ++w)
+    {
+        const TWaypointGraph::arcs_t& aPaths = CWaypoints::GetPaths(w);
+        for (int k = aPaths.size() - 1; k >= 0; --k)
+        {
+            int iTo = aPaths[k].target;
+            if (!CMapVolumes::CrossesDoorFromBlindSide(WaypointFeet(w), WaypointFeet(iTo)))
+                continue;
+            TVX_LOG(ELogLevelDebug, nullptr, "Path %d -> %d left out: a door its triggers open from the other side.", w,
+                    iTo);
+            int iTested = TestedOf(aSampleOf, w, iTo);
+            if (iTested != -1)
+            {
+                aTested[iTested].bPath = false;
+                aTested[iTested].szRefusal = "door opened from its other side";
+            }
+            CWaypoints::RemovePath(w, iTo);
+            ++iRemoved;
+        }
+    }
     kest::vector<float> aFromPress, aToPress;
     kest::vector<kest::vector<int>> aInto; // per waypoint: the waypoints with a path into it
     for (int b = 0; b < CMapVolumes::ButtonDoors(); ++b)
     {
         const CMapVolumes::CButtonDoor& d = CMapVolumes::GetButtonDoor(b);
-        // The paths across it.
+        // The paths across it, but from the side where a trigger opens it.
         kest::vector<int> aAcross; // from, to
         for (int w = 0; w < CWaypoints::Size(); ++w)
         {
             const TWaypointGraph::arcs_t& aPaths = CWaypoints::GetPaths(w);
             for (int k = 0; k < aPaths.size(); ++k)
-                if (CMapVolumes::ButtonDoorCrossed(WaypointFeet(w), WaypointFeet(aPaths[k].target)) == b)
+                if (CMapVolumes::ButtonDoorCrossed(WaypointFeet(w), WaypointFeet(aPaths[k].target)) == b &&
+                    !CMapVolumes::TriggerOpensFrom(b, WaypointFeet(w)))
                 {
                     aAcross.push_back(w);
                     aAcross.push_back(aPaths[k].target);
@@ -177,16 +215,16 @@ int MarkButtonDoors()
             Distances(iPress, b, &aInto, aToPress);
         }
         bool bKept = false;
-        const float fReach = CMapVolumes::ButtonDoorWindow(b) * CMod::fPlayerSpeedRun;
+        const float fWindow = CMapVolumes::ButtonDoorWindow(b);
         for (int k = 0; k < aAcross.size(); k += 2)
         {
             int iFrom = aAcross[k], iTo = aAcross[k + 1];
             CWaypointPath* pPath = CWaypoints::GetPath(iFrom, iTo);
-            float fAcross = CWaypoints::Get(iFrom).vOrigin.DistTo(CWaypoints::Get(iTo).vOrigin);
+            float fAcross = pPath ? PathSeconds(iFrom, iTo) : 0.0f;
             // Pressed, back at the path's start and through before the door shuts; a timed jump's argument
             // would be lost to the door's number.
             if (bUsable && pPath && pPath->iArgument == 0 && aToPress[iFrom] >= 0.0f && aFromPress[iFrom] >= 0.0f &&
-                aFromPress[iFrom] + fAcross <= fReach)
+                aFromPress[iFrom] + fAcross <= fWindow)
             {
                 pPath->iFlags |= FPathDoor;
                 pPath->iArgument = (unsigned short)(iDoor + 1);
@@ -199,7 +237,7 @@ int MarkButtonDoors()
                                     ? "door whose button is out of reach"
                                     : "door whose button is too far to be back in time";
             TVX_LOG(ELogLevelDebug, nullptr, "Path %d -> %d across door %d left out: %s.", iFrom, iTo, d.iDoor, szWhy);
-            int iTested = FindTested(aSampleOf[iFrom], aSampleOf[iTo]);
+            int iTested = TestedOf(aSampleOf, iFrom, iTo);
             if (iTested != -1)
             {
                 aTested[iTested].bPath = false;

@@ -38,7 +38,9 @@
 //   Doors that a button opens don't stop the hull either; no waypoint stands where such a door, or one
 //   that opens for players, shuts. The sample nearest each button that a player presses it from is kept,
 //   and in the graph a path across such a door is a door path only where a bot at its start gets to the
-//   button another way and comes back through in the door's time; the others go.
+//   button another way and comes back through in the door's time, sprinting (from the side where a trigger
+//   opens it, it is a plain path); the others go, as do paths through a door that triggers on its other
+//   side only open.
 //   Connect: every sample belongs to its nearest waypoint in flood steps (its region; moves on a level first,
 //   falls only to the samples left); two waypoints whose regions touch through a sample move become path
 //   candidates, unless one of them is a trap. A candidate becomes a path when a hull walks the straight way
