@@ -611,6 +611,7 @@ bool CMapVolumes::MoveDir(const char* szMoveDir, Vector& vDir)
     int iRead = std::sscanf(szMoveDir, "%f %f %f", &a[0], &a[1], &a[2]);
     if (iRead < 1 || !std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(a[2]))
         return false;
+    // Angles a map gives are whole degrees; a vector of length one is the converted direction.
     float fLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
     if (iRead == 3 && std::fabs(fLength - 1.0f) < 0.01f)
         vDir = Vector(a[0], a[1], a[2]) * (1.0f / fLength);
@@ -1057,15 +1058,9 @@ bool CMapVolumes::IsOpenedByPlayers(int iEntity)
 
 bool CMapVolumes::MoveDirPitch(const char* szMoveDir, float& fPitch)
 {
-    float a[3] = {0.0f, 0.0f, 0.0f};
-    int iRead = std::sscanf(szMoveDir, "%f %f %f", &a[0], &a[1], &a[2]);
-    if (iRead < 1 || !std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(a[2]))
+    Vector vDir;
+    if (!MoveDir(szMoveDir, vDir))
         return false;
-    // Angles a map gives are whole degrees; a vector of length one is the converted direction.
-    float fLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-    if (iRead == 3 && std::fabs(fLength - 1.0f) < 0.01f)
-        fPitch = -std::asin(a[2] < -1.0f ? -1.0f : a[2] > 1.0f ? 1.0f : a[2]) * 57.29577951f;
-    else
-        fPitch = a[0];
+    fPitch = -std::asin(vDir.z < -1.0f ? -1.0f : vDir.z > 1.0f ? 1.0f : vDir.z) * 57.29577951f;
     return true;
 }
