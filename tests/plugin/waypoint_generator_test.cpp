@@ -2442,29 +2442,35 @@ TEST_F(WaypointGeneratorTest, DrawsNothingOfItsReachabilityTests)
 
 // A wall across the floor at x 0..16 with a doorway (y -32..32, 128 high) that a door fills; the door (named
 // "gate") rises 120 when a button naming it is touched or used, stays up for sWait seconds, and shuts again.
-// The button sits on a pillar's face at x fButtonX; spawn points lie west of the wall, a health kit east,
-// and a teleporter east of the wall sends whoever walks in back west.
+// The button sits on a pillar's face at x fButtonX (or a trigger in front of the door opens it instead);
+// spawn points lie west of the wall, a health kit east, and a teleporter east of the wall sends whoever walks
+// in back west.
 class WaypointGeneratorButtonDoorTest : public WaypointGeneratorTest
 {
 protected:
-    void StartButtonDoor(const CTempFolder& cFolder, float fButtonX, const char* szWait)
+    // The wall, the door (with its wait), the spawn points, the health kit and the teleporter back west.
+    static void WallWithDoor(CQuakeMapWriter& w, const char* szWait)
     {
-        CQuakeMapWriter w;
         w.Box(Vector(-1024, -1024, -16), Vector(1024, 1024, 0));
         w.Box(Vector(0, -1024, 0), Vector(16, -32, 256));
         w.Box(Vector(0, 32, 0), Vector(16, 1024, 256));
         w.Box(Vector(0, -32, 128), Vector(16, 32, 256));
         w.BrushEntity("func_door", Vector(0, -32, 0), Vector(16, 32, 128), {},
                       std::string("\"targetname\" \"gate\" \"angle\" \"-1\" \"wait\" \"") + szWait + "\"");
-        // The pillar west of the button's face, the button on it (pressed westwards).
-        w.Box(Vector(fButtonX - 32, 184, 0), Vector(fButtonX, 248, 128));
-        w.BrushEntity("func_button", Vector(fButtonX, 200, 40), Vector(fButtonX + 8, 232, 72), {},
-                      "\"target\" \"gate\" \"angle\" \"180\"");
         w.Entity("info_player_deathmatch", Vector(-400, 0, 24));
         w.Entity("info_player_deathmatch", Vector(-400, -300, 24));
         w.Entity("item_health", Vector(300, 0, 16));
         w.BrushEntity("trigger_teleport", Vector(300, -400, 0), Vector(364, -336, 64), {}, "\"target\" \"west\"");
         w.Entity("misc_teleporter_dest", Vector(-600, -500, 24), "\"targetname\" \"west\"");
+    }
+    void StartButtonDoor(const CTempFolder& cFolder, float fButtonX, const char* szWait)
+    {
+        CQuakeMapWriter w;
+        WallWithDoor(w, szWait);
+        // The pillar west of the button's face, the button on it (pressed westwards).
+        w.Box(Vector(fButtonX - 32, 184, 0), Vector(fButtonX, 248, 128));
+        w.BrushEntity("func_button", Vector(fButtonX, 200, 40), Vector(fButtonX + 8, 232, 72), {},
+                      "\"target\" \"gate\" \"angle\" \"180\"");
         StartWritten(w, cFolder, "button_door.bsp");
     }
     static Vector Feet(int id) { return CWaypoints::Get(id).vOrigin - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye); }
@@ -2569,4 +2575,38 @@ TEST_F(WaypointGeneratorButtonDoorTest, PathTestBotsPressTheButtonAndWalkThrough
     ASSERT_TRUE(CMapVolumes::IsButtonDoorOpen(0));
     EXPECT_EQ("", WalkFault(iBack, iTo, 500)) << PathName(iBack, iTo);
     EXPECT_FALSE(ConsoleHas("goes to press its button")) << Server().ConsoleText();
+}
+
+// Without a button, a trigger in front of the door (named by nothing else) opens it for whoever walks up
+// from that side: the paths through the doorway from there stay plain paths, those from the other side go
+// (nobody opens it from there). In front of its west side the health kit is covered; in front of its east
+// side nobody from the west gets in.
+TEST_F(WaypointGeneratorButtonDoorTest, ADoorItsTriggerOpensFromOneSideIsAWayFromThatSideOnly)
+{
+    for (bool bWest : {true, false})
+    {
+        SCOPED_TRACE(bWest ? "trigger west of the door" : "trigger east of the door");
+        CTempFolder cFolder("trigger_door");
+        CQuakeMapWriter w;
+        WallWithDoor(w, "2");
+        w.BrushEntity("trigger_multiple", Vector(bWest ? -48.0f : 24.0f, -32, 0), Vector(bWest ? -8.0f : 64.0f, 32, 64),
+                      {}, "\"target\" \"gate\"");
+        ASSERT_NO_FATAL_FAILURE(StartWritten(w, cFolder, "trigger_door.bsp"));
+        EXPECT_EQ(0, CMapVolumes::ButtonDoors());
+        Generate();
+        EXPECT_EQ(bWest ? 1 : 0, CWaypointGenerator::GetReport().iItemsCovered);
+        EXPECT_EQ(bWest, !PathsAcross(true).empty());
+        EXPECT_EQ(!bWest, !PathsAcross(false).empty());
+        for (bool bEastwards : {true, false})
+            for (const auto& p : PathsAcross(bEastwards))
+            {
+                EXPECT_FALSE(CWaypoints::GetPath(p.first, p.second)->iFlags & FPathDoor) << PathName(p.first, p.second);
+                if (bWest)
+                {
+                    EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+                }
+            }
+        TearDown();
+        SetUp();
+    }
 }
