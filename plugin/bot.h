@@ -4,8 +4,8 @@
 // to the engine's bot controller. Bots act on the game only through that command and the controller.
 //
 // Split by concern: life cycle, perception and look control in bot.cpp, route following and stuck
-// recovery in bot_movement.cpp, enemies and weapons in bot_combat.cpp; the mod's decisions in its bot
-// class (mods/hl2dm/bot_hl2dm.*).
+// recovery in bot_movement.cpp (lifts in bot_lift.cpp, doors' buttons in bot_button.cpp), enemies and
+// weapons in bot_combat.cpp; the mod's decisions in its bot class (mods/hl2dm/bot_hl2dm.*).
 #include "engine_sdk.h"
 #include "kest/vector.h"
 

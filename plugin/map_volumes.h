@@ -3,7 +3,8 @@
 // they send him. The waypoint generator follows them; a bot on a path that starts beside one walks into it
 // and lets it carry him to the path's end. Lifts (platforms that rise under a player standing on them) are
 // kept here too: a path from a waypoint on a lift at the bottom to one beside its top is ridden. Doors that
-// open for a player coming near are known here too, so that the generator's traces go through them.
+// open for a player coming near are known here too, so that the generator's traces go through them, and so
+// are doors that a button opens: a bot presses the button before it walks through one that is shut.
 #include "engine_sdk.h"
 #include "kest/vector.h"
 #include "mod.h"
