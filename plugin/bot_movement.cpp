@@ -254,6 +254,9 @@ void CBot::NavigatorMove()
     if (m_bNeedSetupSearch)
     {
         m_bNeedSetupSearch = false;
+        // A route elsewhere than to a door's button (the mod chose another task) ends the errand.
+        if (m_iDestinationWaypoint != m_iDoorPressWaypoint)
+            m_iDoorErrand = m_iDoorPressWaypoint = m_iDoorErrandDestination = -1;
         m_iResumeWaypoint = m_pNavigator.PathFound() && CWaypoints::IsValid(m_iNextWaypoint) &&
                                     m_iNextWaypoint != m_iCurrentWaypoint
                                 ? m_iNextWaypoint
