@@ -131,6 +131,9 @@ void CBot::Respawned()
     m_bUseMachine = m_bMachineUsed = m_bMachineHealth = m_bBreakOnPath = m_bJump = m_bJumpDuck = m_bJumpAtEdge = false;
     m_bNeedCheckReload = m_bNeedCheckWeapon = m_bDontAttack = m_bUnderAttack = m_bCrouchToShoot = false;
     m_bLowHealth = false;
+    m_iDoorErrand = m_iDoorPressWaypoint = m_iDoorErrandDestination = m_iDoorPressed = m_iWaitDoor = -1;
+    m_bPressingButton = false;
+    m_iDoorErrands = 0;
     m_bUseNavigatorToMove = m_bNeedMove = m_bNeedSetupSearch = m_bDontAttack = m_bTest;
     m_fNextDrawNearItemsTime = 0.0f;
 

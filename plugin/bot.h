@@ -4,8 +4,8 @@
 // to the engine's bot controller. Bots act on the game only through that command and the controller.
 //
 // Split by concern: life cycle, perception and look control in bot.cpp, route following and stuck
-// recovery in bot_movement.cpp, enemies and weapons in bot_combat.cpp; the mod's decisions in its bot
-// class (mods/hl2dm/bot_hl2dm.*).
+// recovery in bot_movement.cpp (lifts in bot_lift.cpp, doors' buttons in bot_button.cpp), enemies and
+// weapons in bot_combat.cpp; the mod's decisions in its bot class (mods/hl2dm/bot_hl2dm.*).
 #include "engine_sdk.h"
 #include "kest/vector.h"
 
@@ -200,6 +200,20 @@ public:
     // Begins or goes on with a wait for lift iVolume, beside it or (bOnIt) on it for it to start; false once
     // the wait lasted too long and the route was given up.
     bool KeepWaitingForLift(int iVolume, bool bOnIt);
+    // Doors that buttons open (bot_button.cpp). On a door path (iDoorNumber: its argument) whose door is shut:
+    // the bot waits at the path's start for a door it pressed open a moment ago, else it sets its route aside
+    // for the waypoint it presses the button from. False: nothing holds it, it walks the path.
+    bool OpenDoorOnPath(int iDoorNumber);
+    // At the pressing waypoint: looks at the button, walks into it and presses use until the door opens or
+    // the time is up, then searches its route anew. True while it presses: nothing else moves the bot.
+    bool PressDoorButton();
+    // Waiting at a door path's start for the door to open: goes on once it is open, presses again once it
+    // took too long.
+    void WaitForDoor();
+    // After pressing a door's button, the bot sprints on every path while the door is open.
+    void HurryToOpenedDoor();
+    // The route set aside for a button reached its waypoint: the pressing starts; false when no such errand.
+    bool ReachedDoorButton();
     // Velocity of the eye since the last frame.
     Vector Velocity(const Vector& vPrevHead) const;
     // The floor under the bot's box ends just ahead along its way: a running jump goes now.
@@ -356,6 +370,19 @@ public:
     Vector m_vLiftWait;
     int m_iWaitLift = -1;
     float m_fLiftWaitUntil = 0.0f;
+    // A door that a button opens (the map volumes' button door, -1 none): the one the bot went off to open,
+    // with the waypoint it presses the button from and where it was going; whether it presses now, until
+    // when; the door it pressed last and when; the door it waits for at a path's start; how many times in
+    // a row it went to press without finding the door open at the path.
+    int m_iDoorErrand = -1;
+    int m_iDoorPressWaypoint = -1;
+    int m_iDoorErrandDestination = -1;
+    bool m_bPressingButton = false;
+    float m_fPressUntil = 0.0f;
+    int m_iDoorPressed = -1;
+    float m_fDoorPressedAt = 0.0f;
+    int m_iWaitDoor = -1;
+    int m_iDoorErrands = 0;
     // Position of the obstacle when the bot started to push it away.
     Vector m_vObjectPosition;
     // Health or armor last read while using a machine.

@@ -109,8 +109,11 @@ void CBot::PerformMove(int iPrevCurrentWaypoint, const Vector& vPrevHead)
     if (CWaypoint::IsValid(iPrevCurrentWaypoint) && iPrevCurrentWaypoint != m_iCurrentWaypoint)
         CurrentWaypointJustChanged();
 
+    if (PressDoorButton())
+        return;
     if (m_bNeedMove && !m_bPathFailure)
         NavigatorMove();
+    WaitForDoor();
 
     bool bMove = m_bNeedMove && !m_bPathFailure && !m_bBreakObject && !m_bPushObject && m_pNavigator.PathFound() &&
                  !m_bWaitAtWaypoint;
@@ -251,6 +254,9 @@ void CBot::NavigatorMove()
     if (m_bNeedSetupSearch)
     {
         m_bNeedSetupSearch = false;
+        // A route elsewhere than to a door's button (the mod chose another task) ends the errand.
+        if (m_iDestinationWaypoint != m_iDoorPressWaypoint)
+            m_iDoorErrand = m_iDoorPressWaypoint = m_iDoorErrandDestination = -1;
         m_iResumeWaypoint = m_pNavigator.PathFound() && CWaypoints::IsValid(m_iNextWaypoint) &&
                                     m_iNextWaypoint != m_iCurrentWaypoint
                                 ? m_iNextWaypoint
@@ -306,7 +312,7 @@ void CBot::NavigatorMove()
                 DoPathAction();
             }
         }
-        else if (!TestOnFromHere())
+        else if (!TestOnFromHere() && !ReachedDoorButton())
         {
             TVX_BOT_DEBUG("reached destination waypoint %d.", m_iCurrentWaypoint);
             m_iNextWaypoint = m_iAfterNextWaypoint = -1;
@@ -448,6 +454,9 @@ void CBot::ApplyPathFlags()
         m_bFlashlightWanted = true;
     if ((iFlags & FPathCrouch) && !(iFlags & FPathJump) && !m_bCrouchCarried)
         m_bCrouch = true;
+    if (iFlags & FPathDoor)
+        OpenDoorOnPath(pCurrentPath->iArgument);
+    HurryToOpenedDoor();
 }
 
 void CBot::DoPathAction()

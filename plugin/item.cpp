@@ -330,6 +330,14 @@ int CItems::AddItem(TEntityType iEntityType, edict_t* pEdict, CEntityClass* pIte
     cItem.iFlags = pItemClass->GetFlagWord();
     cItem.fPickupDistanceSqr = pItemClass->fPickupDistanceSqr;
     cItem.vOrigin = pCollidable->GetCollisionOrigin();
+    // A button or a door is where its brushes are: the origin of a brush entity without an origin brush is
+    // the world's (on Quake 3 maps every one's), far from it.
+    if (iEntityType == EEntityTypeButton || iEntityType == EEntityTypeDoor)
+    {
+        Vector vMins, vMaxs;
+        pCollidable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+        cItem.vOrigin = (vMins + vMaxs) * 0.5f;
+    }
     cItem.pItemClass = pItemClass;
     cItem.iSecondWaypoint = iEntityType == EEntityTypeDoor ? -1 : 0;
     // Hidden or carried: it is not where it could be walked to.

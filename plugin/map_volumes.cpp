@@ -53,6 +53,9 @@ const float fTriggerDrift = 16.0f;
 // A named door opens for players when a trigger naming it lies this near its box: one walking up to the door
 // touches it.
 const float fDoorTriggerReach = 64.0f;
+// A door's speed and wait when the map gives none (Quake 3's defaults, the quicker ones), and the part of its
+// wait a player keeps to clear it.
+const float fDefaultDoorSpeed = 400.0f, fDefaultDoorWait = 2.0f, fClearDoorSeconds = 0.5f;
 
 float Clamp(float f, float fLow, float fHigh)
 {
@@ -247,6 +250,9 @@ bool SegmentCrossesBox2D(const Vector& a, const Vector& b, const Vector& vMins, 
 
 kest::vector<CMapVolumes::CVolume> CMapVolumes::m_aVolumes;
 kest::vector<bool> CMapVolumes::m_aOpenedByPlayers;
+kest::vector<CMapVolumes::CButtonDoor> CMapVolumes::m_aButtonDoors;
+kest::vector<Vector> CMapVolumes::m_aDoorways;
+kest::vector<CMapVolumes::COneSidedDoor> CMapVolumes::m_aOneSidedDoors;
 
 void CMapVolumes::MapLoaded()
 {
@@ -279,6 +285,24 @@ void CMapVolumes::MapLoaded()
                                                : bStanding || SlidesSideways(pEdict);
             if (bNamed)
                 AddDoorLift(pEdict, i, szValue);
+            if (bNamed && m_aOpenedByPlayers[i])
+                AddOneSidedDoor(i, szValue, vMins, vMaxs);
+            bool bOneSided = !m_aOneSidedDoors.empty() && m_aOneSidedDoors.back().iEntity == i;
+            if (bNamed && !bShot && (!m_aOpenedByPlayers[i] || bOneSided) &&
+                (m_aVolumes.empty() || m_aVolumes.back().iEntity != i))
+            {
+                AddButtonDoor(pEdict, i, szValue);
+                if (bOneSided && !m_aButtonDoors.empty() && m_aButtonDoors.back().iDoor == i)
+                {
+                    m_aButtonDoors.back().iTriggerAxis = m_aOneSidedDoors.back().iAxis;
+                    m_aButtonDoors.back().bTriggerLow = m_aOneSidedDoors.back().bTriggerLow;
+                }
+            }
+            if (m_aOpenedByPlayers[i] || (!m_aButtonDoors.empty() && m_aButtonDoors.back().iDoor == i))
+            {
+                m_aDoorways.push_back(vMins);
+                m_aDoorways.push_back(vMaxs);
+            }
             continue;
         }
         if (std::strcmp(szClass, "func_plat") == 0 ||
@@ -425,9 +449,187 @@ void CMapVolumes::AddDoorLift(edict_t* pEdict, int iEntity, const char* szName)
     m_aVolumes.push_back(v);
 }
 
+void CMapVolumes::AddButtonDoor(edict_t* pEdict, int iEntity, const char* szName)
+{
+    ICollideable* pCollideable = pEdict->GetCollideable();
+    float fFlags = 0.0f;
+    Number(pEdict, "spawnflags", fFlags);
+    char szValue[128];
+    Vector vDir;
+    if (pCollideable == nullptr || ((int)fFlags & iStartOpen) ||
+        !KeyValue(pEdict, "movedir", szValue, sizeof(szValue)) || !MoveDir(szValue, vDir))
+        return;
+    CButtonDoor d;
+    d.iDoor = iEntity;
+    pCollideable->WorldSpaceSurroundingBounds(&d.vMins, &d.vMaxs);
+    Vector vSize = d.vMaxs - d.vMins;
+    if (vSize.z < fStandingHeight)
+        return; // lower than a player: a hatch or a low bar, no way through
+    float fLip = fDefaultLip;
+    Number(pEdict, "lip", fLip);
+    float fTravel = 0.0f;
+    if (vDir.z > 0.99f)
+        fTravel = vSize.z - fLip; // up: a standing player passes under it
+    else if (std::fabs(vDir.z) < 0.01f && fLip <= fDefaultLip)
+        fTravel = std::fabs(vDir.x) * vSize.x + std::fabs(vDir.y) * vSize.y - fLip; // sideways, nearly all of it
+    if (vDir.z > 0.99f ? fTravel < fStandingHeight : fTravel < 2.0f * fHalfWidth)
+        return;
+    // The first button naming it that a touch or use presses (one with health wants a shot).
+    int iCount = pEngineServer->GetEntityCount();
+    for (int i = CUtil::iPlayerSlots + 1; i < iCount && d.iButton == 0; ++i)
+    {
+        edict_t* pButton = pEngineServer->PEntityOfEntIndex(i);
+        ICollideable* pButtonBox = pButton && !pButton->IsFree() ? pButton->GetCollideable() : nullptr;
+        float fHealth = 0.0f;
+        if (pButtonBox == nullptr || std::strcmp(pButton->GetClassName(), "func_button") != 0 ||
+            !KeyValue(pButton, "target", szValue, sizeof(szValue)) || std::strcmp(szValue, szName) != 0 ||
+            (Number(pButton, "health", fHealth) && fHealth > 0.0f) || IsTouchButtonMovingUp(pButton))
+            continue;
+        d.iButton = i;
+        pButtonBox->WorldSpaceSurroundingBounds(&d.vButtonMins, &d.vButtonMaxs);
+    }
+    if (d.iButton == 0)
+        return;
+    d.vOpening = vDir * fTravel;
+    float fSpeed = fDefaultDoorSpeed, fWait = fDefaultDoorWait;
+    if (!Number(pEdict, "speed", fSpeed) || !(fSpeed > 0.0f))
+        fSpeed = fDefaultDoorSpeed;
+    if (!Number(pEdict, "wait", fWait))
+        fWait = fDefaultDoorWait;
+    d.fOpeningSeconds = fTravel / fSpeed;
+    d.fOpenSeconds = fWait < 0.0f ? -1.0f : fWait;
+    TVX_LOG(ELogLevelDebug, nullptr, "func_door %d (%s) opens for button %d, %.0f units in %.1f s, for %.0f s.",
+            iEntity, szName, d.iButton, fTravel, d.fOpeningSeconds, d.fOpenSeconds);
+    m_aButtonDoors.push_back(d);
+}
+
+int CMapVolumes::ButtonDoorOf(int iEntity)
+{
+    for (int i = 0; i < m_aButtonDoors.size(); ++i)
+        if (m_aButtonDoors[i].iDoor == iEntity)
+            return i;
+    return -1;
+}
+
+bool CMapVolumes::IsButtonDoorOpen(int iButtonDoor)
+{
+    if (iButtonDoor < 0 || iButtonDoor >= m_aButtonDoors.size())
+        return false;
+    const CButtonDoor& d = m_aButtonDoors[iButtonDoor];
+    edict_t* pEdict = pEngineServer->PEntityOfEntIndex(d.iDoor);
+    ICollideable* pCollideable = pEdict && !pEdict->IsFree() ? pEdict->GetCollideable() : nullptr;
+    if (pCollideable == nullptr)
+        return false;
+    Vector vMins, vMaxs;
+    pCollideable->WorldSpaceSurroundingBounds(&vMins, &vMaxs);
+    float fTravel = d.vOpening.Length();
+    return fTravel > 0.0f && (vMins - d.vMins).Dot(d.vOpening) / fTravel >= fTravel - 1.0f;
+}
+
+int CMapVolumes::ButtonDoorCrossed(const Vector& vFromFeet, const Vector& vToFeet)
+{
+    float fLow = vFromFeet.z < vToFeet.z ? vFromFeet.z : vToFeet.z, fHigh = vFromFeet.z + vToFeet.z - fLow;
+    for (int i = 0; i < m_aButtonDoors.size(); ++i)
+    {
+        const CButtonDoor& d = m_aButtonDoors[i];
+        if (d.vMins.z < fHigh + fStandingHeight && d.vMaxs.z > fLow &&
+            SegmentCrossesBox2D(vFromFeet, vToFeet, d.vMins, d.vMaxs, fHalfWidth - fTouch))
+            return i;
+    }
+    return -1;
+}
+
+void CMapVolumes::AddOneSidedDoor(int iEntity, const char* szName, const Vector& vMins, const Vector& vMaxs)
+{
+    COneSidedDoor d{vMins, vMaxs, vMaxs.x - vMins.x < vMaxs.y - vMins.y ? 0 : 1, false, iEntity};
+    const Vector vReach(fDoorTriggerReach, fDoorTriggerReach, 0.0f);
+    const Vector vLo = vMins - vReach, vHi = vMaxs + vReach;
+    bool bLow = false, bHigh = false;
+    AnyRepeatingTriggerNaming(szName,
+                              [&](const Vector& vTriggerMins, const Vector& vTriggerMaxs)
+                              {
+                                  if (vTriggerMins.x < vHi.x && vTriggerMaxs.x > vLo.x && vTriggerMins.y < vHi.y &&
+                                      vTriggerMaxs.y > vLo.y && vTriggerMins.z < vHi.z && vTriggerMaxs.z > vLo.z)
+                                  {
+                                      bLow = bLow || vTriggerMins[d.iAxis] < vMins[d.iAxis];
+                                      bHigh = bHigh || vTriggerMaxs[d.iAxis] > vMaxs[d.iAxis];
+                                  }
+                                  return false;
+                              });
+    if (bLow == bHigh)
+        return;
+    d.bTriggerLow = bLow;
+    m_aOneSidedDoors.push_back(d);
+}
+
+bool CMapVolumes::CrossesDoorFromBlindSide(const Vector& vFromFeet, const Vector& vToFeet)
+{
+    float fLow = vFromFeet.z < vToFeet.z ? vFromFeet.z : vToFeet.z, fHigh = vFromFeet.z + vToFeet.z - fLow;
+    for (int i = 0; i < m_aOneSidedDoors.size(); ++i)
+    {
+        const COneSidedDoor& d = m_aOneSidedDoors[i];
+        if (ButtonDoorOf(d.iEntity) == -1 && d.vMins.z < fHigh + fStandingHeight && d.vMaxs.z > fLow &&
+            SegmentCrossesBox2D(vFromFeet, vToFeet, d.vMins, d.vMaxs, fHalfWidth - fTouch) &&
+            (vFromFeet[d.iAxis] < (d.vMins[d.iAxis] + d.vMaxs[d.iAxis]) * 0.5f) != d.bTriggerLow)
+            return true;
+    }
+    return false;
+}
+
+bool CMapVolumes::InDoorway(const Vector& vFeet, float fHeight)
+{
+    const Vector vMins(vFeet.x - fHalfWidth + fTouch, vFeet.y - fHalfWidth + fTouch, vFeet.z + fTouch);
+    const Vector vMaxs(vFeet.x + fHalfWidth - fTouch, vFeet.y + fHalfWidth - fTouch, vFeet.z + fHeight - fTouch);
+    for (int i = 0; i + 1 < m_aDoorways.size(); i += 2)
+    {
+        const Vector &vDoorMins = m_aDoorways[i], &vDoorMaxs = m_aDoorways[i + 1];
+        if (vMins.x < vDoorMaxs.x && vMaxs.x > vDoorMins.x && vMins.y < vDoorMaxs.y && vMaxs.y > vDoorMins.y &&
+            vMins.z < vDoorMaxs.z && vMaxs.z > vDoorMins.z)
+            return true;
+    }
+    return false;
+}
+
+bool CMapVolumes::TriggerOpensFrom(int iButtonDoor, const Vector& vFromFeet)
+{
+    const CButtonDoor& d = m_aButtonDoors[iButtonDoor];
+    return d.iTriggerAxis != -1 &&
+           (vFromFeet[d.iTriggerAxis] < (d.vMins[d.iTriggerAxis] + d.vMaxs[d.iTriggerAxis]) * 0.5f) == d.bTriggerLow;
+}
+
+float CMapVolumes::ButtonDoorWindow(int iButtonDoor)
+{
+    const CButtonDoor& d = m_aButtonDoors[iButtonDoor];
+    if (d.fOpenSeconds < 0.0f)
+        return fLongestTravel;
+    return d.fOpeningSeconds + d.fOpenSeconds - fClearDoorSeconds;
+}
+
+bool CMapVolumes::MoveDir(const char* szMoveDir, Vector& vDir)
+{
+    float a[3] = {0.0f, 0.0f, 0.0f};
+    int iRead = std::sscanf(szMoveDir, "%f %f %f", &a[0], &a[1], &a[2]);
+    if (iRead < 1 || !std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(a[2]))
+        return false;
+    // Angles a map gives are whole degrees; a vector of length one is the converted direction.
+    float fLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    if (iRead == 3 && std::fabs(fLength - 1.0f) < 0.01f)
+        vDir = Vector(a[0], a[1], a[2]) * (1.0f / fLength);
+    else
+        AngleVectors(QAngle(a[0], iRead >= 2 ? a[1] : 0.0f, 0.0f), &vDir);
+    // Straight up stays straight up: no crumbs of the sines across.
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(vDir[k]) < 1e-4f)
+            vDir[k] = 0.0f;
+    return true;
+}
+
 void CMapVolumes::MapUnloaded()
 {
     m_aVolumes.clear();
+    m_aButtonDoors.clear();
+    m_aDoorways.clear();
+    m_aOneSidedDoors.clear();
     m_aOpenedByPlayers.clear();
 }
 
@@ -856,15 +1058,9 @@ bool CMapVolumes::IsOpenedByPlayers(int iEntity)
 
 bool CMapVolumes::MoveDirPitch(const char* szMoveDir, float& fPitch)
 {
-    float a[3] = {0.0f, 0.0f, 0.0f};
-    int iRead = std::sscanf(szMoveDir, "%f %f %f", &a[0], &a[1], &a[2]);
-    if (iRead < 1 || !std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(a[2]))
+    Vector vDir;
+    if (!MoveDir(szMoveDir, vDir))
         return false;
-    // Angles a map gives are whole degrees; a vector of length one is the converted direction.
-    float fLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-    if (iRead == 3 && std::fabs(fLength - 1.0f) < 0.01f)
-        fPitch = -std::asin(a[2] < -1.0f ? -1.0f : a[2] > 1.0f ? 1.0f : a[2]) * 57.29577951f;
-    else
-        fPitch = a[0];
+    fPitch = -std::asin(vDir.z < -1.0f ? -1.0f : vDir.z > 1.0f ? 1.0f : vDir.z) * 57.29577951f;
     return true;
 }

@@ -3,7 +3,8 @@
 // they send him. The waypoint generator follows them; a bot on a path that starts beside one walks into it
 // and lets it carry him to the path's end. Lifts (platforms that rise under a player standing on them) are
 // kept here too: a path from a waypoint on a lift at the bottom to one beside its top is ridden. Doors that
-// open for a player coming near are known here too, so that the generator's traces go through them.
+// open for a player coming near are known here too, so that the generator's traces go through them, and so
+// are doors that a button opens: a bot presses the button before it walks through one that is shut.
 #include "engine_sdk.h"
 #include "kest/vector.h"
 #include "mod.h"
@@ -143,6 +144,53 @@ public:
     // waypoint generator go through it.
     static bool IsOpenedByPlayers(int iEntity);
 
+    // A door that a button opens (a func_button a touch or use presses names it), standing upright and
+    // moving up or sideways out of the way of a standing player: the generator's traces go through it, paths
+    // across it are door paths, and a bot presses the button before it walks one while the door is shut.
+    struct CButtonDoor
+    {
+        int iDoor = 0;                   // entity index of the door
+        int iButton = 0;                 // entity index of the button
+        Vector vMins, vMaxs;             // the door, shut
+        Vector vButtonMins, vButtonMaxs; // the button
+        Vector vOpening;                 // how far the door moves as it opens
+        // After the press: seconds until it stands open, and seconds it stays so (its wait, -1 for ever).
+        float fOpeningSeconds = 0.0f;
+        float fOpenSeconds = 0.0f;
+        // Triggers on one side of it open it for a player coming from there (the lower coordinates along
+        // axis iTriggerAxis when bTriggerLow, else the higher); -1: no trigger does.
+        int iTriggerAxis = -1;
+        bool bTriggerLow = false;
+    };
+    static int ButtonDoors() { return m_aButtonDoors.size(); }
+    static const CButtonDoor& GetButtonDoor(int i) { return m_aButtonDoors[i]; }
+    // The button door of that entity index, -1 none.
+    static int ButtonDoorOf(int iEntity);
+    // The door has moved all the way open (a unit short at most); false when it is gone.
+    static bool IsButtonDoorOpen(int iButtonDoor);
+    // The button door (shut) that a player's box walking straight between two feet positions passes
+    // through, -1 none.
+    static int ButtonDoorCrossed(const Vector& vFromFeet, const Vector& vToFeet);
+    // A player walking from vFromFeet through button door iButtonDoor opens it with a trigger on his side.
+    static bool TriggerOpensFrom(int iButtonDoor, const Vector& vFromFeet);
+    // How long a player has from pressing the button to be through the door: it opens, stays open, and half
+    // a second of the wait is kept for him to clear it; very long for a door that stays open.
+    static float ButtonDoorWindow(int iButtonDoor);
+
+    // A door that triggers beside it open for players, all of them on one side of it, stays shut for a player
+    // coming from the other side (unless a button opens it: then it is a button door). True when the straight
+    // way between two feet positions goes through such a door from that other side.
+    static bool CrossesDoorFromBlindSide(const Vector& vFromFeet, const Vector& vToFeet);
+
+    // A player's box at vFeet, fHeight tall, overlaps where a door the generator's traces go through (one
+    // that opens for players coming near, or for a button) stands shut: no place for a waypoint.
+    static bool InDoorway(const Vector& vFeet, float fHeight);
+
+    // The way a door or button moves from its "movedir" key, as a unit direction: the map's angles (pitch
+    // yaw roll; a pitch alone) or the direction a game that converted them at spawn reports. False when the
+    // text is neither.
+    static bool MoveDir(const char* szMoveDir, Vector& vDir);
+
     // The pitch of the way a door or button moves from its "movedir" key: the map's angles (pitch yaw roll),
     // or the unit direction a game that converted them at spawn reports (0 0 1 is pitch -90, up). False when
     // the text is neither.
@@ -170,6 +218,24 @@ private:
     // lift that trigger starts.
     static void AddDoorLift(edict_t* pEdict, int iEntity, const char* szName);
 
+    // A named door that a pressable button names, moving up or sideways far enough for a standing player,
+    // becomes a button door.
+    static void AddButtonDoor(edict_t* pEdict, int iEntity, const char* szName);
+
     static kest::vector<CVolume> m_aVolumes;
+    static kest::vector<CButtonDoor> m_aButtonDoors;
     static kest::vector<bool> m_aOpenedByPlayers; // by entity index
+    static kest::vector<Vector> m_aDoorways;      // boxes (corners in turn) of the doors traces go through
+    // Doors opened by triggers on one side only: the door's box, the axis across it, and the side (of the
+    // lower coordinates or the higher) its triggers lie on.
+    struct COneSidedDoor
+    {
+        Vector vMins, vMaxs;
+        int iAxis;
+        bool bTriggerLow;
+        int iEntity;
+    };
+    static kest::vector<COneSidedDoor> m_aOneSidedDoors;
+    // Records the door as one-sided when every trigger beside it lies on the same side.
+    static void AddOneSidedDoor(int iEntity, const char* szName, const Vector& vMins, const Vector& vMaxs);
 };

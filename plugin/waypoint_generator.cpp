@@ -295,6 +295,7 @@ void CWaypointGenerator::Think()
             if (MarkTraps())
             {
                 m_cReport.iTrapSamples = aSpawnSamples.empty() ? 0 : aSamples.size() - aFront.size();
+                ForceButtonSamples();
                 NextStep(EStepSelect);
             }
         }
@@ -447,6 +448,7 @@ void CWaypointGenerator::Finish()
             ++iPaths;
         }
     }
+    iPaths -= MarkButtonDoors();
 
     // Waypoints at the items a throw passes in the air, between its start and its landing.
     iPaths += AddFlightWaypoints();

@@ -139,6 +139,7 @@ static int SampleAt(const Vector& vFeet, bool bCrouchOnly, bool bSeed = false)
     s.bForced = false;
     s.bTrap = false;
     s.bOnLift = CMapVolumes::LiftUnder(vFeet, true) != -1;
+    s.bInDoor = CMapVolumes::InDoorway(vFeet, bCrouchOnly ? fCrouchedHeight : (float)CMod::iPlayerHeight);
     s.iBlocked = 0;
     s.iWalksBack = 0;
     s.iHeadroom = -1;

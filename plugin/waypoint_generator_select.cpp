@@ -36,7 +36,8 @@ static bool NoneChosenNear(const Vector& v, float fDistance)
 static void Choose(int id)
 {
     CSample& s = aSamples[id];
-    if (s.iWaypoint != -1)
+    // Where a door shuts no bot may wait, however the sample was asked for.
+    if (s.iWaypoint != -1 || s.bInDoor)
         return;
     s.iWaypoint = aChosen.size();
     aChosen.push_back(id);
@@ -69,7 +70,7 @@ static bool IsCorner(const CSample& s)
 
 static bool Selectable(const CSample& s)
 {
-    return !s.bCrouchOnly && !s.bEdge && !s.bOnLift;
+    return !s.bCrouchOnly && !s.bEdge && !s.bOnLift && !s.bInDoor;
 }
 
 // A sample in a crawl space: only a crouched player fits, and he stands on it fully.

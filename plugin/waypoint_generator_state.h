@@ -35,6 +35,12 @@
 //   with room to stand); its waypoint lies at a crouched player's eye.
 //   The flood does not enter the map's hurting volumes (trigger_hurt); samples from which no move leads
 //   back to a spawn point are traps.
+//   Doors that a button opens don't stop the hull either; no waypoint stands where such a door, or one
+//   that opens for players, shuts. The sample nearest each button that a player presses it from is kept,
+//   and in the graph a path across such a door is a door path only where a bot at its start gets to the
+//   button another way and comes back through in the door's time, sprinting (from the side where a trigger
+//   opens it, it is a plain path); the others go, as do paths through a door that triggers on its other
+//   side only open.
 //   Connect: every sample belongs to its nearest waypoint in flood steps (its region; moves on a level first,
 //   falls only to the samples left); two waypoints whose regions touch through a sample move become path
 //   candidates, unless one of them is a trap. A candidate becomes a path when a hull walks the straight way
@@ -172,7 +178,8 @@ enum
 // The flood's four directions, counter-clockwise.
 const int aDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
 
-// Hits the world and solid entities, never players (they move) nor doors that open for a player coming near.
+// Hits the world and solid entities, never players (they move) nor doors that open for a player coming near
+// or for a button.
 class CNoPlayersTraceFilter : public ITraceFilter
 {
 public:
@@ -181,7 +188,8 @@ public:
         if (pEntity == nullptr)
             return false;
         int iIndex = pEntity->GetRefEHandle().GetEntryIndex();
-        return (iIndex < 1 || iIndex > CUtil::iPlayerSlots) && !CMapVolumes::IsOpenedByPlayers(iIndex);
+        return (iIndex < 1 || iIndex > CUtil::iPlayerSlots) && !CMapVolumes::IsOpenedByPlayers(iIndex) &&
+               CMapVolumes::ButtonDoorOf(iIndex) == -1;
     }
     TraceType_t GetTraceType() const override { return TRACE_EVERYTHING; }
 };
@@ -202,6 +210,7 @@ struct CSample
     bool bTrap;     // no move leads from it back to a spawn point
     bool bOnLift;   // the whole hull stands on a lift at the bottom, which starts it: never a waypoint (the
                     // lift's boarding sample aside)
+    bool bInDoor;   // a player there stands where a door the hull goes through shuts: never a waypoint
     int iBlocked;   // bit per flood direction: no move that way
     int iWalksBack; // bit per flood direction: the walk that way is known to pass (the neighbour's walk here)
     int iHeadroom;  // a crouched player can rise a crouch-jump's height here: 1 yes, 0 no, -1 not traced yet
@@ -468,6 +477,16 @@ extern kest::vector<CFlightPickups> aFlightPickups;
 bool FlyPastItems();
 // Once the graph has its waypoints and paths: the waypoints at those items and their paths; how many paths.
 int AddFlightWaypoints();
+
+// Doors that buttons open (waypoint_generator_doors.cpp). Per button door of the map volumes: the sample a bot
+// presses its button from, -1 none.
+extern kest::vector<int> aButtonSamples;
+// After the traps are known: the sample nearest each such button a player presses it from becomes a waypoint.
+void ForceButtonSamples();
+// In the new graph: paths across such a door become door paths and the pressing waypoint a button waypoint,
+// where a bot at the path's start presses the button and is back through before the door shuts; the other
+// paths across it go. Returns how many went.
+int MarkButtonDoors();
 
 // Why points stay uncovered (waypoint_generator_diagnosis.cpp).
 void DiagnoseUncovered(const kest::vector<int>& aComponent, int iMain, const kest::vector<char>& aCoverage);

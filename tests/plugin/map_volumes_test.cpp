@@ -343,6 +343,74 @@ TEST_F(MapVolumesTest, DoorLiftsAreReadWithTheTriggerOnTheirTop)
     EXPECT_EQ(-1, CMapVolumes::LiftUnder(Vector(100, -400, 0), true));
     EXPECT_EQ(iButton, CMapVolumes::Link(Eye(200, -448, 0), Eye(200, -352, 192)));
 }
+// Doors named by a button: one rising far enough for a standing player or sliding sideways along its width
+// (nearly all of it) is a way through that its button opens (how far, how soon and for how long it opens is read);
+// one rising too little, lower than a player, starting open, named by a button that wants a shot, or named by
+// no button at all is none.
+TEST_F(MapVolumesTest, DoorsThatAButtonOpensAreKnownWithHowTheyOpen)
+{
+    struct CDoor
+    {
+        const char* szWhat;
+        const char* szKeys;
+        const char* szButtonKeys;
+        bool bButtonDoor;
+        Vector vOpening;
+        float fOpeningSeconds, fOpenSeconds;
+    };
+    const CDoor aDoors[] = {
+        {"rising 120", "\"angle\" \"-1\" \"speed\" \"200\" \"wait\" \"6\"", "", true, Vector(0, 0, 120), 0.6f, 6.0f},
+        {"sliding east, across its thickness: it hardly leaves the doorway", "\"angle\" \"0\"", "", false, Vector(), 0,
+         0},
+        {"sliding north, staying open", "\"angle\" \"90\" \"wait\" \"-1\"", "", true, Vector(0, 56, 0), 0.14f, -1.0f},
+        {"rising too little", "\"angle\" \"-1\" \"lip\" \"64\"", "", false, Vector(), 0, 0},
+        {"starting open", "\"angle\" \"-1\" \"spawnflags\" \"1\"", "", false, Vector(), 0, 0},
+        {"its button wants a shot", "\"angle\" \"-1\"", "\"health\" \"5\"", false, Vector(), 0, 0},
+        {"no button names it", "\"angle\" \"-1\"", nullptr, false, Vector(), 0, 0},
+    };
+    CTempFolder cFolder("button_doors");
+    CQuakeMapWriter w;
+    w.Box(Vector(-1024, -1024, -16), Vector(1024, 1024, 0));
+    const int iDoors = sizeof(aDoors) / sizeof(aDoors[0]);
+    for (int i = 0; i < iDoors; ++i)
+    {
+        const float x = -900.0f + 250.0f * i;
+        std::string sName = "door" + std::to_string(i);
+        w.BrushEntity("func_door", Vector(x, -32, 0), Vector(x + 16, 32, 128), {},
+                      "\"targetname\" \"" + sName + "\" " + aDoors[i].szKeys);
+        if (aDoors[i].szButtonKeys)
+            w.BrushEntity("func_button", Vector(x - 100, 200, 40), Vector(x - 92, 232, 72), {},
+                          "\"target\" \"" + sName + "\" \"angle\" \"180\" " + aDoors[i].szButtonKeys);
+    }
+    w.Entity("info_player_deathmatch", Vector(0, -500, 24));
+    std::string sMap = cFolder.Path() + "/button_doors.bsp";
+    ASSERT_TRUE(w.Write(sMap));
+    Start(ConfigWithNames(""), true, 8, sMap);
+    int iFound = 0;
+    for (int i = 0; i < iDoors; ++i)
+    {
+        const CDoor& d = aDoors[i];
+        SCOPED_TRACE(d.szWhat);
+        const float x = -900.0f + 250.0f * i;
+        int iDoor = CMapVolumes::ButtonDoorCrossed(Vector(x - 100, 0, 0), Vector(x + 100, 0, 0));
+        EXPECT_EQ(d.bButtonDoor, iDoor != -1);
+        if (iDoor == -1)
+            continue;
+        ++iFound;
+        const CMapVolumes::CButtonDoor& b = CMapVolumes::GetButtonDoor(iDoor);
+        EXPECT_EQ(iDoor, CMapVolumes::ButtonDoorOf(b.iDoor));
+        EXPECT_LT(b.vOpening.DistTo(d.vOpening), 0.01f);
+        EXPECT_NEAR(d.fOpeningSeconds, b.fOpeningSeconds, 0.001f);
+        EXPECT_EQ(d.fOpenSeconds, b.fOpenSeconds);
+        EXPECT_EQ(Vector(x - 100, 200, 40), b.vButtonMins);
+        EXPECT_FALSE(CMapVolumes::IsOpenedByPlayers(b.iDoor));
+        EXPECT_FALSE(CMapVolumes::IsButtonDoorOpen(iDoor));
+        // Beside the doorway, or along the wall, a walk does not go through it.
+        EXPECT_EQ(-1, CMapVolumes::ButtonDoorCrossed(Vector(x - 100, 100, 0), Vector(x + 100, 100, 0)));
+        EXPECT_EQ(-1, CMapVolumes::ButtonDoorCrossed(Vector(x - 17, -100, 0), Vector(x - 17, 100, 0)));
+    }
+    EXPECT_EQ(iFound, CMapVolumes::ButtonDoors());
+}
 } // namespace
 
 // A door's way of moving reads the same whether the game reports the map's angles or the direction it

@@ -2472,3 +2472,174 @@ TEST_F(WaypointGeneratorTest, DrawsNothingOfItsReachabilityTests)
     EXPECT_FALSE(Server().Drawing().All().empty());
 }
 } // namespace
+
+// A wall across the floor at x 0..16 with a doorway (y -32..32, 128 high) that a door fills; the door (named
+// "gate") rises 120 when a button naming it is touched or used, stays up for sWait seconds, and shuts again.
+// The button sits on a pillar's face at x fButtonX (or a trigger in front of the door opens it instead);
+// spawn points lie west of the wall, a health kit east, and a teleporter east of the wall sends whoever walks
+// in back west.
+class WaypointGeneratorButtonDoorTest : public WaypointGeneratorTest
+{
+protected:
+    // The wall, the door (with its wait), the spawn points, the health kit and the teleporter back west.
+    static void WallWithDoor(CQuakeMapWriter& w, const char* szWait)
+    {
+        w.Box(Vector(-1024, -1024, -16), Vector(1024, 1024, 0));
+        w.Box(Vector(0, -1024, 0), Vector(16, -32, 256));
+        w.Box(Vector(0, 32, 0), Vector(16, 1024, 256));
+        w.Box(Vector(0, -32, 128), Vector(16, 32, 256));
+        w.BrushEntity("func_door", Vector(0, -32, 0), Vector(16, 32, 128), {},
+                      std::string("\"targetname\" \"gate\" \"angle\" \"-1\" \"wait\" \"") + szWait + "\"");
+        w.Entity("info_player_deathmatch", Vector(-400, 0, 24));
+        w.Entity("info_player_deathmatch", Vector(-400, -300, 24));
+        w.Entity("item_health", Vector(300, 0, 16));
+        w.BrushEntity("trigger_teleport", Vector(300, -400, 0), Vector(364, -336, 64), {}, "\"target\" \"west\"");
+        w.Entity("misc_teleporter_dest", Vector(-600, -500, 24), "\"targetname\" \"west\"");
+    }
+    void StartButtonDoor(const CTempFolder& cFolder, float fButtonX, const char* szWait)
+    {
+        CQuakeMapWriter w;
+        WallWithDoor(w, szWait);
+        // The pillar west of the button's face, the button on it (pressed westwards).
+        w.Box(Vector(fButtonX - 32, 184, 0), Vector(fButtonX, 248, 128));
+        w.BrushEntity("func_button", Vector(fButtonX, 200, 40), Vector(fButtonX + 8, 232, 72), {},
+                      "\"target\" \"gate\" \"angle\" \"180\"");
+        StartWritten(w, cFolder, "button_door.bsp");
+    }
+    static Vector Feet(int id) { return CWaypoints::Get(id).vOrigin - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye); }
+    // Paths walked across the wall (through the doorway), eastwards or westwards; not the teleporter's.
+    static std::vector<std::pair<int, int>> PathsAcross(bool bEastwards)
+    {
+        return PathsWhere(
+            [=](const Vector& vFrom, const Vector& vTo)
+            {
+                return (bEastwards ? vFrom.x < 0.0f && vTo.x > 16.0f : vFrom.x > 16.0f && vTo.x < 0.0f) &&
+                       (vTo - vFrom).Length2D() <= 256.0f;
+            });
+    }
+    static int ButtonWaypoints()
+    {
+        int n = 0;
+        for (int i = 0; i < CWaypoints::Size(); ++i)
+            n += (CWaypoints::Get(i).iFlags & FWaypointButton) ? 1 : 0;
+        return n;
+    }
+};
+
+// Pressed west of the wall, where bots spawn, the door is a way east: the paths across it are door paths with
+// its number, the button's waypoint a button waypoint with the button's, and the health kit is covered (the
+// way back is the teleporter: from the east nobody gets to the button without the door). Pressed east of
+// it, nobody coming from the west opens it: no path leads east and the kit stays uncovered, while the way
+// back west through it stays. A button too far for the door's second of opening leaves no path across.
+TEST_F(WaypointGeneratorButtonDoorTest, PathsAcrossADoorStayWhereItsButtonIsPressedInTime)
+{
+    struct CCase
+    {
+        const char* szWhat;
+        float fButtonX;
+        const char* szWait;
+        bool bEast, bWest;
+    };
+    const CCase aCases[] = {
+        {"button west of the wall", -200.0f, "6", true, false},
+        {"button east of the wall", 400.0f, "6", false, true},
+        {"button too far for the door's time", -600.0f, "1", false, false},
+    };
+    for (const CCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        CTempFolder cFolder("button_door");
+        ASSERT_NO_FATAL_FAILURE(StartButtonDoor(cFolder, c.fButtonX, c.szWait));
+        ASSERT_EQ(1, CMapVolumes::ButtonDoors());
+        EXPECT_EQ(Vector(0, 0, 120), CMapVolumes::GetButtonDoor(0).vOpening);
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(2, r.iSpawnsCovered);
+        EXPECT_EQ(c.bEast ? 1 : 0, r.iItemsCovered);
+        for (bool bEastwards : {true, false})
+        {
+            auto aAcross = PathsAcross(bEastwards);
+            EXPECT_EQ(bEastwards ? c.bEast : c.bWest, !aAcross.empty()) << (bEastwards ? "eastwards" : "westwards");
+            for (const auto& p : aAcross)
+            {
+                const CWaypointPath* pPath = CWaypoints::GetPath(p.first, p.second);
+                EXPECT_TRUE(pPath->iFlags & FPathDoor) << PathName(p.first, p.second);
+                EXPECT_EQ(1, pPath->iArgument) << PathName(p.first, p.second);
+            }
+        }
+        // The item registry marks the button's waypoint whether the door is a way or not.
+        EXPECT_EQ(1, ButtonWaypoints());
+        for (int i = 0; i < CWaypoints::Size(); ++i)
+            if (CWaypoints::Get(i).iFlags & FWaypointButton)
+            {
+                EXPECT_EQ(1, GetButton(CWaypoints::Get(i).iArgument));
+                EXPECT_LT(Feet(i).DistTo(Vector(c.fButtonX + 40.0f, 216, 0)), 64.0f) << Where(i);
+            }
+        TearDown();
+        SetUp();
+    }
+}
+
+// A path-test bot sent east through the shut door goes to the button, presses it, comes back and walks
+// through while the door stays up; sent again while the door is still up, it walks straight through.
+TEST_F(WaypointGeneratorButtonDoorTest, PathTestBotsPressTheButtonAndWalkThroughTheDoor)
+{
+    CTempFolder cFolder("button_door");
+    ASSERT_NO_FATAL_FAILURE(StartButtonDoor(cFolder, -200.0f, "6"));
+    Generate();
+    int iFrom = WaypointAt(-400, 0, 0), iTo = WaypointAt(300, 0, 0);
+    ASSERT_NE(-1, iFrom);
+    ASSERT_NE(-1, iTo);
+    std::vector<Vector> aTrail;
+    Server().ClearConsoleText();
+    EXPECT_EQ("", WalkFault(iFrom, iTo, 2000, &aTrail)) << PathName(iFrom, iTo);
+    EXPECT_TRUE(ConsoleHas("goes to press its button")) << Server().ConsoleText();
+    EXPECT_TRUE(ConsoleHas("opened door")) << Server().ConsoleText();
+    bool bAtButton = false;
+    for (const Vector& v : aTrail)
+        bAtButton = bAtButton || (v - Vector(-160, 216, 0)).Length2D() < 64.0f;
+    EXPECT_TRUE(bAtButton) << "the bot never went to the button";
+    ASSERT_FALSE(aTrail.empty());
+    EXPECT_GT(aTrail.back().x, 16.0f);
+
+    Server().ClearConsoleText();
+    int iBack = WaypointAt(-100, 0, 0);
+    ASSERT_NE(-1, iBack);
+    ASSERT_TRUE(CMapVolumes::IsButtonDoorOpen(0));
+    EXPECT_EQ("", WalkFault(iBack, iTo, 500)) << PathName(iBack, iTo);
+    EXPECT_FALSE(ConsoleHas("goes to press its button")) << Server().ConsoleText();
+}
+
+// Without a button, a trigger in front of the door (named by nothing else) opens it for whoever walks up
+// from that side: the paths through the doorway from there stay plain paths, those from the other side go
+// (nobody opens it from there). In front of its west side the health kit is covered; in front of its east
+// side nobody from the west gets in.
+TEST_F(WaypointGeneratorButtonDoorTest, ADoorItsTriggerOpensFromOneSideIsAWayFromThatSideOnly)
+{
+    for (bool bWest : {true, false})
+    {
+        SCOPED_TRACE(bWest ? "trigger west of the door" : "trigger east of the door");
+        CTempFolder cFolder("trigger_door");
+        CQuakeMapWriter w;
+        WallWithDoor(w, "2");
+        w.BrushEntity("trigger_multiple", Vector(bWest ? -48.0f : 24.0f, -32, 0), Vector(bWest ? -8.0f : 64.0f, 32, 64),
+                      {}, "\"target\" \"gate\"");
+        ASSERT_NO_FATAL_FAILURE(StartWritten(w, cFolder, "trigger_door.bsp"));
+        EXPECT_EQ(0, CMapVolumes::ButtonDoors());
+        Generate();
+        EXPECT_EQ(bWest ? 1 : 0, CWaypointGenerator::GetReport().iItemsCovered);
+        EXPECT_EQ(bWest, !PathsAcross(true).empty());
+        EXPECT_EQ(!bWest, !PathsAcross(false).empty());
+        for (bool bEastwards : {true, false})
+            for (const auto& p : PathsAcross(bEastwards))
+            {
+                EXPECT_FALSE(CWaypoints::GetPath(p.first, p.second)->iFlags & FPathDoor) << PathName(p.first, p.second);
+                if (bWest)
+                {
+                    EXPECT_EQ("", WalkFault(p.first, p.second, 1000)) << PathName(p.first, p.second);
+                }
+            }
+        TearDown();
+        SetUp();
+    }
+}

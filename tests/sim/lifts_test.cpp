@@ -1,4 +1,5 @@
 // Lifts: rest at the bottom, rise under a rider, wait at the top, come back, and stop for a player below.
+// Doors that slide sideways: at their speed, open for their wait, back, stopped by a player in their way.
 // Doors that move up or down: open when a trigger naming them fires, carry their riders, close after their
 // wait.
 #include <gtest/gtest.h>
@@ -556,4 +557,130 @@ TEST_F(CMoverFixture, DoorsOpenTheWayTheyMove)
 	}
 }
 
+} // namespace
+
+namespace
+{
+// Sliding doors: "gate" slides north at 100 a second (120: its width less the lip of 8) when the touch button
+// at (-600, 0) fires it, or the button at (600, 600) that wants shots worth 12 health, and stays open 3 s; "crusher" slides east, crushing, when the trigger at (600, 300)
+// fires it; "bridge" starts open (120 south of where it was built) and slides back there for 2 s when the
+// trigger at (600, -300) fires it.
+const char* kSlidingDoorMap = R"({
+  "name": "sliding_doors",
+  "solids": [{"mins": [-2048, -2048, -16], "maxs": [2048, 2048, 0]}],
+  "entities": [
+    {"class": "func_door", "origin": [0, 0, 0], "mins": [-8, -64, 0], "maxs": [8, 64, 128],
+     "keys": {"movedir": "0 90 0", "speed": "100", "wait": "3", "targetname": "gate"}},
+    {"class": "func_button", "origin": [-600, 0, 0], "mins": [-8, -8, 0], "maxs": [8, 8, 64],
+     "keys": {"spawnflags": "256", "target": "gate"}},
+    {"class": "func_button", "origin": [600, 600, 0], "mins": [-8, -16, 32], "maxs": [8, 16, 96],
+     "keys": {"health": "12", "target": "gate"}},
+    {"class": "func_door", "origin": [0, 300, 0], "mins": [-64, -8, 0], "maxs": [64, 8, 128],
+     "keys": {"movedir": "0 0 0", "spawnflags": "4", "dmg": "30", "wait": "1", "targetname": "crusher"}},
+    {"class": "trigger_multiple", "origin": [600, 300, 0], "mins": [-8, -8, 0], "maxs": [8, 8, 8],
+     "keys": {"target": "crusher", "wait": "-1"}},
+    {"class": "func_door", "origin": [0, -300, 0], "mins": [-8, -64, 0], "maxs": [8, 64, 128],
+     "keys": {"movedir": "0 270 0", "spawnflags": "1", "targetname": "bridge"}},
+    {"class": "trigger_multiple", "origin": [600, -300, 0], "mins": [-8, -8, 0], "maxs": [8, 8, 8],
+     "keys": {"target": "bridge", "wait": "-1"}}
+  ]
+})";
+
+struct CSlidingDoorFixture : CMoverFixture
+{
+	void SetUp() override
+	{
+		ASSERT_NO_FATAL_FAILURE(Start(kSlidingDoorMap));
+		std::vector<CBaseEntity*> aDoors = Entities("func_door");
+		ASSERT_EQ(aDoors.size(), 3u);
+		gate = aDoors[0];
+		crusher = aDoors[1];
+		bridge = aDoors[2];
+	}
+	// A touches the thing at vWhere for a tick, then goes back out of the way.
+	void Touch(const Vector& vWhere)
+	{
+		server->Teleport(*a, vWhere);
+		server->RunTicks(1);
+		server->Teleport(*a, Vector(-1000, -1000, 0));
+	}
+	CBaseEntity* gate = nullptr;
+	CBaseEntity* crusher = nullptr;
+	CBaseEntity* bridge = nullptr;
+};
+
+TEST_F(CSlidingDoorFixture, ADoorSlidesAtItsSpeedWaitsOpenAndSlidesBack)
+{
+	server->RunSeconds(1.0f);
+	EXPECT_EQ(gate->m_vOrigin, Vector(0, 0, 0));
+	Touch(Vector(-600, 0, 0));
+	server->RunSeconds(0.6f);
+	EXPECT_NEAR(gate->m_vOrigin.y, 60.0f, 4.0f);
+	EXPECT_EQ(gate->m_vOrigin.x, 0.0f);
+	EXPECT_NEAR(RunUntil([&] { return gate->m_vOrigin.y == 120.0f; }, 2.0f), 0.6f, 0.05f);
+	// Open for its wait, then back at the same speed.
+	EXPECT_NEAR(RunUntil([&] { return gate->m_vOrigin.y < 120.0f; }, 5.0f), 3.0f, 0.05f);
+	EXPECT_NEAR(RunUntil([&] { return gate->m_vOrigin.y == 0.0f; }, 5.0f), 1.2f, 0.05f);
+}
+
+TEST_F(CSlidingDoorFixture, AButtonWithHealthGoesWhenShotsTookItAll)
+{
+	server->Teleport(*a, Vector(400, 600, 0));
+	a->m_aAngles = QAngle(0, 0, 0);
+	a->m_aWeapons["weapon_pistol"] = {18, 150};
+	a->m_sActiveWeapon = "weapon_pistol";
+	// Touching it does nothing; one shot of 8 neither; the second does.
+	Touch(Vector(600 - 24, 600, 0));
+	server->Teleport(*a, Vector(400, 600, 0));
+	server->RunSeconds(0.5f);
+	EXPECT_EQ(gate->m_vOrigin.y, 0.0f);
+	CBotCmd cmd;
+	cmd.viewangles = QAngle(0, 0, 0);
+	cmd.buttons = IN_ATTACK;
+	server->SetCommand(*a, cmd);
+	server->RunTicks(1);
+	cmd.buttons = 0;
+	server->SetCommand(*a, cmd);
+	server->RunSeconds(0.3f);
+	EXPECT_EQ(gate->m_vOrigin.y, 0.0f);
+	cmd.buttons = IN_ATTACK;
+	server->SetCommand(*a, cmd);
+	server->RunTicks(1);
+	server->RunSeconds(0.3f);
+	EXPECT_GT(gate->m_vOrigin.y, 0.0f);
+}
+
+TEST_F(CSlidingDoorFixture, APlayerInTheWayOfAClosingDoorSendsItBackOpen)
+{
+	Touch(Vector(-600, 0, 0));
+	ASSERT_LT(RunUntil([&] { return gate->m_vOrigin.y == 120.0f; }, 2.0f), 2.0f);
+	// He steps into the doorway before it closes: it comes to him, hurts him a little and opens again.
+	server->Teleport(*a, Vector(0, 20, 0));
+	int iHealth = a->m_iHealth;
+	ASSERT_LT(RunUntil([&] { return gate->m_vOrigin.y < 120.0f; }, 4.0f), 4.0f);
+	EXPECT_LT(RunUntil([&] { return a->m_iHealth < iHealth; }, 2.0f), 2.0f);
+	EXPECT_EQ(a->m_iHealth, iHealth - 2);
+	EXPECT_LT(RunUntil([&] { return gate->m_vOrigin.y == 120.0f; }, 2.0f), 2.0f);
+	EXPECT_FALSE(a->m_bDead);
+}
+
+TEST_F(CSlidingDoorFixture, ACrusherKeepsPushingIntoThePlayerInItsWayUntilHeDies)
+{
+	server->Teleport(*a, Vector(100, 300, 0));
+	server->RunTicks(1);
+	Touch(Vector(600, 300, 0));
+	server->Teleport(*a, Vector(100, 300, 0));
+	EXPECT_LT(RunUntil([&] { return a->m_bDead; }, 3.0f), 1.0f);
+	EXPECT_GT(crusher->m_vOrigin.x, 0.0f);
+	EXPECT_LT(crusher->m_vOrigin.x, 120.0f);
+}
+
+TEST_F(CSlidingDoorFixture, ADoorThatStartsOpenSlidesShutWhenUsedAndOpensAgainAfterItsWait)
+{
+	EXPECT_EQ(bridge->m_vOrigin, Vector(0, -420, 0));
+	Touch(Vector(600, -300, 0));
+	EXPECT_NEAR(RunUntil([&] { return bridge->m_vOrigin.y == -300.0f; }, 2.0f), 0.3f, 0.05f);
+	EXPECT_NEAR(RunUntil([&] { return bridge->m_vOrigin.y < -300.0f; }, 5.0f), 2.0f, 0.05f);
+	EXPECT_LT(RunUntil([&] { return bridge->m_vOrigin.y == -420.0f; }, 2.0f), 0.5f);
+}
 } // namespace

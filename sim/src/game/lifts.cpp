@@ -2,7 +2,8 @@
 // carrying their riders; a player in the way takes the lift's damage and sends it back. Buttons that a
 // touch presses and that move up ride the same way (Quake 3 maps make quick lifts of them), and so do doors
 // that move up or down when fired (Quake 3 maps build lifts so: a trigger on the door's top fires it). A
-// door that crushes keeps pushing into a player in its way.
+// door that crushes keeps pushing into a player in its way. Doors that slide sideways move at their speed
+// too, wait open and slide back, stopped by a player in their way.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,14 @@ bool IsTouchButtonMovingUp(const CBaseEntity& e)
 
 // The "spawnflags" bits of a door that starts open, and of one that crushes whoever is in its way.
 const int kStartOpen = 1, kCrusher = 4;
+
+// "movedir" (pitch yaw roll) lies along the floor.
+bool SlidesSideways(const CBaseEntity& e)
+{
+	float fPitch = 0.0f, fYaw = 0.0f, fRoll = 0.0f;
+	return std::sscanf(e.KeyValue("movedir").c_str(), "%f %f %f", &fPitch, &fYaw, &fRoll) == 3 && std::isfinite(fYaw) &&
+	       fPitch == 0.0f;
+}
 
 } // namespace
 
@@ -306,6 +315,99 @@ void CGameRules::MoveLifts(float dt)
 			break;
 		}
 		}
+	}
+}
+
+bool CGameRules::AddSlidingDoor(CBaseEntity& door)
+{
+	if (door.m_sClassName != "func_door" || !SlidesSideways(door))
+		return false;
+	CSlidingDoor d;
+	d.m_iEntity = door.Index();
+	const Vector vBuilt = door.m_vOrigin, vOpen = vBuilt + DoorOpening(door);
+	int iFlags = (int)Number(door, "spawnflags", 0.0f, 0.0f, 1e6f);
+	bool bStartOpen = (iFlags & kStartOpen) != 0;
+	d.m_vRest = bStartOpen ? vOpen : vBuilt;
+	d.m_vThere = bStartOpen ? vBuilt : vOpen;
+	d.m_bCrusher = (iFlags & kCrusher) != 0;
+	d.m_fSpeed = Number(door, "speed", kDefaultDoorSpeed, 1.0f, kMaxSpeed);
+	d.m_fWait = Number(door, "wait", kDefaultDoorWait, -1.0f, kMaxWait);
+	if (d.m_fWait < 0.0f)
+		d.m_fWait = -1.0f;
+	d.m_iDamage = (int)Number(door, "dmg", (float)kDefaultDamage, 0.0f, 1e6f);
+	door.m_vOrigin = d.m_vRest;
+	m_aSlidingDoors.push_back(d);
+	return true;
+}
+
+CSlidingDoor* CGameRules::SlidingDoorOf(int iEntity)
+{
+	for (CSlidingDoor& d : m_aSlidingDoors)
+		if (d.m_iEntity == iEntity)
+			return &d;
+	return nullptr;
+}
+
+void CGameRules::MoveSlidingDoors(float dt)
+{
+	float now = m_fnTime();
+	for (CSlidingDoor& d : m_aSlidingDoors)
+	{
+		CBaseEntity* e = m_cEdicts.Entity(d.m_iEntity);
+		bool bFired = d.m_bFired;
+		d.m_bFired = false;
+		if (!e || e->m_sClassName != "func_door")
+			continue;
+		if (bFired)
+		{
+			if (d.m_eState == CSlidingDoor::EStateRest || d.m_eState == CSlidingDoor::EStateBack)
+				d.m_eState = CSlidingDoor::EStateAway;
+			else if (d.m_eState == CSlidingDoor::EStateThere)
+				d.m_fReturnAt = now + d.m_fWait;
+		}
+		if (d.m_eState == CSlidingDoor::EStateThere && d.m_fWait >= 0.0f && now >= d.m_fReturnAt)
+			d.m_eState = CSlidingDoor::EStateBack;
+		if (d.m_eState == CSlidingDoor::EStateRest || d.m_eState == CSlidingDoor::EStateThere)
+			continue;
+		float fLength = d.m_vRest.DistTo(d.m_vThere);
+		float fStep = fLength > 0.0f ? d.m_fSpeed * dt / fLength : 1.0f;
+		bool bAway = d.m_eState == CSlidingDoor::EStateAway;
+		float fDone = std::fmin(1.0f, std::fmax(0.0f, d.m_fDone + (bAway ? fStep : -fStep)));
+		Vector vOrigin = fDone >= 1.0f   ? d.m_vThere
+		                 : fDone <= 0.0f ? d.m_vRest
+		                                 : d.m_vRest + (d.m_vThere - d.m_vRest) * fDone;
+		// A live player in the box it would take stops it; not one it stands in already (it moves on out of
+		// him rather than hold him there).
+		Vector vMins = vOrigin + e->m_vMins, vMaxs = vOrigin + e->m_vMaxs;
+		Vector vNowMins, vNowMaxs;
+		e->AbsBounds(vNowMins, vNowMaxs);
+		CPlayer* pBlocker = nullptr;
+		for (int i = 1; i <= m_cEdicts.MaxClients() && !pBlocker; ++i)
+		{
+			CPlayer* p = PlayerAt(i);
+			if (!p || !p->m_bActive || p->m_bDead)
+				continue;
+			Vector plo = p->m_vOrigin + p->Mins(), phi = p->m_vOrigin + p->Maxs();
+			if (BoxesOverlap(plo, phi, vMins, vMaxs) && !BoxesOverlap(plo, phi, vNowMins, vNowMaxs))
+				pBlocker = p;
+		}
+		if (pBlocker)
+		{
+			if (d.m_iDamage > 0)
+				Damage(*pBlocker, d.m_iDamage, nullptr, "world");
+			if (!d.m_bCrusher)
+				d.m_eState = bAway ? CSlidingDoor::EStateBack : CSlidingDoor::EStateAway;
+			continue;
+		}
+		e->m_vOrigin = vOrigin;
+		d.m_fDone = fDone;
+		if (bAway && fDone >= 1.0f)
+		{
+			d.m_eState = CSlidingDoor::EStateThere;
+			d.m_fReturnAt = now + d.m_fWait;
+		}
+		else if (!bAway && fDone <= 0.0f)
+			d.m_eState = CSlidingDoor::EStateRest;
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "stats/match_stats.h"
@@ -454,11 +455,29 @@ void CGameRules::Fire(CPlayer& p)
 		int idx = tr.m_pEnt->Index();
 		if (idx >= 1 && idx <= m_cEdicts.MaxClients())
 			pHit = static_cast<CPlayer*>(tr.m_pEnt);
+		else if (CBaseEntity* e = m_cEdicts.Entity(idx))
+			ShootButton(*e, idx, w->m_iDamage * w->m_iPellets);
 	}
 	if (CMatchStats* pStats = CMatchStats::Active())
 		pStats->Shot(p, pHit, now);
 	if (pHit)
 		Damage(*pHit, w->m_iDamage * w->m_iPellets, &p, p.m_sActiveWeapon);
+}
+
+void CGameRules::ShootButton(CBaseEntity& e, int i, int iDamage)
+{
+	if (!StartsWith(e.m_sClassName, "func_button"))
+		return;
+	int iHealth = std::atoi(e.KeyValue("health").c_str());
+	if (iHealth <= 0)
+		return;
+	// Shot down to no health it goes, as a touch presses another, and has its health back.
+	int& iTaken = m_aButtonDamage[i];
+	iTaken += iDamage;
+	if (iTaken < iHealth)
+		return;
+	iTaken = 0;
+	Press(e, i);
 }
 
 void CGameRules::TickPlayer(CPlayer& p, float dt)
@@ -559,7 +578,7 @@ void CGameRules::TickEntities()
 	for (int i = m_cEdicts.MaxClients() + 1; i < n; ++i)
 	{
 		CBaseEntity* d = m_cEdicts.Entity(i);
-		if (!d || !StartsWith(d->m_sClassName, "func_door") || LiftOf(i))
+		if (!d || !StartsWith(d->m_sClassName, "func_door") || LiftOf(i) || SlidingDoorOf(i))
 			continue;
 		bool bOpen = d->m_fRespawnAt >= now;
 		bool bIsOpen = d->KeyValue("sim_open") == "1";
@@ -571,6 +590,7 @@ void CGameRules::TickEntities()
 		}
 	}
 	MoveLifts(m_fTickInterval);
+	MoveSlidingDoors(m_fTickInterval);
 }
 
 void CGameRules::Tick(float dt)

@@ -61,6 +61,34 @@ struct CLift
 	bool m_bCrusher = false;   // a door that keeps pushing into a player in its way rather than turning back
 };
 
+// A door that slides sideways ("movedir" along the floor) when a button or trigger uses it, or when a player
+// comes near one without a name: from where it rests it moves at its "speed" by its width that way less its
+// "lip", stays there for its "wait" (-1: for ever; used again meanwhile, the wait starts anew) and slides
+// back; used while it slides back, it turns round. One flagged to start open rests open and slides shut when
+// used. A player in its way stops it: it deals its "dmg" and turns back, or, a crusher, keeps pushing and
+// deals it every tick (one already inside it does not: it moves on out of him).
+struct CSlidingDoor
+{
+	enum EState
+	{
+		EStateRest,
+		EStateAway,   // moving away from where it rests
+		EStateThere,  // at the other end, waiting
+		EStateBack,   // moving back
+	};
+	int m_iEntity = -1;
+	Vector m_vRest;  // its origin where it rests
+	Vector m_vThere; // and at the other end
+	float m_fDone = 0.0f; // how far along from rest to there, 0 .. 1
+	float m_fSpeed = 400.0f;
+	float m_fWait = 2.0f;
+	int m_iDamage = 2;
+	bool m_bCrusher = false;
+	bool m_bFired = false; // used since the last tick
+	EState m_eState = EStateRest;
+	float m_fReturnAt = 0.0f;
+};
+
 // One death of the level, for the match picture.
 struct CKillRecord
 {
@@ -101,6 +129,10 @@ public:
 	// other button or door, which is left as it is.
 	bool AddLift(CBaseEntity& lift);
 	const std::vector<CLift>& Lifts() const { return m_aLifts; }
+	// Takes a func_door whose "movedir" lies along the floor as a sliding door and puts it where it rests;
+	// false for any other entity.
+	bool AddSlidingDoor(CBaseEntity& door);
+	const std::vector<CSlidingDoor>& SlidingDoors() const { return m_aSlidingDoors; }
 
 	// Raises an event with integer and text keys when somebody listens.
 	void Raise(const char* szName, const std::vector<std::pair<const char*, std::string>>& aKeys);
@@ -152,8 +184,14 @@ private:
 	// A player touches button e (index i): one that moves goes when at rest, one that doesn't fires its
 	// targets, again after its wait.
 	void Press(CBaseEntity& e, int i);
+	// A shot hit map entity e (index i) for iDamage: a button with "health" is pressed once the shots took
+	// it all.
+	void ShootButton(CBaseEntity& e, int i, int iDamage);
 	// The lift or moving door of that entity; null when it is none.
 	CLift* LiftOf(int iEntity);
+	CSlidingDoor* SlidingDoorOf(int iEntity);
+	// Moves the sliding doors one tick; a player in the way stops one.
+	void MoveSlidingDoors(float dt);
 
 	CMap& m_cMap;
 	CEdicts& m_cEdicts;
@@ -164,9 +202,11 @@ private:
 	const ConVar* m_pFallDamage; // mp_falldamage; null reads as its default 0
 	std::map<std::pair<int, int>, float> m_aNextHurt; // (hurt volume, player) -> when it may hurt again
 	std::map<int, float> m_aNextFiring;               // trigger -> when it may fire again
+	std::map<int, int> m_aButtonDamage;               // shot button -> damage taken since it last went
 	int m_iLastSpawn = -1; // spawn point used last, -1 none
 	float m_fTickInterval = 0.0f;
 	std::vector<CLift> m_aLifts;
+	std::vector<CSlidingDoor> m_aSlidingDoors;
 };
 
 } // namespace sim

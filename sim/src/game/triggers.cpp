@@ -55,6 +55,8 @@ void CGameRules::Use(CBaseEntity& e)
 {
 	if (CLift* l = LiftOf(e.Index()))
 		l->m_bFired = true;
+	else if (CSlidingDoor* d = SlidingDoorOf(e.Index()))
+		d->m_bFired = true;
 	else if (StartsWith(e.m_sClassName, "func_door"))
 		e.m_fRespawnAt = m_fnTime() + std::max(1.0f, (float)std::atof(e.KeyValue("wait").c_str()));
 }

@@ -909,7 +909,8 @@ edict_t* CServer::SpawnEntity(const CEntityDef& d)
 		return nullptr;
 	}
 	if ((d.m_sClassName == "func_plat" || d.m_sClassName == "func_door" || d.m_sClassName == "func_button") && m_pRules)
-		m_pRules->AddLift(*m_cEdicts.Entity(i));
+		if (!m_pRules->AddLift(*m_cEdicts.Entity(i)))
+			m_pRules->AddSlidingDoor(*m_cEdicts.Entity(i));
 	return m_cEdicts.Edict(i);
 }
 
