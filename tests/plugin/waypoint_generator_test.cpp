@@ -25,6 +25,15 @@
 namespace
 {
 // Everything a waypoint file keeps of the graph, in a comparable form.
+// The highest the feet of a walked trail were.
+float Highest(const std::vector<Vector>& aTrail)
+{
+    float fHighest = -1e9f;
+    for (const Vector& v : aTrail)
+        fHighest = std::fmax(fHighest, v.z);
+    return fHighest;
+}
+
 std::string GraphText()
 {
     std::ostringstream s;
@@ -95,8 +104,7 @@ protected:
             return aTrail;
         EXPECT_EQ("", WalkFault(iFrom, iTo, iTicks, &aTrail)) << PathName(iFrom, iTo);
         EXPECT_FALSE(aTrail.empty());
-        for (const Vector& v : aTrail)
-            fHighest = std::fmax(fHighest, v.z);
+        fHighest = Highest(aTrail);
         return aTrail;
     }
 
@@ -1011,13 +1019,6 @@ protected:
             Server().RunTicks(1);
         ASSERT_TRUE(CMapVolumes::IsLiftDown(iLift));
     }
-    static float Highest(const std::vector<Vector>& aTrail)
-    {
-        float fHighest = -1e9f;
-        for (const Vector& v : aTrail)
-            fHighest = std::fmax(fHighest, v.z);
-        return fHighest;
-    }
 };
 
 TEST_F(WaypointGeneratorDoorLiftTest, TheFloodRidesTheDoorFromItsTriggerToBesideItsTop)
@@ -1128,10 +1129,7 @@ TEST_F(WaypointGeneratorTest, ChainedJumpPadsLeadOntoTheLedge)
         EXPECT_LT(vFrom.DistTo(Vector(-200, 0, vFrom.z)), 96.0f) << PathName(p.first, p.second);
         std::vector<Vector> aTrail;
         EXPECT_EQ("", WalkFault(p.first, p.second, 1000, &aTrail)) << PathName(p.first, p.second);
-        float fHighest = -1e9f;
-        for (const Vector& v : aTrail)
-            fHighest = std::fmax(fHighest, v.z);
-        EXPECT_GT(fHighest, 400.0f) << PathName(p.first, p.second);
+        EXPECT_GT(Highest(aTrail), 400.0f) << PathName(p.first, p.second);
     }
 }
 
@@ -1228,10 +1226,7 @@ TEST_F(WaypointGeneratorTest, PathsKeepClearOfJumpPadsBesideTheirWay)
         {
             std::vector<Vector> aTrail;
             EXPECT_EQ("", WalkFault(p.first, p.second, 600, &aTrail)) << PathName(p.first, p.second);
-            float fHighest = -1e9f;
-            for (const Vector& v : aTrail)
-                fHighest = std::fmax(fHighest, v.z);
-            EXPECT_LT(fHighest, 230.0f) << PathName(p.first, p.second);
+            EXPECT_LT(Highest(aTrail), 230.0f) << PathName(p.first, p.second);
         }
 }
 
