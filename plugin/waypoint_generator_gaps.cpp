@@ -119,7 +119,7 @@ bool WorthAJump(int id, int dx, int dy, int iPart)
         {
             const CSample& o = aSamples[aBucket[i]];
             if (o.iColumnX == x && o.iColumnY == y && o.vFeet.z >= s.vFeet.z - fCrouchJump &&
-                o.vFeet.z <= s.vFeet.z + fGapRise)
+                o.vFeet.z <= s.vFeet.z + fGapClimb)
                 return PartOf(aBucket[i]) != iPart;
         }
     }
@@ -133,22 +133,49 @@ bool WorthAJump(int id, int dx, int dy, int iPart)
     Spend(1);
     CTraceFilterWorldAndPropsOnly cFilter;
     const Vector vPoint = s.vFeet + Vector((float)dx, (float)dy, 0.0f) * fReach;
-    CUtil::TraceLine(vPoint + Vector(0.0f, 0.0f, fStep), vPoint - Vector(0.0f, 0.0f, fCrouchJump), MASK_PLAYERSOLID,
-                     &cFilter);
+    CUtil::TraceLine(vPoint + Vector(0.0f, 0.0f, fGapClimb + 1.0f), vPoint - Vector(0.0f, 0.0f, fCrouchJump),
+                     MASK_PLAYERSOLID, &cFilter);
     const trace_t& tr = CUtil::GetTraceResult();
     return !tr.startsolid && tr.fraction < 1.0f;
 }
 
+// The ground where a jump from the edge at vEdge along vAhead at fSpeed comes down: standing for the first
+// moment of the jump, then crouched with the feet lifted, traced as the game flies it, straight across (a
+// flight that a wall turned aside is no jump a bot makes) onto ground no lower than a jump climbs back and
+// no higher than fGapClimb above the edge; false when it lands nowhere else.
+bool JumpLanding(const Vector& vEdge, const Vector& vAhead, float fSpeed, Vector& vGround)
+{
+    const Vector vAcross(-vAhead.y, vAhead.x, 0.0f);
+    const float fStandingHeight = (float)CMod::iPlayerHeight;
+    Vector vVelocity = vAhead * fSpeed + Vector(0.0f, 0.0f, fJumpSpeed);
+    Vector vTucked = vEdge + vVelocity * fGapDuckAfter;
+    vTucked.z -= 0.5f * CMapVolumes::fGravity * fGapDuckAfter * fGapDuckAfter;
+    vVelocity.z -= CMapVolumes::fGravity * fGapDuckAfter;
+    const trace_t& trJump = Hull(vEdge, vTucked, fStandingHeight);
+    if (trJump.startsolid || trJump.fraction < 1.0f)
+        return false;
+    vTucked.z += fStandingHeight - fCrouchedHeight;
+    if (!Fits(vTucked, fCrouchedHeight))
+        return false;
+    Vector vLanding, vLandingVelocity;
+    int iTeleport;
+    return Fly(-1, vTucked, vVelocity, fCrouchedHeight, vLanding, vLandingVelocity, iTeleport) &&
+           FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) &&
+           vGround.z >= vEdge.z - fCrouchJump && vGround.z <= vEdge.z + fGapClimb &&
+           std::fabs((vGround - vEdge).Dot(vAcross)) <= fGapDrift &&
+           (vGround - vEdge).Dot(vAhead) >= 2.0f * CWaypointGenerator::iSampleStep &&
+           CMapVolumes::Touching(vGround, fCrouchedHeight) == -1;
+}
+
 // A running jump across the gap from sample id at an edge, in direction iDir: a sprint from the run-up behind
-// the edge, the jump at the edge, and the legs pulled up in the air (the game lifts the feet by the hull's
-// difference), traced as the game flies it, straight across onto ground no lower than a jump climbs back
-// and no higher than the edge. The samples of the run-up (known to the flood) and of the landing (made when
-// new: the flood goes on from there), or false; fRunUp: from the run-up to the edge.
+// the edge and the jump at the edge (JumpLanding), onto ground a jump climbs back from; onto ground higher
+// than the edge only when a slower jump lands there too. The samples of the run-up (known to the flood) and
+// of the landing (made when new: the flood goes on from there), or false; fRunUp: from the run-up to the edge.
 bool GapJump(int id, int iDir, int& iFrom, int& iTo, float& fRunUp)
 {
     const CSample& s = aSamples[id];
     const float dx = (float)aDirections[iDir][0], dy = (float)aDirections[iDir][1];
-    const Vector vAhead(dx, dy, 0.0f), vAcross(-dy, dx, 0.0f), vLift(0.0f, 0.0f, fStep);
+    const Vector vAhead(dx, dy, 0.0f), vLift(0.0f, 0.0f, fStep);
     const float fStandingHeight = (float)CMod::iPlayerHeight;
     const Vector vEdge = s.vFeet;
     // The run-up: level ground behind the edge, walked in one go.
@@ -169,26 +196,10 @@ bool GapJump(int id, int iDir, int& iFrom, int& iTo, float& fRunUp)
     iFrom = FindSample(ColumnOf(vRunUp.x), ColumnOf(vRunUp.y), vRunUp.z);
     if (iFrom == -1 || aSamples[iFrom].bCrouchOnly)
         return false;
-    // Standing for the first moment of the jump, then crouched with the feet lifted.
-    Vector vVelocity = vAhead * fGapJumpSpeed + Vector(0.0f, 0.0f, fJumpSpeed);
-    Vector vTucked = vEdge + vVelocity * fGapDuckAfter;
-    vTucked.z -= 0.5f * CMapVolumes::fGravity * fGapDuckAfter * fGapDuckAfter;
-    vVelocity.z -= CMapVolumes::fGravity * fGapDuckAfter;
-    const trace_t& trJump = Hull(vEdge, vTucked, fStandingHeight);
-    if (trJump.startsolid || trJump.fraction < 1.0f)
-        return false;
-    vTucked.z += fStandingHeight - fCrouchedHeight;
-    if (!Fits(vTucked, fCrouchedHeight))
-        return false;
-    Vector vLanding, vLandingVelocity, vGround;
-    int iTeleport;
-    // Straight across: a flight that a wall turned aside is no jump a bot makes.
-    if (!Fly(-1, vTucked, vVelocity, fCrouchedHeight, vLanding, vLandingVelocity, iTeleport) ||
-        !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
-        vGround.z < vEdge.z - fCrouchJump || vGround.z > vEdge.z + fGapRise ||
-        std::fabs((vGround - vEdge).Dot(vAcross)) > fGapDrift ||
-        (vGround - vEdge).Dot(vAhead) < 2.0f * CWaypointGenerator::iSampleStep ||
-        CMapVolumes::Touching(vGround, fCrouchedHeight) != -1)
+    Vector vGround, vSlowGround;
+    if (!JumpLanding(vEdge, vAhead, fGapJumpSpeed, vGround) ||
+        (vGround.z > vEdge.z + fGapRise && (!JumpLanding(vEdge, vAhead, fGapSlowSpeed, vSlowGround) ||
+                                            std::fabs(vSlowGround.z - vGround.z) > fStep)))
         return false;
     int iSamples = aSamples.size();
     iTo = SampleFound(vGround, false);

@@ -145,7 +145,12 @@ const float fGapRunUp = 64.0f;
 const float fGapJumpSpeed = 300.0f;
 const float fGapDuckAfter = 0.1f;
 const float fGapDrift = 8.0f;    // farthest a jump's landing lies aside of its straight way
-const float fGapRise = 2.0f;     // and above the edge (a bot that jumps a little early meets the far side's face)
+// Highest a jump's landing lies above the edge: a crouch-jump's top (57) less a step, so that the feet come
+// down onto it rather than graze it at the top of the flight. A landing higher than fGapRise must hold for
+// a bot that leaves the edge at fGapSlowSpeed too (one a little slower or earlier meets the far side's face).
+const float fGapClimb = fCrouchJump - fStep;
+const float fGapRise = 2.0f;
+const float fGapSlowSpeed = 0.85f * fGapJumpSpeed;
 const float fJumpSpeed = 160.0f; // the game's jump: 21 units against gravity 600
 
 // Why a flood move found no way; kept per sample and direction to explain uncovered points.

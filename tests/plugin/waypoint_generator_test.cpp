@@ -982,6 +982,64 @@ TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsAPlayerClears)
     }
 }
 
+// As above, the second block a little higher than the first. A sprint and a crouch-jump at the edge come
+// down 24 units higher 128 units across (the feet are that high for 0.6 s, 180 units at 300 a second, 153 at
+// 255), never 224 across; nothing is jumped onto a block 48 higher, which the feet clear by less than a step
+// at the top of the jump. Where the jump is found, a path-test bot makes it from a standing start, and
+// the way back is a jump across too.
+TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsOntoLedgesALittleHigher)
+{
+    const struct
+    {
+        float fGap, fRise;
+        bool bJump;
+    } aCases[] = {{128.0f, 24.0f, true}, {224.0f, 24.0f, false}, {128.0f, 48.0f, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.fGap);
+        SCOPED_TRACE(c.fRise);
+        const float fGap = c.fGap, fTop = 168.0f + c.fRise;
+        CTempFolder cFolder("gap_up");
+        CQuakeMapWriter w;
+        w.Box(Vector(-1024, -1024, -16), Vector(1024 + fGap, 1024, 0));
+        w.Ramp(-912, 0, -512, 168, -128, 128, 0);
+        w.Box(Vector(-512, -128, 0), Vector(0, 128, 168));
+        w.Box(Vector(fGap, -128, 0), Vector(fGap + 256, 128, fTop));
+        w.Entity("info_player_deathmatch", Vector(-300, 500, 24));
+        w.Entity("info_player_deathmatch", Vector(-300, -500, 24));
+        w.Entity("item_health", Vector(fGap + 128, 0, fTop + 16));
+        StartWritten(w, cFolder, "gap_up.bsp");
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(c.bJump ? 1 : 0, r.iItemsCovered);
+        auto aUp = PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.x < 0.0f && vTo.x > fGap && vFrom.z > 200.0f && vTo.z > vFrom.z + 1.0f;
+        });
+        if (!c.bJump)
+        {
+            EXPECT_EQ(0u, aUp.size());
+            TearDown();
+            continue;
+        }
+        EXPECT_EQ(1, r.iComponents);
+        ExpectCoveredAndConnected();
+        ASSERT_EQ(1u, aUp.size());
+        const CWaypointPath* pPath = CWaypoints::GetPath(aUp[0].first, aUp[0].second);
+        ASSERT_NE(nullptr, pPath);
+        EXPECT_EQ(FPathJump | FPathCrouch | FPathSprint, pPath->iFlags);
+        float fHighest = 0.0f;
+        std::vector<Vector> aTrail = WalkedTrail(CWaypoints::Get(aUp[0].first).vOrigin - Vector(0, 0, 64),
+                                                 Vector(fGap + 128, 0, fTop), 2000, fHighest);
+        for (const Vector& v : aTrail)
+            EXPECT_GT(v.z, 100.0f);
+        auto aBack = PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.x > fGap && vTo.x < 0.0f && vTo.z > 200.0f;
+        });
+        EXPECT_FALSE(aBack.empty());
+        TearDown();
+    }
+}
+
 // The lift made of a door, as Quake 3 maps build it: a door flush with the floor beside the block, rising 192
 // when the trigger on its middle fires (at most every 6 s; the door is back down after 2.6 s); a jump pad
 // lies in the shaft under it, out of reach while the door is down. The battery on the block is reached only
