@@ -1006,7 +1006,8 @@ static void ExpandOnFoot(int id, int iDir)
         AddLink(id, SampleFound(vGround, false), iMove);
 }
 
-static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFastest, bool& bHurts);
+static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFastest, bool& bHurts,
+                              bool bNewGround = true);
 
 // The sample where a player walking off sample id in direction iDir onto steep ground slides to, -1 none;
 // bHurts: the landing hurts. The slide is traced as a flight from where the hull meets the slope, at a
@@ -1025,8 +1026,8 @@ static int Slide(int id, int iDir, bool& bHurts)
 }
 
 // The sample where a player running off at vFeet in direction (dx, dy) comes down, -1 none or when he comes
-// down faster than fFastest; bHurts: the landing hurts.
-static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFastest, bool& bHurts)
+// down faster than fFastest (or, without bNewGround, where the flood has no sample); bHurts: the landing hurts.
+static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFastest, bool& bHurts, bool bNewGround)
 {
     Vector vLanding, vLandingVelocity, vGround;
     int iTeleport;
@@ -1038,14 +1039,12 @@ static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFa
         return -1;
     float fSafeSpeed = std::sqrt(2.0f * CMapVolumes::fGravity * fSafeFall);
     bHurts = -vLandingVelocity.z > fSafeSpeed && !(Contents(vGround + Vector(0.0f, 0.0f, 8.0f)) & CONTENTS_WATER);
+    if (!bNewGround)
+        return FindSample(ColumnOf(vGround.x), ColumnOf(vGround.y), vGround.z);
     return SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
 }
 
-// The sample where a player running off sample id in direction iDir, where the ground ends in a gap, comes
-// down beyond it: from the grid point out over the gap at a running player's speed, no deeper than a path
-// may drop and beyond the grid point under him (a plain drop the flood would have found); -1 none. bHurts:
-// the landing hurts.
-static int Leap(int id, int iDir, bool& bHurts)
+int Leap(int id, int iDir, bool& bHurts, bool bNewGround)
 {
     const CSample& s = aSamples[id];
     if (s.bCrouchOnly)
@@ -1058,7 +1057,7 @@ static int Leap(int id, int iDir, bool& bHurts)
     if (tr.startsolid || tr.fraction < 1.0f)
         return -1;
     const float fFastest = std::sqrt(2.0f * CMapVolumes::fGravity * DeepestDrop());
-    int iTo = RunningFallLanding(vOver, dx, dy, fFastest, bHurts);
+    int iTo = RunningFallLanding(vOver, dx, dy, fFastest, bHurts, bNewGround);
     if (iTo == -1 || s.vFeet.z - aSamples[iTo].vFeet.z <= fStep ||
         (aSamples[iTo].vFeet - s.vFeet).Length2D() <= 1.5f * fStepXY)
         return -1;

@@ -16,6 +16,9 @@ namespace
 // samples not yet given a part, and the path of samples being searched with the next link of each.
 kest::vector<int> aOrder, aLow, aPart, aOpen, aPath, aPathLink;
 int iNextOrder = 0, iParts = 0;
+// Per part: a move leads into it from another part (1), or none (0: a ledge that only a jump pad's throw, a
+// leap or nothing at all puts a player on).
+kest::vector<char> aEntered;
 // The next edge of aGapEdges to look at.
 int iNextEdge = 0;
 int iPasses = 0;
@@ -104,6 +107,68 @@ bool Joined(int iFrom, int iTo)
     return false;
 }
 
+// One slice of the pass that marks the parts a move enters from another part: true when done.
+bool FindEntered()
+{
+    for (; iIndex < aSamples.size(); ++iIndex)
+    {
+        const kest::vector<CLink>& aLinks = aSamples[iIndex].aLinks;
+        for (int k = 0; k < aLinks.size(); ++k)
+        {
+            int iTo = PartOf(aLinks[k].iTo);
+            if (iTo != -1 && iTo != PartOf(iIndex))
+                aEntered[iTo] = 1;
+        }
+        if (!Visited())
+        {
+            ++iIndex;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A move from iFrom now leads into the part of iTo.
+void Enter(int iFrom, int iTo)
+{
+    int iPart = PartOf(iTo);
+    if (iPart != -1 && iPart != PartOf(iFrom))
+        aEntered[iPart] = 1;
+}
+
+// A running player's fall off sample id's edge in direction (dx, dy) may come down on a part other than
+// iFromPart that no move enters (a ledge across the gap, lower than a jump climbs back, no deeper than a path
+// drops): a sample of such a part lies in a column straight ahead, about as low as the fall is by the time it
+// gets over that column (Leap starts it a grid step out at run speed). Only then is the leap traced.
+bool WorthALeap(int id, int dx, int dy, int iFromPart)
+{
+    const CSample& s = aSamples[id];
+    const float fStepXY = (float)CWaypointGenerator::iSampleStep, fHalfGravity = 0.5f * CMapVolumes::fGravity;
+    const float fDeepest = s.vFeet.z - DeepestDrop();
+    for (int k = 2; k <= iGapReach; ++k)
+    {
+        float fIn = ((float)(k - 1) - 0.5f) * fStepXY / CMod::fPlayerSpeedRun;
+        float fOut = ((float)(k - 1) + 0.5f) * fStepXY / CMod::fPlayerSpeedRun;
+        float fHighest = s.vFeet.z - fHalfGravity * fIn * fIn + fSameFloor;
+        float fLowest = s.vFeet.z - fHalfGravity * fOut * fOut - fSameFloor;
+        if (fHighest < fDeepest)
+            return false;
+        int x = s.iColumnX + k * dx, y = s.iColumnY + k * dy;
+        kest::vector<int>& aBucket = cColumns.Get(x, y, 0);
+        for (int i = 0; i < aBucket.size(); ++i)
+        {
+            const CSample& o = aSamples[aBucket[i]];
+            int iPart = PartOf(aBucket[i]);
+            if (o.iColumnX == x && o.iColumnY == y && iPart != -1 && iPart != iFromPart && !aEntered[iPart] &&
+                !o.bCrouchOnly &&
+                o.vFeet.z < s.vFeet.z - fCrouchJump && o.vFeet.z >= fDeepest &&
+                o.vFeet.z <= fHighest && o.vFeet.z >= fLowest)
+                return true;
+        }
+    }
+    return false;
+}
+
 // What lies first straight ahead of sample id in direction (dx, dy), across the gap, at a height a jump from
 // id lands on: a sample of its own part (no jump is worth its flight), one of another part, or ground the
 // flood has not reached; or nothing within reach. Only then is the jump traced.
@@ -167,19 +232,14 @@ bool JumpLanding(const Vector& vEdge, const Vector& vAhead, float fSpeed, Vector
            CMapVolumes::Touching(vGround, fCrouchedHeight) == -1;
 }
 
-// A running jump across the gap from sample id at an edge, in direction iDir: a sprint from the run-up behind
-// the edge and the jump at the edge (JumpLanding), onto ground a jump climbs back from; onto ground higher
-// than the edge only when a slower jump lands there too. The samples of the run-up (known to the flood) and
-// of the landing (made when new: the flood goes on from there), or false; fRunUp: from the run-up to the edge.
-bool GapJump(int id, int iDir, int& iFrom, int& iTo, float& fRunUp)
+// The sample where a run-up to the edge at sample id in direction iDir starts: level ground behind the edge
+// (fGapRunUp, or half as much where the floor behind is shorter, down to a grid step), walked in one go, where
+// a player stands; -1 none. vRunUp: its ground.
+int RunUp(int id, int iDir, Vector& vRunUp)
 {
-    const CSample& s = aSamples[id];
-    const float dx = (float)aDirections[iDir][0], dy = (float)aDirections[iDir][1];
-    const Vector vAhead(dx, dy, 0.0f), vLift(0.0f, 0.0f, fStep);
+    const Vector vAhead((float)aDirections[iDir][0], (float)aDirections[iDir][1], 0.0f), vLift(0.0f, 0.0f, fStep);
     const float fStandingHeight = (float)CMod::iPlayerHeight;
-    const Vector vEdge = s.vFeet;
-    // The run-up: level ground behind the edge, walked in one go.
-    Vector vRunUp;
+    const Vector vEdge = aSamples[id].vFeet;
     bool bRunUp = false;
     for (float fBack = fGapRunUp; fBack >= (float)CWaypointGenerator::iSampleStep && !bRunUp; fBack *= 0.5f)
     {
@@ -192,9 +252,24 @@ bool GapJump(int id, int iDir, int& iFrom, int& iTo, float& fRunUp)
         vRunUp = vGround;
     }
     if (!bRunUp)
-        return false;
-    iFrom = FindSample(ColumnOf(vRunUp.x), ColumnOf(vRunUp.y), vRunUp.z);
-    if (iFrom == -1 || aSamples[iFrom].bCrouchOnly)
+        return -1;
+    int iFrom = FindSample(ColumnOf(vRunUp.x), ColumnOf(vRunUp.y), vRunUp.z);
+    return iFrom == -1 || aSamples[iFrom].bCrouchOnly ? -1 : iFrom;
+}
+
+// A running jump across the gap from sample id at an edge, in direction iDir: a sprint from the run-up behind
+// the edge and the jump at the edge (JumpLanding), onto ground a jump climbs back from; onto ground higher
+// than the edge only when a slower jump lands there too. The samples of the run-up (known to the flood) and
+// of the landing (made when new: the flood goes on from there), or false; fRunUp: from the run-up to the edge.
+bool GapJump(int id, int iDir, int& iFrom, int& iTo, float& fRunUp)
+{
+    const CSample& s = aSamples[id];
+    const float dx = (float)aDirections[iDir][0], dy = (float)aDirections[iDir][1];
+    const Vector vAhead(dx, dy, 0.0f);
+    const Vector vEdge = s.vFeet;
+    Vector vRunUp;
+    iFrom = RunUp(id, iDir, vRunUp);
+    if (iFrom == -1)
         return false;
     Vector vGround, vSlowGround;
     if (!JumpLanding(vEdge, vAhead, fGapJumpSpeed, vGround) ||
@@ -218,6 +293,7 @@ static void ReleaseParts(bool bAll)
     aOpen = kest::vector<int>();
     aPath = kest::vector<int>();
     aPathLink = kest::vector<int>();
+    aEntered = kest::vector<char>();
     iNextOrder = iParts = 0;
     if (!bAll)
         return;
@@ -256,21 +332,31 @@ bool JumpAcrossGaps()
             aPart.resize(aSamples.size(), -1);
         }
         bNewGround = false;
-        iStage = iPasses == 0 ? 1 : 2;
+        iStage = iPasses == 0 ? 1 : 3;
     }
     if (iStage == 1)
     {
         if (!FindParts())
             return false;
+        aEntered.resize(iParts, 0);
+        iIndex = 0;
         iStage = 2;
     }
-    // Stage 2: the edges not looked at yet, in flood order.
+    if (iStage == 2)
+    {
+        if (!FindEntered())
+            return false;
+        iStage = 3;
+    }
+    // Stage 3: the edges not looked at yet, in flood order: a jump across, else a leap down onto a ledge.
     while (iNextEdge < aGapEdges.size())
     {
         int iEdge = iNextEdge++;
         int id = aGapEdges[iEdge] / 4, iDir = aGapEdges[iEdge] % 4;
         int iPart = PartOf(id);
-        if (!aSamples[id].bCrouchOnly && WorthAJump(id, aDirections[iDir][0], aDirections[iDir][1], iPart))
+        const int dx = aDirections[iDir][0], dy = aDirections[iDir][1];
+        bool bJumped = false;
+        if (!aSamples[id].bCrouchOnly && WorthAJump(id, dx, dy, iPart))
         {
             int iFrom = -1, iTo = -1;
             float fRunUp = 0.0f;
@@ -279,6 +365,22 @@ bool JumpAcrossGaps()
                 aSamples[iFrom].bForced = aSamples[iTo].bForced = true;
                 aGapJumps.push_back(CGapJump{iFrom, iTo, fRunUp});
                 AddLink(iFrom, iTo, EMoveGapJump);
+                Enter(iFrom, iTo);
+                bJumped = true;
+            }
+        }
+        // A leap starts with a run-up: a bot standing at the edge would drop short.
+        if (!bJumped && iPart != -1 && !aSamples[id].bCrouchOnly && WorthALeap(id, dx, dy, iPart))
+        {
+            bool bHurts = false;
+            Vector vRunUp;
+            int iTo = Leap(id, iDir, bHurts, false), iFrom = iTo == -1 ? -1 : RunUp(id, iDir, vRunUp);
+            if (iFrom != -1 && PartOf(iTo) != -1 && PartOf(iTo) != iPart && !aEntered[PartOf(iTo)])
+            {
+                aSamples[iFrom].bForced = aSamples[iTo].bForced = true;
+                AddLink(iFrom, iTo, EMoveLeap);
+                aVolumeMoves.push_back(CVolumeMove{iFrom, iTo, EMoveWalk, bHurts, false});
+                Enter(iFrom, iTo);
             }
         }
         if (!Visited() || iUnitsLeft <= 0)

@@ -412,6 +412,11 @@ int SampleFound(const Vector& vGround, bool bStanding);
 void AddLink(int iFrom, int iTo, int iMove);
 void Expand(int id, int iDir);
 bool SlideOutOfPockets();
+// The sample where a player running off sample id in direction iDir, where the ground ends in a gap, comes
+// down beyond it: from the grid point out over the gap at a running player's speed, no deeper than a path
+// may drop and beyond the grid point under him (a plain drop the flood would have found); -1 none, or
+// without bNewGround where the flood has no sample. bHurts: the landing hurts.
+int Leap(int id, int iDir, bool& bHurts, bool bNewGround = true);
 // A player at the sample swims: his waist is under water (not slime), and he rises more than a step.
 bool IsSwimmer(int id);
 // A sample on a lift at the bottom: the lift's ride from its middle to the landings beside its top (made once

@@ -1040,6 +1040,62 @@ TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsOntoLedgesALittleHigher)
     }
 }
 
+// A block 168 high (a ramp leads up from the floor) and, across a gap, a pedestal 60 high with a health kit
+// on it, too high to climb from the floor. A player running off the block comes down 108 lower after 0.6 s,
+// 114 units on at run speed: onto the pedestal 96 units away, short of one 256 away. The generator finds the
+// leap where a player makes it, from a run-up behind the edge, and a path-test bot makes it.
+TEST_F(WaypointGeneratorTest, RunningLeapsComeDownOnLedgesNothingElseReaches)
+{
+    const struct
+    {
+        float fGap;
+        bool bLeap;
+    } aCases[] = {{96.0f, true}, {256.0f, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.fGap);
+        const float fGap = c.fGap;
+        CTempFolder cFolder("leap");
+        CQuakeMapWriter w;
+        w.Box(Vector(-1024, -1024, -16), Vector(1024, 1024, 0));
+        w.Ramp(-912, 0, -512, 168, -128, 128, 0);
+        w.Box(Vector(-512, -128, 0), Vector(0, 128, 168));
+        w.Box(Vector(fGap, -64, 0), Vector(fGap + 64, 64, 60));
+        w.Entity("info_player_deathmatch", Vector(-300, 500, 24));
+        w.Entity("info_player_deathmatch", Vector(-300, -500, 24));
+        w.Entity("item_health", Vector(fGap + 32, 0, 76));
+        StartWritten(w, cFolder, "leap.bsp");
+        Generate();
+        const CWaypointGenerator::CReport& r = CWaypointGenerator::GetReport();
+        EXPECT_EQ(c.bLeap ? 1 : 0, r.iItemsCovered);
+        auto aLeaps = PathsWhere([&](const Vector& vFrom, const Vector& vTo) {
+            return vFrom.x < 0.0f && vFrom.z > 200.0f && vTo.x > 16.0f && vTo.z > 100.0f && vTo.z < 150.0f;
+        });
+        if (!c.bLeap)
+        {
+            EXPECT_EQ(0u, aLeaps.size());
+            TearDown();
+            continue;
+        }
+        EXPECT_EQ(1, r.iComponents);
+        ExpectCoveredAndConnected();
+        // One way down past the block's foot: the leap, no jump, from behind the edge.
+        ASSERT_EQ(1u, aLeaps.size());
+        const Vector vFrom = CWaypoints::Get(aLeaps[0].first).vOrigin, vTo = CWaypoints::Get(aLeaps[0].second).vOrigin;
+        EXPECT_GT(vTo.x, fGap - 16.0f);
+        EXPECT_LT(vFrom.x, -16.0f);
+        const CWaypointPath* pPath = CWaypoints::GetPath(aLeaps[0].first, aLeaps[0].second);
+        ASSERT_NE(nullptr, pPath);
+        EXPECT_EQ(0, pPath->iFlags & (FPathJump | FPathSprint | FPathCrouch));
+        float fHighest = 0.0f;
+        std::vector<Vector> aTrail = WalkedTrail(vFrom - Vector(0, 0, 64), vTo - Vector(0, 0, 64), 2000, fHighest);
+        // Never down on the floor.
+        for (const Vector& v : aTrail)
+            EXPECT_GT(v.z, 50.0f);
+        TearDown();
+    }
+}
+
 // The lift made of a door, as Quake 3 maps build it: a door flush with the floor beside the block, rising 192
 // when the trigger on its middle fires (at most every 6 s; the door is back down after 2.6 s); a jump pad
 // lies in the shaft under it, out of reach while the door is down. The battery on the block is reached only
