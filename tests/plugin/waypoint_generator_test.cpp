@@ -921,6 +921,17 @@ TEST_F(WaypointGeneratorTest, AButtonMovingUpIsRiddenAsALift)
     EXPECT_EQ(168.0f, fHighest);
 }
 
+// The floor out to x = fFloorEnd, two spawn points on it, and a block 168 high ending at x = 0 that a ramp
+// leads up onto from the floor: where the gap tests below jump or leap from.
+static void WriteRampedBlock(CQuakeMapWriter& w, float fFloorEnd)
+{
+    w.Box(Vector(-1024, -1024, -16), Vector(fFloorEnd, 1024, 0));
+    w.Ramp(-912, 0, -512, 168, -128, 128, 0);
+    w.Box(Vector(-512, -128, 0), Vector(0, 128, 168));
+    w.Entity("info_player_deathmatch", Vector(-300, 500, 24));
+    w.Entity("info_player_deathmatch", Vector(-300, -500, 24));
+}
+
 // Two blocks 168 high with a gap between them; a ramp leads from the floor onto the first, a health kit lies
 // on the second: only a running jump crosses. A player who sprints and crouch-jumps at the edge clears 192
 // units (the game's sprint of 320, jump of 160 against gravity 600, and the feet lifted 36 by the legs
@@ -941,14 +952,10 @@ TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsAPlayerClears)
         const float fGap = c.fGap;
         CTempFolder cFolder("gap");
         CQuakeMapWriter w;
-        w.Box(Vector(-1024, -1024, -16), Vector(1024 + fGap, 1024, 0));
-        w.Ramp(-912, 0, -512, 168, -128, 128, 0);
-        w.Box(Vector(-512, -128, 0), Vector(0, 128, 168));
+        WriteRampedBlock(w, 1024 + fGap);
         w.Box(Vector(fGap, -128, 0), Vector(fGap + 256, 128, 168));
         if (c.bWalkRound)
             w.Box(Vector(-512, 128, 0), Vector(fGap + 256, 384, 168));
-        w.Entity("info_player_deathmatch", Vector(-300, 500, 24));
-        w.Entity("info_player_deathmatch", Vector(-300, -500, 24));
         w.Entity("item_health", Vector(fGap + 128, 0, 184));
         StartWritten(w, cFolder, "gap.bsp");
         Generate();
@@ -1001,12 +1008,8 @@ TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsOntoLedgesALittleHigher)
         const float fGap = c.fGap, fTop = 168.0f + c.fRise;
         CTempFolder cFolder("gap_up");
         CQuakeMapWriter w;
-        w.Box(Vector(-1024, -1024, -16), Vector(1024 + fGap, 1024, 0));
-        w.Ramp(-912, 0, -512, 168, -128, 128, 0);
-        w.Box(Vector(-512, -128, 0), Vector(0, 128, 168));
+        WriteRampedBlock(w, 1024 + fGap);
         w.Box(Vector(fGap, -128, 0), Vector(fGap + 256, 128, fTop));
-        w.Entity("info_player_deathmatch", Vector(-300, 500, 24));
-        w.Entity("info_player_deathmatch", Vector(-300, -500, 24));
         w.Entity("item_health", Vector(fGap + 128, 0, fTop + 16));
         StartWritten(w, cFolder, "gap_up.bsp");
         Generate();
@@ -1057,12 +1060,8 @@ TEST_F(WaypointGeneratorTest, RunningLeapsComeDownOnLedgesNothingElseReaches)
         const float fGap = c.fGap;
         CTempFolder cFolder("leap");
         CQuakeMapWriter w;
-        w.Box(Vector(-1024, -1024, -16), Vector(1024, 1024, 0));
-        w.Ramp(-912, 0, -512, 168, -128, 128, 0);
-        w.Box(Vector(-512, -128, 0), Vector(0, 128, 168));
+        WriteRampedBlock(w, 1024);
         w.Box(Vector(fGap, -64, 0), Vector(fGap + 64, 64, 60));
-        w.Entity("info_player_deathmatch", Vector(-300, 500, 24));
-        w.Entity("info_player_deathmatch", Vector(-300, -500, 24));
         w.Entity("item_health", Vector(fGap + 32, 0, 76));
         StartWritten(w, cFolder, "leap.bsp");
         Generate();
