@@ -1007,7 +1007,7 @@ static void ExpandOnFoot(int id, int iDir)
 }
 
 static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFastest, bool& bHurts,
-                              bool bNewGround = true);
+                              bool bNewGround = true, float fSpeed = CMod::fPlayerSpeedRun);
 
 // The sample where a player walking off sample id in direction iDir onto steep ground slides to, -1 none;
 // bHurts: the landing hurts. The slide is traced as a flight from where the hull meets the slope, at a
@@ -1025,13 +1025,15 @@ static int Slide(int id, int iDir, bool& bHurts)
     return RunningFallLanding(tr.endpos, dx, dy, 1e30f, bHurts);
 }
 
-// The sample where a player running off at vFeet in direction (dx, dy) comes down, -1 none or when he comes
-// down faster than fFastest (or, without bNewGround, where the flood has no sample); bHurts: the landing hurts.
-static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFastest, bool& bHurts, bool bNewGround)
+// The sample where a player running off at vFeet in direction (dx, dy) at fSpeed comes down, -1 none or when
+// he comes down faster than fFastest (or, without bNewGround, where the flood has no sample); bHurts: the
+// landing hurts.
+static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFastest, bool& bHurts, bool bNewGround,
+                              float fSpeed)
 {
     Vector vLanding, vLandingVelocity, vGround;
     int iTeleport;
-    if (!Fly(-1, vFeet, Vector(dx, dy, 0.0f) * CMod::fPlayerSpeedRun, (float)CMod::iPlayerHeight, vLanding,
+    if (!Fly(-1, vFeet, Vector(dx, dy, 0.0f) * fSpeed, (float)CMod::iPlayerHeight, vLanding,
              vLandingVelocity, iTeleport) ||
         -vLandingVelocity.z > fFastest ||
         !FindGround(vLanding + Vector(0.0f, 0.0f, 2.0f), 2.0f + fStep, fCrouchedHeight, vGround) ||
@@ -1044,7 +1046,7 @@ static int RunningFallLanding(const Vector& vFeet, float dx, float dy, float fFa
     return SampleAt(vGround, !Fits(vGround, (float)CMod::iPlayerHeight));
 }
 
-int Leap(int id, int iDir, bool& bHurts, bool bNewGround)
+int Leap(int id, int iDir, bool& bHurts, bool bNewGround, float fSpeed)
 {
     const CSample& s = aSamples[id];
     if (s.bCrouchOnly)
@@ -1057,7 +1059,7 @@ int Leap(int id, int iDir, bool& bHurts, bool bNewGround)
     if (tr.startsolid || tr.fraction < 1.0f)
         return -1;
     const float fFastest = std::sqrt(2.0f * CMapVolumes::fGravity * DeepestDrop());
-    int iTo = RunningFallLanding(vOver, dx, dy, fFastest, bHurts, bNewGround);
+    int iTo = RunningFallLanding(vOver, dx, dy, fFastest, bHurts, bNewGround, fSpeed);
     if (iTo == -1 || s.vFeet.z - aSamples[iTo].vFeet.z <= fStep ||
         (aSamples[iTo].vFeet - s.vFeet).Length2D() <= 1.5f * fStepXY)
         return -1;

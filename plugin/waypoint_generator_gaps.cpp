@@ -369,14 +369,19 @@ bool JumpAcrossGaps()
                 bJumped = true;
             }
         }
-        // A leap starts with a run-up: a bot standing at the edge would drop short.
+        // A leap starts with a run-up (a bot standing at the edge would drop short), and a slower one comes
+        // down on the same ledge too: there it ends.
         if (!bJumped && iPart != -1 && !aSamples[id].bCrouchOnly && WorthALeap(id, dx, dy, iPart))
         {
-            bool bHurts = false;
+            bool bHurts = false, bShortHurts = false;
             Vector vRunUp;
             int iTo = Leap(id, iDir, bHurts, false), iFrom = iTo == -1 ? -1 : RunUp(id, iDir, vRunUp);
-            if (iFrom != -1 && PartOf(iTo) != -1 && PartOf(iTo) != iPart && !aEntered[PartOf(iTo)])
+            int iShort = iFrom == -1 ? -1 : Leap(id, iDir, bShortHurts, false, fLeapShort * CMod::fPlayerSpeedRun);
+            if (iShort != -1 && PartOf(iShort) == PartOf(iTo) && PartOf(iTo) != -1 && PartOf(iTo) != iPart &&
+                !aEntered[PartOf(iTo)])
             {
+                iTo = iShort;
+                bHurts = bHurts || bShortHurts;
                 aSamples[iFrom].bForced = aSamples[iTo].bForced = true;
                 AddLink(iFrom, iTo, EMoveLeap);
                 aVolumeMoves.push_back(CVolumeMove{iFrom, iTo, EMoveWalk, bHurts, false});

@@ -413,10 +413,15 @@ void AddLink(int iFrom, int iTo, int iMove);
 void Expand(int id, int iDir);
 bool SlideOutOfPockets();
 // The sample where a player running off sample id in direction iDir, where the ground ends in a gap, comes
-// down beyond it: from the grid point out over the gap at a running player's speed, no deeper than a path
+// down beyond it: from the grid point out over the gap at fSpeed (a running player's), no deeper than a path
 // may drop and beyond the grid point under him (a plain drop the flood would have found); -1 none, or
 // without bNewGround where the flood has no sample. bHurts: the landing hurts.
-int Leap(int id, int iDir, bool& bHurts, bool bNewGround = true);
+int Leap(int id, int iDir, bool& bHurts, bool bNewGround = true, float fSpeed = CMod::fPlayerSpeedRun);
+// A leap's flight starts a grid step out, where the hull may have left the ground a little sooner: one this
+// much slower comes down about where a bot running off the edge does at the least. A leap across a gap is
+// kept where both land on the ledge, and ends where the slower one does (a bot steering for it brakes in the
+// air, but can't speed up).
+const float fLeapShort = 0.8f;
 // A player at the sample swims: his waist is under water (not slime), and he rises more than a step.
 bool IsSwimmer(int id);
 // A sample on a lift at the bottom: the lift's ride from its middle to the landings beside its top (made once

@@ -1045,15 +1045,16 @@ TEST_F(WaypointGeneratorTest, RunningJumpsCrossGapsOntoLedgesALittleHigher)
 
 // A block 168 high (a ramp leads up from the floor) and, across a gap, a pedestal 60 high with a health kit
 // on it, too high to climb from the floor. A player running off the block comes down 108 lower after 0.6 s,
-// 114 units on at run speed: onto the pedestal 96 units away, short of one 256 away. The generator finds the
-// leap where a player makes it, from a run-up behind the edge, and a path-test bot makes it.
+// 114 units on at run speed: onto the pedestal 96 units away, short of one 256 away; one 144 away he reaches
+// only at full speed from a step beyond the edge, as a bot doesn't, so nothing leaps there. The generator
+// finds the leap where a player makes it, from a run-up behind the edge, and a path-test bot makes it.
 TEST_F(WaypointGeneratorTest, RunningLeapsComeDownOnLedgesNothingElseReaches)
 {
     const struct
     {
         float fGap;
         bool bLeap;
-    } aCases[] = {{96.0f, true}, {256.0f, false}};
+    } aCases[] = {{96.0f, true}, {256.0f, false}, {144.0f, false}};
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.fGap);
