@@ -180,7 +180,10 @@ echo "| Map | Waypoints | Paths | Spawns | Items | Covered | Components | Server
 echo "|---|---|---|---|---|---|---|---|---|---|"
 for map in "${maps[@]}"; do cat "$OUT/$map/row.md"; done
 for map in "${maps[@]}"; do cat "$OUT/$map/row.md"; done |
-  awk -F' *[|] *' 'NF > 11 { ++n; c = $7 + 0; cov += c; if (c >= 95) ++c95; t[n] = $9 + 0; if ($9 + 0 <= 10) ++t10
+  awk -F' *[|] *' 'NF > 11 { ++n; split($5, sp, "/"); split($6, it, "/")
+      # The share from the counts, not the rounded column: 70 of 74 (94.6 %) is short of 95 %.
+      c = sp[2] + it[2] > 0 ? 100 * (sp[1] + it[1]) / (sp[2] + it[2]) : 0
+      cov += c; if (c >= 95) ++c95; t[n] = $9 + 0; if ($9 + 0 <= 10) ++t10
       split($10, w, " of "); if (w[2] > 0 && w[1] * 100 >= w[2] * 98) ++w98; k[n] = $11 + 0 }
     function median(a, m,   i, j, x) { for (i = 2; i <= m; ++i) { x = a[i]; for (j = i - 1; j > 0 && a[j] > x; --j) a[j + 1] = a[j]; a[j + 1] = x }
       return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2 }
