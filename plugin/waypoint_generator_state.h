@@ -22,8 +22,11 @@
 //   the ground beyond, where that lands within the deepest drop a path may take.
 //   Then jumps across gaps: from an edge over a hole or a drop deeper than a jump climbs back, a sprint from
 //   a run-up behind it and a crouch-jump at the edge, traced like a throw, straight across onto ground
-//   level with it (no higher, a jump's climb lower at most); one per ordered pair of the flood's
-//   strongly connected parts, or onto ground not flooded yet (the flood goes on from there).
+//   a jump's climb lower at most and a crouch-jump's top less a step higher at most (higher than the edge
+//   only where a slower jump lands there too); one per ordered pair of the flood's strongly connected parts,
+//   or onto ground not flooded yet (the flood goes on from there). Where no jump is made, a leap: a run-up
+//   and a run off the edge, down onto a ledge across the gap of a part that no move enters (a pedestal
+//   nothing else reaches), where a slower run lands too.
 //   A player whose waist is under water swims: up to the surface (or a ceiling), across, and down to the
 //   floor beyond; and at the surface out of the water onto a ledge the game's water jump reaches. Paths
 //   between two places under water take the straight way a swimmer heads along.
