@@ -77,12 +77,21 @@ bool FindParts()
         }
         if (aLow[id] == aOrder[id])
         {
+            // The parts this one's moves lead into came out before it (they are found last part first).
+            aEntered.push_back(0);
             int iMember;
             do
             {
                 iMember = aOpen[aOpen.size() - 1];
                 aOpen.pop_back();
                 aPart[iMember] = iParts;
+                const kest::vector<CLink>& aOut = aSamples[iMember].aLinks;
+                for (int k = 0; k < aOut.size(); ++k)
+                {
+                    int iInto = aPart[aOut[k].iTo];
+                    if (iInto != -1 && iInto != iParts)
+                        aEntered[iInto] = 1;
+                }
             } while (iMember != id);
             ++iParts;
         }
@@ -105,27 +114,6 @@ bool Joined(int iFrom, int iTo)
             return true;
     }
     return false;
-}
-
-// One slice of the pass that marks the parts a move enters from another part: true when done.
-bool FindEntered()
-{
-    for (; iIndex < aSamples.size(); ++iIndex)
-    {
-        const kest::vector<CLink>& aLinks = aSamples[iIndex].aLinks;
-        for (int k = 0; k < aLinks.size(); ++k)
-        {
-            int iTo = PartOf(aLinks[k].iTo);
-            if (iTo != -1 && iTo != PartOf(iIndex))
-                aEntered[iTo] = 1;
-        }
-        if (!Visited())
-        {
-            ++iIndex;
-            return false;
-        }
-    }
-    return true;
 }
 
 // A move from iFrom now leads into the part of iTo.
@@ -332,23 +320,15 @@ bool JumpAcrossGaps()
             aPart.resize(aSamples.size(), -1);
         }
         bNewGround = false;
-        iStage = iPasses == 0 ? 1 : 3;
+        iStage = iPasses == 0 ? 1 : 2;
     }
     if (iStage == 1)
     {
         if (!FindParts())
             return false;
-        aEntered.resize(iParts, 0);
-        iIndex = 0;
         iStage = 2;
     }
-    if (iStage == 2)
-    {
-        if (!FindEntered())
-            return false;
-        iStage = 3;
-    }
-    // Stage 3: the edges not looked at yet, in flood order: a jump across, else a leap down onto a ledge.
+    // Stage 2: the edges not looked at yet, in flood order: a jump across, else a leap down onto a ledge.
     while (iNextEdge < aGapEdges.size())
     {
         int iEdge = iNextEdge++;
