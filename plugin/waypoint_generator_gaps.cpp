@@ -17,8 +17,9 @@ namespace
 kest::vector<int> aOrder, aLow, aPart, aOpen, aPath, aPathLink;
 int iNextOrder = 0, iParts = 0;
 // Per part: a move leads into it from another part (1), or none (0: a ledge that only a jump pad's throw, a
-// leap or nothing at all puts a player on).
-kest::vector<char> aEntered;
+// leap or nothing at all puts a player on); a move leads out of it into another part (1), or none (0: a
+// ledge a player can't leave).
+kest::vector<char> aEntered, aLeft;
 // The next edge of aGapEdges to look at.
 int iNextEdge = 0;
 int iPasses = 0;
@@ -79,6 +80,7 @@ bool FindParts()
         {
             // The parts this one's moves lead into came out before it (they are found last part first).
             aEntered.push_back(0);
+            aLeft.push_back(0);
             int iMember;
             do
             {
@@ -90,7 +92,7 @@ bool FindParts()
                 {
                     int iInto = aPart[aOut[k].iTo];
                     if (iInto != -1 && iInto != iParts)
-                        aEntered[iInto] = 1;
+                        aEntered[iInto] = aLeft[iParts] = 1;
                 }
             } while (iMember != id);
             ++iParts;
@@ -119,13 +121,22 @@ bool Joined(int iFrom, int iTo)
 // A move from iFrom now leads into the part of iTo.
 void Enter(int iFrom, int iTo)
 {
-    int iPart = PartOf(iTo);
-    if (iPart != -1 && iPart != PartOf(iFrom))
+    int iPart = PartOf(iTo), iFromPart = PartOf(iFrom);
+    if (iPart != -1 && iPart != iFromPart)
         aEntered[iPart] = 1;
+    if (iFromPart != -1 && iPart != iFromPart)
+        aLeft[iFromPart] = 1;
 }
 
-// A running player's fall off sample id's edge in direction (dx, dy) may come down on a part other than
-// iFromPart that no move enters (a ledge across the gap, lower than a jump climbs back, no deeper than a path
+// A leap from part iFrom into part iTo is worth its flight: it leads onto a ledge that no move enters, or
+// off one that no move leaves.
+bool LeapWanted(int iFrom, int iTo)
+{
+    return iFrom != -1 && iTo != -1 && iTo != iFrom && (!aEntered[iTo] || !aLeft[iFrom]);
+}
+
+// A running player's fall off sample id's edge in direction (dx, dy), out of part iFromPart, may come down
+// where a leap is wanted (LeapWanted: across the gap, lower than a jump climbs back, no deeper than a path
 // drops): a sample of such a part lies in a column straight ahead, about as low as the fall is by the time it
 // gets over that column (Leap starts it a grid step out at run speed). Only then is the leap traced.
 bool WorthALeap(int id, int dx, int dy, int iFromPart)
@@ -147,8 +158,7 @@ bool WorthALeap(int id, int dx, int dy, int iFromPart)
         {
             const CSample& o = aSamples[aBucket[i]];
             int iPart = PartOf(aBucket[i]);
-            if (o.iColumnX == x && o.iColumnY == y && iPart != -1 && iPart != iFromPart && !aEntered[iPart] &&
-                !o.bCrouchOnly &&
+            if (o.iColumnX == x && o.iColumnY == y && LeapWanted(iFromPart, iPart) && !o.bCrouchOnly &&
                 o.vFeet.z < s.vFeet.z - fCrouchJump && o.vFeet.z >= fDeepest &&
                 o.vFeet.z <= fHighest && o.vFeet.z >= fLowest)
                 return true;
@@ -282,6 +292,7 @@ static void ReleaseParts(bool bAll)
     aPath = kest::vector<int>();
     aPathLink = kest::vector<int>();
     aEntered = kest::vector<char>();
+    aLeft = kest::vector<char>();
     iNextOrder = iParts = 0;
     if (!bAll)
         return;
@@ -357,8 +368,7 @@ bool JumpAcrossGaps()
             Vector vRunUp;
             int iTo = Leap(id, iDir, bHurts, false), iFrom = iTo == -1 ? -1 : RunUp(id, iDir, vRunUp);
             int iShort = iFrom == -1 ? -1 : Leap(id, iDir, bShortHurts, false, fLeapShort * CMod::fPlayerSpeedRun);
-            if (iShort != -1 && PartOf(iShort) == PartOf(iTo) && PartOf(iTo) != -1 && PartOf(iTo) != iPart &&
-                !aEntered[PartOf(iTo)])
+            if (iShort != -1 && PartOf(iShort) == PartOf(iTo) && LeapWanted(iPart, PartOf(iTo)))
             {
                 iTo = iShort;
                 bHurts = bHurts || bShortHurts;

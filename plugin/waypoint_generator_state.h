@@ -26,7 +26,8 @@
 //   only where a slower jump lands there too); one per ordered pair of the flood's strongly connected parts,
 //   or onto ground not flooded yet (the flood goes on from there). Where no jump is made, a leap: a run-up
 //   and a run off the edge, down onto a ledge across the gap of a part that no move enters (a pedestal
-//   nothing else reaches), where a slower run lands too.
+//   nothing else reaches), or off a part that no move leaves (a ledge over the void), where a slower run
+//   lands too.
 //   A player whose waist is under water swims: up to the surface (or a ceiling), across, and down to the
 //   floor beyond; and at the surface out of the water onto a ledge the game's water jump reaches. Paths
 //   between two places under water take the straight way a swimmer heads along.

@@ -1442,6 +1442,31 @@ TEST_F(WaypointGeneratorTest, APlatformAGapAwayIsLeftByALeapOverTheGap)
     }
 }
 
+// As above, the platform too wide to be a pocket round the health kit (640 by 640, some 400 samples), and the
+// floor entered from elsewhere (a spawn point on a block 100 high drops onto it): the flood's moves stay on
+// the platform all the same, and a leap over the gap, from a run-up, is its way off.
+TEST_F(WaypointGeneratorTest, AWidePlatformNoMoveLeavesIsLeftByALeap)
+{
+    CTempFolder cFolder("leap_wide");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -320, -16), Vector(512, 320, 0));
+    w.Box(Vector(600, -320, 284), Vector(1240, 320, 300));
+    w.Box(Vector(-480, 160, 0), Vector(-352, 288, 100));
+    w.BrushEntity("trigger_teleport", Vector(-200, -32, 0), Vector(-136, 32, 64), {}, "\"target\" \"up\"");
+    w.Entity("misc_teleporter_dest", Vector(1000, 0, 324), "\"targetname\" \"up\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("info_player_deathmatch", Vector(-416, 224, 124));
+    w.Entity("item_health", Vector(1100, 64, 316));
+    StartWritten(w, cFolder, "leap_wide.bsp");
+    Generate();
+    EXPECT_EQ(2, CWaypointGenerator::GetReport().iSpawnsCovered);
+    EXPECT_EQ(1, CWaypointGenerator::GetReport().iItemsCovered);
+    auto aLeaps = PathsWhere([](const Vector& vFrom, const Vector& vTo) { return vFrom.z > 300.0f && vTo.z < 100.0f; });
+    ASSERT_EQ(1u, aLeaps.size());
+    EXPECT_GT(CWaypoints::Get(aLeaps[0].first).vOrigin.x, 616.0f);
+    EXPECT_EQ("", WalkFault(aLeaps[0].first, aLeaps[0].second, 1000)) << PathName(aLeaps[0].first, aLeaps[0].second);
+}
+
 // A pit 300 deep and 160 wide with a health kit on its floor, a jump pad across its middle aimed straight up
 // at a point 100 over the rim: the throw comes back down into the pit, but a player steering in the air
 // towards the rim lands on it. The flood steers so, and a path-test bot thrown by the pad lands on the rim.
