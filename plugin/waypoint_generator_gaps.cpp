@@ -374,7 +374,7 @@ bool JumpAcrossGaps()
                 bHurts = bHurts || bShortHurts;
                 aSamples[iFrom].bForced = aSamples[iTo].bForced = true;
                 AddLink(iFrom, iTo, EMoveLeap);
-                aVolumeMoves.push_back(CVolumeMove{iFrom, iTo, EMoveWalk, bHurts, false});
+                aVolumeMoves.push_back(CVolumeMove{iFrom, iTo, EMoveWalk, bHurts, false, -1});
                 Enter(iFrom, iTo);
             }
         }
