@@ -85,11 +85,26 @@ static int MoveFailOfGround(int iGround)
     return iGround == EGroundInSolid ? EMoveFailSolid : (iGround == EGroundSteep ? EMoveFailSteep : EMoveFailHole);
 }
 
+// The world and the map's own brush entities the hull meets: a door lying shut as a floor, a plat's top; not
+// a prop (a barrel is pushed away from under a player).
+class CMapGroundTraceFilter : public CNoPlayersTraceFilter
+{
+public:
+    bool ShouldHitEntity(IHandleEntity* pEntity, int iMask) override
+    {
+        if (!CNoPlayersTraceFilter::ShouldHitEntity(pEntity, iMask))
+            return false;
+        int iIndex = pEntity->GetRefEHandle().GetEntryIndex();
+        edict_t* pEdict = iIndex == 0 ? nullptr : pEngineServer->PEntityOfEntIndex(iIndex);
+        return iIndex == 0 || (pEdict != nullptr && std::strncmp(pEdict->GetClassName(), "func_", 5) == 0);
+    }
+};
+
 // The ground under the centre of a hull standing at vFeet is at most a step lower (stairs are fine).
 static bool CentreSupported(const Vector& vFeet)
 {
     Spend(1);
-    CTraceFilterWorldAndPropsOnly cFilter;
+    CMapGroundTraceFilter cFilter;
     CUtil::TraceLine(vFeet + Vector(0.0f, 0.0f, 1.0f), vFeet - Vector(0.0f, 0.0f, fStep), MASK_PLAYERSOLID, &cFilter);
     return CUtil::GetTraceResult().fraction < 1.0f;
 }

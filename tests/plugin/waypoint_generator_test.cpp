@@ -921,6 +921,40 @@ TEST_F(WaypointGeneratorTest, AButtonMovingUpIsRiddenAsALift)
     EXPECT_EQ(168.0f, fHighest);
 }
 
+// A corridor 128 wide whose floor is a door lying flat (named, nothing opens it: it stays shut), a bridge
+// 256 long over a pit, ending at a shaft 64 wide: the only way into the room 1000 units below, where a health
+// kit lies and a teleporter leads home. The door's top holds waypoints like any floor, the fall down the
+// shaft is a path, and a path-test bot walks over the door, falls down the shaft and walks to the kit.
+TEST_F(WaypointGeneratorTest, ADoorLyingFlatIsFloorOnTheWayToAShaft)
+{
+    CTempFolder cFolder("door_shaft");
+    CQuakeMapWriter w;
+    w.Box(Vector(-512, -256, -16), Vector(0, 256, 0));
+    // The corridor's walls and its end, down to the room's ceiling; the room under them and beyond.
+    w.Box(Vector(0, 64, -800), Vector(336, 256, 200));
+    w.Box(Vector(0, -256, -800), Vector(336, -64, 200));
+    w.Box(Vector(320, -64, -800), Vector(336, 64, 200));
+    w.Box(Vector(336, -256, -800), Vector(768, 256, -784));
+    w.Box(Vector(0, -256, -1016), Vector(768, 256, -1000));
+    w.BrushEntity("func_door", Vector(0, -64, -16), Vector(256, 64, 0), {},
+                  "\"targetname\" \"shut\" \"angle\" \"90\"");
+    w.BrushEntity("trigger_teleport", Vector(672, -32, -1000), Vector(736, 32, -936), {}, "\"target\" \"home\"");
+    w.Entity("misc_teleporter_dest", Vector(-400, 100, 24), "\"targetname\" \"home\"");
+    w.Entity("info_player_deathmatch", Vector(-300, 0, 24));
+    w.Entity("info_player_deathmatch", Vector(-300, -150, 24));
+    w.Entity("item_health", Vector(500, 0, -984));
+    GenerateWrittenWhole(w, cFolder, "door_shaft.bsp", 2, 1);
+    EXPECT_NE(-1, WaypointAt(128, 0, 0));
+    float fHighest = 0.0f;
+    std::vector<Vector> aTrail = WalkedTrail(Vector(-300, 0, 0), Vector(500, 0, -1000), 3000, fHighest);
+    // Down the shaft, never through the door: over the door the feet stay on its top.
+    for (const Vector& v : aTrail)
+    {
+        bool bOverDoor = v.x > 0.0f && v.x < 240.0f;
+        EXPECT_TRUE(!bOverDoor || v.z >= -1.0f) << Feet(v);
+    }
+}
+
 // The floor out to x = fFloorEnd, two spawn points on it, and a block 168 high ending at x = 0 that a ramp
 // leads up onto from the floor: where the gap tests below jump or leap from.
 static void WriteRampedBlock(CQuakeMapWriter& w, float fFloorEnd)
