@@ -85,8 +85,8 @@ static int MoveFailOfGround(int iGround)
     return iGround == EGroundInSolid ? EMoveFailSolid : (iGround == EGroundSteep ? EMoveFailSteep : EMoveFailHole);
 }
 
-// The world and the map's own brush entities the hull meets: a door lying shut as a floor, a plat's top; not
-// a prop (a barrel is pushed away from under a player).
+// The world and the map's own brush entities that hold still under a player: a door lying shut as a floor, a
+// bridge; not a prop (a barrel is pushed away from under him) nor a lift (it carries him off).
 class CMapGroundTraceFilter : public CNoPlayersTraceFilter
 {
 public:
@@ -95,8 +95,15 @@ public:
         if (!CNoPlayersTraceFilter::ShouldHitEntity(pEntity, iMask))
             return false;
         int iIndex = pEntity->GetRefEHandle().GetEntryIndex();
-        edict_t* pEdict = iIndex == 0 ? nullptr : pEngineServer->PEntityOfEntIndex(iIndex);
-        return iIndex == 0 || (pEdict != nullptr && std::strncmp(pEdict->GetClassName(), "func_", 5) == 0);
+        if (iIndex == 0)
+            return true;
+        edict_t* pEdict = pEngineServer->PEntityOfEntIndex(iIndex);
+        if (pEdict == nullptr || std::strncmp(pEdict->GetClassName(), "func_", 5) != 0)
+            return false;
+        for (int i = 0; i < CMapVolumes::Size(); ++i)
+            if (CMapVolumes::Get(i).iType == CMapVolumes::EVolumeLift && CMapVolumes::Get(i).iEntity == iIndex)
+                return false;
+        return true;
     }
 };
 
