@@ -157,7 +157,15 @@ const kest::string& CMod::GetRandomBotName(TBotIntelligence iIntelligence)
 
 bool CMod::IsFallDamageProgressive()
 {
-    ConVar* pFallDamage = pCvar ? pCvar->FindVar("mp_falldamage") : nullptr;
+    // Looked up once per console: the flood asks for every sample, and an engine finds variables by name
+    // along its whole list. The variable lives as long as the console that holds it.
+    static ICvar* pFoundIn = nullptr;
+    static ConVar* pFallDamage = nullptr;
+    if (pFoundIn != pCvar)
+    {
+        pFoundIn = pCvar;
+        pFallDamage = pCvar ? pCvar->FindVar("mp_falldamage") : nullptr;
+    }
     return pFallDamage && (int)pFallDamage->GetFloat() == 1;
 }
 
