@@ -47,11 +47,6 @@ int PressWaypointOf(int iButtonDoor)
     return -1;
 }
 
-Vector FeetOf(int id)
-{
-    return CWaypoints::Get(id).vOrigin - Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
-}
-
 Vector ButtonCentre(int iButtonDoor)
 {
     const CMapVolumes::CButtonDoor& d = CMapVolumes::GetButtonDoor(iButtonDoor);
@@ -66,8 +61,8 @@ bool CBot::OpenDoorOnPath(int iDoorNumber)
     int iDoor = ButtonDoorOfNumber(iDoorNumber);
     // From the side where a trigger opens it the door opens as the bot walks up.
     if (iDoor == -1 || !CWaypoints::IsValid(m_iCurrentWaypoint) || !CWaypoints::IsValid(m_iNextWaypoint) ||
-        CMapVolumes::ButtonDoorCrossed(FeetOf(m_iCurrentWaypoint), FeetOf(m_iNextWaypoint)) != iDoor ||
-        CMapVolumes::TriggerOpensFrom(iDoor, FeetOf(m_iCurrentWaypoint)))
+        CMapVolumes::ButtonDoorCrossed(CWaypoints::Feet(m_iCurrentWaypoint), CWaypoints::Feet(m_iNextWaypoint)) != iDoor ||
+        CMapVolumes::TriggerOpensFrom(iDoor, CWaypoints::Feet(m_iCurrentWaypoint)))
         return false;
     if (CMapVolumes::IsButtonDoorOpen(iDoor))
     {

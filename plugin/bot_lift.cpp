@@ -33,12 +33,6 @@ float FeetOf(int id)
     return WaypointPosition(id).z - (float)CMod::iPlayerEye;
 }
 
-Vector FeetAt(int id)
-{
-    const Vector& v = WaypointPosition(id);
-    return Vector(v.x, v.y, v.z - (float)CMod::iPlayerEye);
-}
-
 // Horizontal distance from a point to the lift's box, 0 over it.
 float DistanceToLift2D(const CMapVolumes::CVolume& v, const Vector& vPoint)
 {
@@ -64,7 +58,7 @@ bool CBot::BoardedLift(int iWaypoint) const
 {
     if (!CWaypoints::IsValid(iWaypoint))
         return false;
-    int iLift = CMapVolumes::LiftUnder(FeetAt(iWaypoint), true);
+    int iLift = CMapVolumes::LiftUnder(CWaypoints::Feet(iWaypoint), true);
     float fTop = 0.0f;
     return iLift != -1 && !CMapVolumes::IsLiftDown(iLift) && CMapVolumes::LiftTopNow(iLift, fTop) &&
            StandsOnLift(m_pEdict, CMapVolumes::Get(iLift), fTop);
@@ -192,10 +186,10 @@ void CBot::WaitForLift()
         m_iCurrentWaypoint != m_iNextWaypoint)
     {
         // Heading onto a lift's middle, where standing starts it, or across its top at the bottom.
-        int iLift = CMapVolumes::LiftUnder(FeetAt(m_iNextWaypoint), true);
+        int iLift = CMapVolumes::LiftUnder(CWaypoints::Feet(m_iNextWaypoint), true);
         if (iLift == -1)
-            iLift = CMapVolumes::LiftCrossed(FeetAt(m_iCurrentWaypoint), FeetAt(m_iNextWaypoint));
-        if (iLift != -1 && CMapVolumes::LiftUnder(FeetAt(m_iCurrentWaypoint)) != iLift &&
+            iLift = CMapVolumes::LiftCrossed(CWaypoints::Feet(m_iCurrentWaypoint), CWaypoints::Feet(m_iNextWaypoint));
+        if (iLift != -1 && CMapVolumes::LiftUnder(CWaypoints::Feet(m_iCurrentWaypoint)) != iLift &&
             !CMapVolumes::IsLiftDown(iLift) &&
             (m_iWaitLift == iLift ||
              DistanceToLift2D(CMapVolumes::Get(iLift), m_vHead) < fHalfWidth + fLiftClearance + fLiftWaitReach))

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kest/file.h"
+#include "mod.h"
 
 #include "server_plugin.h"
 #include "source_engine.h"
@@ -184,6 +185,12 @@ long CWaypoints::GridMemory()
 //------------------------------------------------------------------------------------------------------
 // Graph.
 //------------------------------------------------------------------------------------------------------
+Vector CWaypoints::Feet(int id)
+{
+    const Vector& v = Get(id).vOrigin;
+    return Vector(v.x, v.y, v.z - (float)CMod::iPlayerEye);
+}
+
 int CWaypoints::Add(const Vector& vOrigin, TWaypointFlags iFlags, int iArgument, TAreaId iAreaId)
 {
     int id = m_cGraph.add(CWaypoint(vOrigin, iFlags, iArgument, iAreaId));

@@ -116,6 +116,8 @@ public:
     static bool IsValid(int id) { return m_cGraph.is_valid(id); }
     // The id must be valid.
     static CWaypoint& Get(int id) { return m_cGraph[id].vertex; }
+    // Where the feet of a player standing at the waypoint are (its position is his eye). The id must be valid.
+    static Vector Feet(int id);
     static TWaypointGraph& GetGraph() { return m_cGraph; }
     // Outgoing arcs of a waypoint, in creation order.
     static TWaypointGraph::arcs_t& GetPaths(int id) { return m_cGraph[id].neighbours; }

@@ -56,12 +56,6 @@ int ItemIndexOf(int iType, int iEntity)
     return -1;
 }
 
-Vector WaypointFeet(int id)
-{
-    const Vector& v = CWaypoints::Get(id).vOrigin;
-    return Vector(v.x, v.y, v.z - (float)CMod::iPlayerEye);
-}
-
 // Seconds a bot hurrying to a door takes along the path from a to b.
 float PathSeconds(int a, int b)
 {
@@ -99,7 +93,7 @@ void Distances(int iFrom, int iDoor, const kest::vector<kest::vector<int>>* pInt
             int a = pInto ? w : u, b = pInto ? u : w;
             // The paths into a waypoint were listed before the doors before this one lost some.
             if (aDone[w] || (pInto && !CWaypoints::HasPath(a, b)) ||
-                CMapVolumes::ButtonDoorCrossed(WaypointFeet(a), WaypointFeet(b)) == iDoor)
+                CMapVolumes::ButtonDoorCrossed(CWaypoints::Feet(a), CWaypoints::Feet(b)) == iDoor)
                 continue;
             float f = aDistance[u] + PathSeconds(a, b);
             if (aDistance[w] < 0.0f || f < aDistance[w])
@@ -162,7 +156,7 @@ int MarkButtonDoors()
         for (int k = aPaths.size() - 1; k >= 0; --k)
         {
             int iTo = aPaths[k].target;
-            if (!CMapVolumes::CrossesDoorFromBlindSide(WaypointFeet(w), WaypointFeet(iTo)))
+            if (!CMapVolumes::CrossesDoorFromBlindSide(CWaypoints::Feet(w), CWaypoints::Feet(iTo)))
                 continue;
             TVX_LOG(ELogLevelDebug, nullptr, "Path %d -> %d left out: a door its triggers open from the other side.", w,
                     iTo);
@@ -187,8 +181,8 @@ int MarkButtonDoors()
         {
             const TWaypointGraph::arcs_t& aPaths = CWaypoints::GetPaths(w);
             for (int k = 0; k < aPaths.size(); ++k)
-                if (CMapVolumes::ButtonDoorCrossed(WaypointFeet(w), WaypointFeet(aPaths[k].target)) == b &&
-                    !CMapVolumes::TriggerOpensFrom(b, WaypointFeet(w)))
+                if (CMapVolumes::ButtonDoorCrossed(CWaypoints::Feet(w), CWaypoints::Feet(aPaths[k].target)) == b &&
+                    !CMapVolumes::TriggerOpensFrom(b, CWaypoints::Feet(w)))
                 {
                     aAcross.push_back(w);
                     aAcross.push_back(aPaths[k].target);
