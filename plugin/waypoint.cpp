@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "kest/file.h"
-#include "mod.h"
 
+#include "mod.h"
 #include "server_plugin.h"
 #include "source_engine.h"
 #include "waypoint_history.h"
