@@ -183,15 +183,6 @@ float DistanceToBox2D(const Vector& v, const Vector& vMins, const Vector& vMaxs)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Distance from a point to a box, 0 inside.
-float DistanceToBox(const Vector& v, const Vector& vMins, const Vector& vMaxs)
-{
-    float dx = v.x < vMins.x ? vMins.x - v.x : (v.x > vMaxs.x ? v.x - vMaxs.x : 0.0f);
-    float dy = v.y < vMins.y ? vMins.y - v.y : (v.y > vMaxs.y ? v.y - vMaxs.y : 0.0f);
-    float dz = v.z < vMins.z ? vMins.z - v.z : (v.z > vMaxs.z ? v.z - vMaxs.z : 0.0f);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // Horizontal distance from a point to the ray from vStart along vDirection (a point behind the start
 // counts its distance to the start).
 float DistanceToRay2D(const Vector& v, const Vector& vStart, const Vector& vDirection)
@@ -919,6 +910,14 @@ int CMapVolumes::Link(const Vector& vFrom, const Vector& vTo)
         }
     }
     return iBest;
+}
+
+float CMapVolumes::DistanceToBox(const Vector& v, const Vector& vMins, const Vector& vMaxs)
+{
+    float dx = v.x < vMins.x ? vMins.x - v.x : (v.x > vMaxs.x ? v.x - vMaxs.x : 0.0f);
+    float dy = v.y < vMins.y ? vMins.y - v.y : (v.y > vMaxs.y ? v.y - vMaxs.y : 0.0f);
+    float dz = v.z < vMins.z ? vMins.z - v.z : (v.z > vMaxs.z ? v.z - vMaxs.z : 0.0f);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 float CMapVolumes::DistanceTo(int iVolume, const Vector& vFeet)

@@ -117,6 +117,8 @@ public:
     // not count, as a player walking off a ledge above the volume falls into it. A path through the volume
     // starts within fBesideDistance.
     static float DistanceTo(int iVolume, const Vector& vFeet);
+    // Distance from a point to a box, 0 inside.
+    static float DistanceToBox(const Vector& v, const Vector& vMins, const Vector& vMaxs);
     // The deepest fall into a volume that a path through it may take (the game's fall damage: 58 here).
     static constexpr float fDropOnto = 480.0f;
     // Where a player coming from vFrom steps into the volume: the point of its floor nearest to vFrom, a

@@ -17,14 +17,6 @@ const float fPressReach = 64.0f;
 // The game slows a crouched player to a third of his running speed.
 const float fCrouchedSpeed = CMod::fPlayerSpeedRun / 3.0f;
 
-float DistanceToBox(const Vector& v, const Vector& vMins, const Vector& vMaxs)
-{
-    Vector d;
-    for (int k = 0; k < 3; ++k)
-        d[k] = v[k] < vMins[k] ? vMins[k] - v[k] : (v[k] > vMaxs[k] ? v[k] - vMaxs[k] : 0.0f);
-    return d.Length();
-}
-
 // Sees through players, the button itself and the doors buttons open.
 class CButtonSightFilter : public ITraceFilter
 {
@@ -123,7 +115,7 @@ void ForceButtonSamples()
             if (s.bCrouchOnly || s.bEdge || s.bTrap || s.bOnLift || s.bInDoor)
                 continue;
             const Vector vEye = s.vFeet + Vector(0.0f, 0.0f, (float)CMod::iPlayerEye);
-            float f = DistanceToBox(vEye, d.vButtonMins, d.vButtonMaxs);
+            float f = CMapVolumes::DistanceToBox(vEye, d.vButtonMins, d.vButtonMaxs);
             if (f >= fBest)
                 continue;
             Spend(1);
